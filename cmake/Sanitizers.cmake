@@ -1,0 +1,10 @@
+# VELMORA_SANITIZE builds everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer; any report stops the program.
+if(VELMORA_SANITIZE)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    message(FATAL_ERROR "VELMORA_SANITIZE needs GCC or Clang")
+  endif()
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

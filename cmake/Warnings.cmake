@@ -1,0 +1,12 @@
+# Warnings are errors in the project's own code. Targets opt in by linking
+# velmora::warnings (PRIVATE), so third-party headers found through
+# find_package keep their own rules.
+add_library(velmora_warnings INTERFACE)
+add_library(velmora::warnings ALIAS velmora_warnings)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  target_compile_options(velmora_warnings INTERFACE
+      -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
+      -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual -Werror)
+elseif(MSVC)
+  target_compile_options(velmora_warnings INTERFACE /W4 /WX /permissive-)
+endif()

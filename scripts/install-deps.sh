@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that a task needs, when they are missing.
+#   scripts/install-deps.sh desktop   build and run the desktop program
+#   scripts/install-deps.sh test      build and run every test (desktop included)
+#   scripts/install-deps.sh bench     the benchmarks and their peers
+set -euo pipefail
+
+build=(cmake ninja-build g++ pkg-config)
+desktop=(qt6-base-dev qt6-svg-dev libgl-dev)
+test=(libgtest-dev libgmock-dev xvfb xauth xclip xdotool x11-utils dbus
+      clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file)
+bench=(libbenchmark-dev libexiv2-dev libexif-dev hyperfine jhead libimage-exiftool-perl)
+
+wanted=("${build[@]}")
+for group in "$@"; do
+  case "$group" in
+    desktop) wanted+=("${desktop[@]}") ;;
+    test) wanted+=("${desktop[@]}" "${test[@]}") ;;
+    bench) wanted+=("${desktop[@]}" "${bench[@]}") ;;
+    *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for pkg in "${wanted[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing missing Debian packages: ${missing[*]}"
+sudo=()
+[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

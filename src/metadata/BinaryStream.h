@@ -1,0 +1,65 @@
+// A byte stream over a file's data or over bytes in memory, with the byte
+// order chosen once and carried by the stream.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace velmora::metadata {
+
+// Raised by a stream when the operating system fails a read (not when a read
+// meets the end of the data: that just comes back short). The reader turns it
+// into its "Error reading EXIF info".
+class StreamError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class BinaryStream {
+public:
+    virtual ~BinaryStream();
+
+    // Opens an existing file read-only; nullptr when it cannot be opened.
+    static std::unique_ptr<BinaryStream> OpenAsBinaryFile(const std::filesystem::path& path);
+    // A stream over bytes held in memory (an EXIF block taken from a resource).
+    static std::unique_ptr<BinaryStream> FromBytes(std::string bytes);
+
+    // Byte offset from the start, 0 for the first byte. Any value may be set;
+    // reads at a negative position or at or past the end give nothing.
+    std::int64_t Position() const { return position_; }
+    void SetPosition(std::int64_t position) { position_ = position; }
+    virtual std::int64_t Length() const = 0;
+
+    // The next n bytes (fewer near the end, none at or past it); the
+    // position moves past what was asked for. Never allocates more than what
+    // remains in the data.
+    std::string Read(std::int64_t n);
+    // Signed 16/32-bit integers in the stream's byte order; missing bytes
+    // near the end read as 0.
+    std::int16_t ReadShort();
+    std::int32_t ReadLong();
+    std::uint16_t ReadUShort() { return static_cast<std::uint16_t>(ReadShort()); }
+    std::uint32_t ReadULong() { return static_cast<std::uint32_t>(ReadLong()); }
+    // A length byte, then that many bytes.
+    std::string ReadPString();
+
+    // false (the default of every new stream): most significant byte first.
+    bool LittleEndian = false;
+
+    virtual void Close() = 0;
+
+protected:
+    BinaryStream() = default;
+    // Copies up to n bytes at `offset` (0 <= offset < Length()) into out;
+    // returns how many were copied. Throws StreamError on an I/O failure.
+    virtual std::size_t ReadAt(std::int64_t offset, char* out, std::size_t n) = 0;
+
+private:
+    std::int64_t position_ = 0;
+};
+
+}  // namespace velmora::metadata

@@ -1,0 +1,25 @@
+// File type detection by signature, name extension and type code.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velmora::metadata {
+
+class BinaryStream;
+class FileRef;
+
+// The file's four-character type code ("JPEG", "TIFF", "8BPS", "EPSF",
+// "SGI ", ...), its own type code, "Error", or the empty text when it
+// cannot be opened.
+std::string ii_GetFileType(const FileRef& file);
+// The same detection on a stream already open on the file's data (the
+// reader's own, so the file is opened once); the position and byte order of
+// the stream are left at most significant byte first, position 0.
+std::string ii_GetFileType(BinaryStream& stream, const FileRef& file);
+
+// Hexadecimal text to the bytes it spells ("4D4D002A" -> 4D 4D 00 2A,
+// "ABC" -> AB 0C).
+std::string ii_HexToString(std::string_view hex);
+
+}  // namespace velmora::metadata

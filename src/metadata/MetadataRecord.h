@@ -1,0 +1,51 @@
+// The metadata record: a dictionary with text keys compared without regard
+// to letter case, insertion order kept, values texts (raw bytes) or doubles.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace velmora::metadata {
+
+using Value = std::variant<std::string, double>;
+
+class Dictionary {
+public:
+    bool HasKey(std::string_view key) const;
+    // The value under key, or nullptr.
+    const Value* Lookup(std::string_view key) const;
+    // Replaces the value of an existing key in place (its position and
+    // spelling stay), or appends a new entry.
+    void Set(std::string_view key, Value value);
+
+    // Convenience reads: an absent key or the empty text reads as "" / 0.
+    std::string Text(std::string_view key) const;
+    double Number(std::string_view key) const;
+
+    const std::vector<std::pair<std::string, Value>>& Entries() const { return entries_; }
+
+private:
+    std::vector<std::pair<std::string, Value>> entries_;
+};
+
+using Record = std::shared_ptr<Dictionary>;
+
+// The 34 keys in their order.
+const std::vector<std::string_view>& RecordKeys();
+
+// The reader module's current record (none before the first read).
+Record& Info();
+// Replaces Info by a new dictionary holding the 34 keys, each the empty text.
+void InitEXIFInfoDictionary();
+
+// Text of a value: a text as it is; a number in its shortest round-trip form.
+std::string ValueText(const Value& value);
+// Number of a value: a number as it is; a text's leading decimal number, 0
+// when it starts with none.
+double ValueNumber(const Value& value);
+
+}  // namespace velmora::metadata

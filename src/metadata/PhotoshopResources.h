@@ -1,0 +1,21 @@
+// EXIF data kept as Photoshop image resource 1058: in the hexadecimal
+// resource block of an EPS file, or in a file's resource fork.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velmora::metadata {
+
+class BinaryStream;
+class FileRef;
+
+// The hexadecimal digits of an EPS file's image resource block, without line
+// prefixes and line ends. Leaves the stream most significant byte first.
+std::string ii_EPSGetIRB(BinaryStream& stream);
+// The bytes of resource 1058 in that hexadecimal text, or the empty text.
+std::string EPSGetEXIF(std::string_view irbHex);
+// The bytes of resource "8BIM" 1058 of the file's resource fork, or empty.
+std::string Read8BIM1058Resource(const FileRef& file);
+
+}  // namespace velmora::metadata

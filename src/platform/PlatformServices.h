@@ -1,0 +1,56 @@
+// The platform layer: what the windows ask of the desktop system, behind one
+// small interface so that tests can record what was asked of it. The real
+// services for each system live in their own files (linux/, macos/).
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <QVariantList>
+
+#include <memory>
+
+namespace velmora::platform {
+
+// The stored scripts of the program, by number.
+inline constexpr int kScriptRevealApplToFront = 168;
+inline constexpr int kScriptRevealApplToFrontAndPasteClipboard = 169;
+
+enum class RevealOutcome {
+    Shown,             // both steps done
+    FirstSendFailed,   // the file manager could not be asked at all
+    SecondSendFailed,  // it was asked, but did not select the file
+};
+
+class PlatformServices {
+public:
+    virtual ~PlatformServices() = default;
+
+    // The system alert sound.
+    virtual void Beep() = 0;
+    // The Command key's state at this moment (Ctrl on Linux and Windows).
+    virtual bool CommandKeyDown() = 0;
+    // Runs stored script 168 or 169 with its parameters (texts or whole
+    // numbers, passed as separate arguments) and returns its text result.
+    virtual QString RunScript(int scriptId, const QVariantList& parameters) = 0;
+    // Shows the file in the platform's file manager.
+    virtual RevealOutcome RevealInFileManager(const QString& absolutePath) = 0;
+    // A message box with one text and an OK button.
+    virtual void ShowMessage(const QString& text) = 0;
+    // The update offer: a caution dialog with "Update" and "No"; true for "Update".
+    virtual bool AskToUpdate(const QString& message, const QString& explanation) = 0;
+    // Opens an address in the user's web browser.
+    virtual void OpenUrl(const QUrl& url) = 0;
+    // The clipboard's text.
+    virtual void SetClipboardText(const QString& text) = 0;
+    virtual QString ClipboardText() = 0;
+    // Called just before the program quits after a cut: the clipboard must
+    // outlive the program (handed to a clipboard manager or a keeper process).
+    virtual void KeepClipboardAfterExit() = 0;
+};
+
+// The services in use: the real ones for this system unless a test set others.
+PlatformServices& Platform();
+// Replaces the services (tests); nullptr restores the real ones.
+void SetPlatform(std::unique_ptr<PlatformServices> services);
+
+}  // namespace velmora::platform

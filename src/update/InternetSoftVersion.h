@@ -1,0 +1,26 @@
+// The version check: judges a received version document against the
+// program's own version and offers the product page.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+namespace velmora::update {
+
+class internetSoftVersion : public QObject {
+    Q_OBJECT
+public:
+    explicit internetSoftVersion(QObject* parent = nullptr);
+
+    // The page-received event: status, content and the rest of the page.
+    void PageReceived(const QString& url, int httpStatus,
+                      const QList<QPair<QByteArray, QByteArray>>& headers, const QString& content);
+
+    // The product page: the maker's site address (a build setting) + "/velmora".
+    static QString ProductPageUrl();
+};
+
+}  // namespace velmora::update
