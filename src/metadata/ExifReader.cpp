@@ -1,0 +1,1 @@
+#include "metadata/ExifReader.h"

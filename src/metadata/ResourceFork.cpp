@@ -1,0 +1,1 @@
+#include "metadata/ResourceFork.h"

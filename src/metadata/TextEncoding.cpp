@@ -1,0 +1,1 @@
+#include "metadata/TextEncoding.h"
