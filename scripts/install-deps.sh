@@ -8,7 +8,8 @@ set -euo pipefail
 build=(cmake ninja-build g++ pkg-config)
 desktop=(qt6-base-dev qt6-svg-dev libgl-dev)
 test=(libgtest-dev libgmock-dev xvfb xauth xclip xdotool x11-utils dbus
-      clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file)
+      clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file
+      librsvg2-bin)
 bench=(libbenchmark-dev libexiv2-dev libexif-dev hyperfine jhead libimage-exiftool-perl)
 
 wanted=("${build[@]}")
