@@ -1,1 +1,274 @@
 #include "metadata/BinaryStream.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#if defined(__unix__) || defined(__APPLE__)
+#define VELMORA_POSIX_FILES 1
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace velmora::metadata {
+
+namespace {
+
+constexpr std::int64_t kMaxPosition = std::numeric_limits<std::int64_t>::max();
+
+// Position + n without overflow (a stream position never wraps around).
+std::int64_t Advance(std::int64_t position, std::int64_t n) {
+    if (n <= 0) return position;
+    if (position > kMaxPosition - n) return kMaxPosition;
+    return position + n;
+}
+
+// ---------------------------------------------------------------------------
+// Bytes held in memory.
+
+class MemoryStream final : public BinaryStream {
+public:
+    explicit MemoryStream(std::string bytes) : bytes_(std::move(bytes)) {}
+
+    std::int64_t Length() const override { return static_cast<std::int64_t>(bytes_.size()); }
+    void Close() override {
+        bytes_.clear();
+        bytes_.shrink_to_fit();
+    }
+
+protected:
+    std::size_t ReadAt(std::int64_t offset, char* out, std::size_t n) override {
+        const auto size = bytes_.size();
+        const auto start = static_cast<std::size_t>(offset);
+        if (offset < 0 || start >= size) return 0;
+        const std::size_t count = std::min(n, size - start);
+        std::memcpy(out, bytes_.data() + start, count);
+        return count;
+    }
+
+private:
+    std::string bytes_;
+};
+
+// ---------------------------------------------------------------------------
+// A file's data, read in large blocks on demand: a picture's header usually
+// lies in its first block, so a whole read of it costs one read call.
+
+constexpr std::size_t kBlockSize = 64 * 1024;
+
+class FileStream final : public BinaryStream {
+public:
+#if VELMORA_POSIX_FILES
+    FileStream(int fd, std::int64_t length) : fd_(fd), length_(length) {}
+#else
+    FileStream(std::FILE* file, std::int64_t length) : file_(file), length_(length) {}
+#endif
+    ~FileStream() override { FileStream::Close(); }
+
+    FileStream(const FileStream&) = delete;
+    FileStream& operator=(const FileStream&) = delete;
+
+    std::int64_t Length() const override { return length_; }
+
+    void Close() override {
+#if VELMORA_POSIX_FILES
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+#else
+        if (file_ != nullptr) {
+            std::fclose(file_);
+            file_ = nullptr;
+        }
+#endif
+        block_.clear();
+        block_.shrink_to_fit();
+        blockStart_ = -1;
+        blockSize_ = 0;
+    }
+
+protected:
+    std::size_t ReadAt(std::int64_t offset, char* out, std::size_t n) override {
+        if (offset < 0 || offset >= length_ || n == 0) return 0;
+        std::size_t copied = 0;
+        while (copied < n && offset < length_) {
+            const std::size_t want = n - copied;
+            // Served from the cached block when it holds the offset.
+            if (blockStart_ >= 0 && offset >= blockStart_ &&
+                offset - blockStart_ < static_cast<std::int64_t>(blockSize_)) {
+                const auto inBlock = static_cast<std::size_t>(offset - blockStart_);
+                const std::size_t count = std::min(want, blockSize_ - inBlock);
+                std::memcpy(out + copied, block_.data() + inBlock, count);
+                copied += count;
+                offset += static_cast<std::int64_t>(count);
+                continue;
+            }
+            // A large request goes straight into the caller's buffer.
+            if (want >= kBlockSize) {
+                const std::size_t got = RawRead(offset, out + copied, want);
+                if (got == 0) break;
+                copied += got;
+                offset += static_cast<std::int64_t>(got);
+                continue;
+            }
+            if (!LoadBlock(offset)) break;
+        }
+        return copied;
+    }
+
+private:
+    // Loads the block that holds offset; false at the end of the data.
+    bool LoadBlock(std::int64_t offset) {
+        const std::int64_t start = offset - offset % static_cast<std::int64_t>(kBlockSize);
+        if (block_.size() != kBlockSize) block_.resize(kBlockSize);
+        blockStart_ = -1;
+        blockSize_ = 0;
+        const std::size_t got = RawRead(start, block_.data(), kBlockSize);
+        if (got == 0) return false;
+        blockStart_ = start;
+        blockSize_ = got;
+        // A file that shrank under us: the data ends where reads end.
+        return offset - start < static_cast<std::int64_t>(got);
+    }
+
+    // Reads up to n bytes at offset; fewer only at the end of the file.
+    std::size_t RawRead(std::int64_t offset, char* out, std::size_t n) {
+#if VELMORA_POSIX_FILES
+        if (fd_ < 0) throw StreamError("read on a closed stream");
+        std::size_t total = 0;
+        while (total < n) {
+            const ssize_t got =
+                ::pread(fd_, out + total, n - total, static_cast<off_t>(offset) + static_cast<off_t>(total));
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                throw StreamError(std::string("read failed: ") + std::strerror(errno));
+            }
+            if (got == 0) break;
+            total += static_cast<std::size_t>(got);
+        }
+        return total;
+#else
+        if (file_ == nullptr) throw StreamError("read on a closed stream");
+        if (offset > static_cast<std::int64_t>(std::numeric_limits<long>::max()) ||
+            std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) {
+            throw StreamError("seek failed");
+        }
+        const std::size_t got = std::fread(out, 1, n, file_);
+        if (got < n && std::ferror(file_)) {
+            std::clearerr(file_);
+            throw StreamError("read failed");
+        }
+        return got;
+#endif
+    }
+
+#if VELMORA_POSIX_FILES
+    int fd_ = -1;
+#else
+    std::FILE* file_ = nullptr;
+#endif
+    std::int64_t length_ = 0;
+    std::vector<char> block_;
+    std::int64_t blockStart_ = -1;
+    std::size_t blockSize_ = 0;
+};
+
+}  // namespace
+
+BinaryStream::~BinaryStream() = default;
+
+template <std::size_t N>
+std::array<std::uint8_t, N> BinaryStream::ReadRaw() {
+    std::array<char, N> raw{};
+    const std::int64_t start = position_;
+    position_ = Advance(position_, static_cast<std::int64_t>(N));
+    if (start >= 0 && start < Length()) ReadAt(start, raw.data(), N);
+    std::array<std::uint8_t, N> bytes{};
+    for (std::size_t i = 0; i < N; ++i) bytes[i] = static_cast<std::uint8_t>(raw[i]);
+    return bytes;
+}
+
+std::unique_ptr<BinaryStream> BinaryStream::OpenAsBinaryFile(const std::filesystem::path& path) {
+#if VELMORA_POSIX_FILES
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    const std::int64_t length = S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : 0;
+    return std::make_unique<FileStream>(fd, length);
+#else
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return nullptr;
+    std::FILE* file = nullptr;
+#if defined(_WIN32)
+    file = ::_wfopen(path.c_str(), L"rb");
+#else
+    file = std::fopen(path.string().c_str(), "rb");
+#endif
+    if (file == nullptr) return nullptr;
+    std::setvbuf(file, nullptr, _IONBF, 0);  // the stream keeps its own block
+    const auto size = std::filesystem::file_size(path, ec);
+    const std::int64_t length = ec ? 0 : static_cast<std::int64_t>(size);
+    return std::make_unique<FileStream>(file, length);
+#endif
+}
+
+std::unique_ptr<BinaryStream> BinaryStream::FromBytes(std::string bytes) {
+    return std::make_unique<MemoryStream>(std::move(bytes));
+}
+
+std::string BinaryStream::Read(std::int64_t n) {
+    std::string result;
+    if (n <= 0) return result;
+    const std::int64_t start = position_;
+    position_ = Advance(position_, n);
+    const std::int64_t length = Length();
+    if (start < 0 || start >= length) return result;
+    // start < length, so the subtraction cannot overflow.
+    const std::int64_t count = std::min(n, length - start);
+    result.resize(static_cast<std::size_t>(count));
+    const std::size_t got = ReadAt(start, result.data(), result.size());
+    result.resize(got);
+    return result;
+}
+
+std::int16_t BinaryStream::ReadShort() {
+    const auto b = ReadRaw<2>();
+    const unsigned value = LittleEndian ? (static_cast<unsigned>(b[1]) << 8) | b[0]
+                                        : (static_cast<unsigned>(b[0]) << 8) | b[1];
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+}
+
+std::int32_t BinaryStream::ReadLong() {
+    const auto b = ReadRaw<4>();
+    std::uint32_t value = 0;
+    if (LittleEndian) {
+        value = static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+                (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+    } else {
+        value = (static_cast<std::uint32_t>(b[0]) << 24) | (static_cast<std::uint32_t>(b[1]) << 16) |
+                (static_cast<std::uint32_t>(b[2]) << 8) | static_cast<std::uint32_t>(b[3]);
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+std::string BinaryStream::ReadPString() {
+    const std::string length = Read(1);
+    if (length.empty()) return {};
+    return Read(static_cast<unsigned char>(length[0]));
+}
+
+}  // namespace velmora::metadata

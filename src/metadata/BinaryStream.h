@@ -2,6 +2,7 @@
 // order chosen once and carried by the stream.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -59,6 +60,10 @@ protected:
     virtual std::size_t ReadAt(std::int64_t offset, char* out, std::size_t n) = 0;
 
 private:
+    // The next N bytes (missing ones 0); the position moves past N.
+    template <std::size_t N>
+    std::array<std::uint8_t, N> ReadRaw();
+
     std::int64_t position_ = 0;
 };
 

@@ -1,1 +1,166 @@
 #include "metadata/FileRef.h"
+
+#include <array>
+#include <cstdint>
+#include <system_error>
+#include <utility>
+
+#if defined(__APPLE__)
+#include <sys/xattr.h>
+#endif
+
+namespace velmora::metadata {
+
+namespace {
+
+constexpr std::uint32_t kAppleDoubleMagic = 0x00051607;
+constexpr std::int64_t kAppleDoubleHeaderSize = 26;
+constexpr std::int64_t kAppleDoubleEntrySize = 12;
+constexpr std::uint32_t kEntryResourceFork = 2;
+constexpr std::uint32_t kEntryFinderInfo = 9;
+constexpr std::size_t kFinderInfoSize = 32;
+
+// "book", four NUL bytes, "mark": the start of a macOS bookmark (alias) file.
+constexpr std::string_view kBookmarkSignature{"book\0\0\0\0mark", 12};
+
+std::filesystem::path CompanionPath(const std::filesystem::path& path) {
+    std::filesystem::path name = path.filename();
+    std::filesystem::path folder = path.parent_path();
+    if (name.empty()) {  // "folder/" names the folder
+        name = folder.filename();
+        folder = folder.parent_path();
+    }
+    if (name.empty()) return {};
+    return folder / (std::filesystem::path("._").native() + name.native());
+}
+
+// One entry of the AppleDouble companion beside path, read from the file
+// without taking more than the entry (and the file) holds; empty when there
+// is no companion, no such entry, or the companion is damaged.
+std::string CompanionEntry(const std::filesystem::path& path, std::uint32_t wantedId) {
+    const auto companion = CompanionPath(path);
+    if (companion.empty()) return {};
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(companion, ec)) return {};
+    try {
+        auto stream = BinaryStream::OpenAsBinaryFile(companion);
+        if (!stream) return {};
+        stream->LittleEndian = false;
+        if (stream->ReadULong() != kAppleDoubleMagic) return {};
+        stream->SetPosition(kAppleDoubleHeaderSize - 2);
+        const std::uint16_t count = stream->ReadUShort();
+        const std::int64_t length = stream->Length();
+        for (std::uint16_t i = 0; i < count; ++i) {
+            const std::int64_t entry = kAppleDoubleHeaderSize + std::int64_t{i} * kAppleDoubleEntrySize;
+            if (entry > length || length - entry < kAppleDoubleEntrySize) break;
+            stream->SetPosition(entry);
+            const std::uint32_t id = stream->ReadULong();
+            const std::int64_t offset = stream->ReadULong();
+            const std::int64_t size = stream->ReadULong();
+            if (id != wantedId) continue;
+            if (offset > length || length - offset < size) continue;  // damaged: absent
+            stream->SetPosition(offset);
+            std::string bytes = stream->Read(size);
+            stream->Close();
+            return bytes;
+        }
+    } catch (const StreamError&) {
+    }
+    return {};
+}
+
+// The Finder info of the file: the system's own on macOS, else the
+// AppleDouble companion's; empty when it has none.
+std::string FinderInfo(const std::filesystem::path& path) {
+#if defined(__APPLE__)
+    std::array<char, kFinderInfoSize> info{};
+    const auto got = ::getxattr(path.c_str(), "com.apple.FinderInfo", info.data(), info.size(), 0, 0);
+    if (got >= 0) return std::string(info.data(), static_cast<std::size_t>(got));
+#endif
+    return CompanionEntry(path, kEntryFinderInfo);
+}
+
+AppleDouble FinderInfoOf(const std::filesystem::path& path) {
+    AppleDouble info;
+    info.finderInfo = FinderInfo(path);
+    return info;
+}
+
+bool BeginsWithBookmark(BinaryStream& stream) {
+    const auto saved = stream.Position();
+    stream.SetPosition(0);
+    const std::string head = stream.Read(static_cast<std::int64_t>(kBookmarkSignature.size()));
+    stream.SetPosition(saved);
+    return head == kBookmarkSignature;
+}
+
+}  // namespace
+
+FileRef::FileRef(std::filesystem::path path) : path_(std::move(path)) {}
+
+std::filesystem::path FileRef::AbsolutePath() const {
+    std::error_code ec;
+    auto absolute = std::filesystem::absolute(path_, ec);
+    return ec ? path_ : absolute;
+}
+
+bool FileRef::Exists() const {
+    std::error_code ec;
+    return !path_.empty() && std::filesystem::exists(path_, ec);
+}
+
+bool FileRef::Directory() const {
+    std::error_code ec;
+    return !path_.empty() && std::filesystem::is_directory(path_, ec);
+}
+
+bool FileRef::Alias() const {
+    if (path_.empty() || Directory()) return false;
+    if (FinderInfoOf(path_).IsAlias()) return true;
+    try {
+        auto stream = BinaryStream::OpenAsBinaryFile(path_);
+        return stream && BeginsWithBookmark(*stream);
+    } catch (const StreamError&) {
+        return false;
+    }
+}
+
+bool FileRef::Alias(BinaryStream& stream) const {
+    if (FinderInfoOf(path_).IsAlias()) return true;
+    return BeginsWithBookmark(stream);
+}
+
+std::string FileRef::Name() const {
+    auto name = path_.filename();
+    if (name.empty()) name = path_.parent_path().filename();
+    return name.string();
+}
+
+std::string FileRef::MacType() const {
+    if (path_.empty()) return {};
+    return FinderInfoOf(path_).TypeCode();
+}
+
+std::unique_ptr<BinaryStream> FileRef::OpenAsBinaryFile() const {
+    if (path_.empty()) return nullptr;
+    return BinaryStream::OpenAsBinaryFile(path_);
+}
+
+std::optional<ResourceFork> FileRef::OpenResourceFork() const {
+    if (path_.empty() || Directory()) return std::nullopt;
+#if defined(__APPLE__)
+    try {
+        if (auto fork = BinaryStream::OpenAsBinaryFile(path_ / "..namedfork" / "rsrc")) {
+            std::string bytes = fork->Read(fork->Length());
+            fork->Close();
+            if (!bytes.empty()) return ResourceFork(std::move(bytes));
+        }
+    } catch (const StreamError&) {
+    }
+#endif
+    std::string bytes = CompanionEntry(path_, kEntryResourceFork);
+    if (bytes.empty()) return std::nullopt;
+    return ResourceFork(std::move(bytes));
+}
+
+}  // namespace velmora::metadata

@@ -28,6 +28,9 @@ public:
     // A macOS alias file: Finder info with the alias flag (0x8000), or a file
     // that begins with the bookmark signature "book" + 4 NUL bytes + "mark".
     bool Alias() const;
+    // The same test on a stream already open on the file's data (so a read
+    // opens the file once); the stream's position is kept.
+    bool Alias(BinaryStream& stream) const;
     // The file's name with its extension, as bytes of the file system.
     std::string Name() const;
     // The four-character type code from the Finder info (on macOS the

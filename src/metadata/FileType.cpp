@@ -1,1 +1,163 @@
 #include "metadata/FileType.h"
+
+#include <array>
+#include <cstdint>
+
+#include "metadata/BinaryStream.h"
+#include "metadata/FileRef.h"
+
+namespace velmora::metadata {
+
+namespace {
+
+constexpr char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whole-text comparison; ASCII letters ignore case, every other byte
+// (those above 127 included) compares exactly.
+bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    }
+    return true;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The signed 16-bit value at position 0 in the stream's byte order, or
+// nothing when the stream holds fewer than 2 bytes.
+bool ReadShortAtStart(BinaryStream& stream, std::int16_t& value) {
+    stream.SetPosition(0);
+    const std::string bytes = stream.Read(2);
+    if (bytes.size() < 2) return false;
+    const auto b0 = static_cast<std::uint8_t>(bytes[0]);
+    const auto b1 = static_cast<std::uint8_t>(bytes[1]);
+    const unsigned v = stream.LittleEndian ? (static_cast<unsigned>(b1) << 8) | b0
+                                           : (static_cast<unsigned>(b0) << 8) | b1;
+    value = static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
+    return true;
+}
+
+std::string ReadAt(BinaryStream& stream, std::int64_t position, std::int64_t n) {
+    stream.SetPosition(position);
+    return stream.Read(n);
+}
+
+// "CT" gives "..CT", "LW" gives "LINE", anything else nothing.
+std::string MarkAt(BinaryStream& stream, std::int64_t position) {
+    const std::string mark = ReadAt(stream, position, 2);
+    if (SameText(mark, "CT")) return "..CT";
+    if (SameText(mark, "LW")) return "LINE";
+    return {};
+}
+
+// The signature tests on the file's data; empty when none matches.
+std::string SignatureType(BinaryStream& stream) {
+    stream.LittleEndian = false;
+    const std::string head4 = ReadAt(stream, 0, 4);
+    if (SameText(head4, ii_HexToString("4D4D002A"))) return "TIFF";
+    if (SameText(head4, ii_HexToString("49492A00"))) return "TIFF";
+
+    std::int16_t first = 0;
+    if (ReadShortAtStart(stream, first)) {
+        if (first == -40) return "JPEG";
+        if (first == 474) return "SGI ";
+        if (first == 16973) return "BMP ";
+    }
+    if (SameText(head4, std::string("\x89") + "PNG")) return "PNG ";
+
+    // The trailer of a version-2 Targa file; a file shorter than the
+    // trailer has none.
+    const std::int64_t length = stream.Length();
+    if (length >= 18 && SameText(ReadAt(stream, length - 18, 16), "TRUEVISION-XFILE")) return "TPIC";
+
+    if (SameText(head4, "8BPS")) return "8BPS";
+    const std::string head5 = ReadAt(stream, 0, 5);
+    if (SameText(head5, "GIF87") || SameText(head5, "GIF89")) return "GIFf";
+    if (SameText(ReadAt(stream, 0, 10), "%!PS-Adobe")) return "EPSF";
+    if (SameText(head4, ii_HexToString("C5D0D3C6"))) return "EPSF";
+    if (auto mark = MarkAt(stream, 80); !mark.empty()) return mark;
+    if (auto mark = MarkAt(stream, 1162); !mark.empty()) return mark;
+    if (SameText(ReadAt(stream, 0, 12), ii_HexToString("0000000C6A5020200D0A870A"))) return "jp2k";
+    if (SameText(ReadAt(stream, 522, 6), ii_HexToString("001102FF0C00"))) return "PICT";
+
+    stream.LittleEndian = true;
+    std::int16_t pcx = 0;
+    const bool havePcx = ReadShortAtStart(stream, pcx);
+    stream.LittleEndian = false;
+    if (havePcx && (pcx == 10 || pcx == 522 || pcx == 778 || pcx == 1290)) return "PCX ";
+    return {};
+}
+
+// The name and type-code tests, run once the file's data has been looked at.
+std::string NameType(const FileRef& file) {
+    const std::string name = file.Name();
+    if (name.size() >= 4) {
+        const std::string_view ext = std::string_view(name).substr(name.size() - 4);
+        if (SameText(ext, ".TGA")) return "TPIC";
+        if (SameText(ext, ".MAC")) return "PTNG";
+        if (SameText(ext, ".PIX")) return "APIX";
+    }
+    return file.MacType();
+}
+
+}  // namespace
+
+std::string ii_HexToString(std::string_view hex) {
+    std::string bytes;
+    bytes.reserve((hex.size() + 1) / 2);
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        int value = 0;
+        const int high = HexDigit(hex[i]);
+        if (high >= 0) {
+            value = high;
+            if (i + 1 < hex.size()) {
+                const int low = HexDigit(hex[i + 1]);
+                if (low >= 0) value = high * 16 + low;
+            }
+        }
+        bytes.push_back(static_cast<char>(static_cast<unsigned char>(value)));
+    }
+    return bytes;
+}
+
+std::string ii_GetFileType(BinaryStream& stream, const FileRef& file) {
+    std::string type;
+    try {
+        type = SignatureType(stream);
+    } catch (const StreamError&) {
+        type = "Error";
+    }
+    stream.LittleEndian = false;
+    stream.SetPosition(0);
+    if (!type.empty()) return type;
+    return NameType(file);
+}
+
+std::string ii_GetFileType(const FileRef& file) {
+    std::unique_ptr<BinaryStream> stream;
+    try {
+        stream = file.OpenAsBinaryFile();
+    } catch (const StreamError&) {
+        return {};
+    }
+    if (!stream) return {};
+    std::string type;
+    try {
+        type = SignatureType(*stream);
+    } catch (const StreamError&) {
+        type = "Error";
+    }
+    stream->Close();
+    if (!type.empty()) return type;
+    return NameType(file);
+}
+
+}  // namespace velmora::metadata

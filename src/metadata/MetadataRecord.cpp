@@ -1,1 +1,147 @@
 #include "metadata/MetadataRecord.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace velmora::metadata {
+
+namespace {
+
+constexpr char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameKey(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    }
+    return true;
+}
+
+constexpr std::array<std::string_view, 34> kRecordKeys = {
+    "Model",
+    "Manufacturer",
+    "Software",
+    "Artist",
+    "Copyright",
+    "Date Time",
+    "Date Time Original",
+    "Date Time Digitized",
+    "Horizontal Resolution",
+    "Vertical Resolution",
+    "Resolution Unit",
+    "Orientation",
+    "Width",
+    "Height",
+    "Shutter Speed",
+    "Aperture",
+    "Exposure Program",
+    "Metering Mode",
+    "Focal Length",
+    "Subject Distance",
+    "Light Source",
+    "Flash",
+    "ISO Rating",
+    "Brightness",
+    "Exposure Bias",
+    "Maximum Aperture",
+    "Horizontal CCD Resolution",
+    "Vertical CCD Resolution",
+    "CCD Resolution Unit",
+    "Image Sensor Type",
+    "Compressed Bits Per Pixel",
+    "Color Space",
+    "Version",
+    "Flash Pix Version",
+};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+bool Dictionary::HasKey(std::string_view key) const { return Lookup(key) != nullptr; }
+
+const Value* Dictionary::Lookup(std::string_view key) const {
+    for (const auto& entry : entries_) {
+        if (SameKey(entry.first, key)) return &entry.second;
+    }
+    return nullptr;
+}
+
+void Dictionary::Set(std::string_view key, Value value) {
+    for (auto& entry : entries_) {
+        if (SameKey(entry.first, key)) {
+            entry.second = std::move(value);
+            return;
+        }
+    }
+    entries_.emplace_back(std::string(key), std::move(value));
+}
+
+std::string Dictionary::Text(std::string_view key) const {
+    const Value* value = Lookup(key);
+    return value != nullptr ? ValueText(*value) : std::string();
+}
+
+double Dictionary::Number(std::string_view key) const {
+    const Value* value = Lookup(key);
+    return value != nullptr ? ValueNumber(*value) : 0.0;
+}
+
+const std::vector<std::string_view>& RecordKeys() {
+    static const std::vector<std::string_view> keys(kRecordKeys.begin(), kRecordKeys.end());
+    return keys;
+}
+
+Record& Info() {
+    static Record info;
+    return info;
+}
+
+void InitEXIFInfoDictionary() {
+    auto record = std::make_shared<Dictionary>();
+    for (const auto key : kRecordKeys) record->Set(key, std::string());
+    Info() = std::move(record);
+}
+
+std::string ValueText(const Value& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) return *text;
+    const double number = std::get<double>(value);
+    std::array<char, 64> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), number);
+    return std::string(buffer.data(), result.ptr);
+}
+
+double ValueNumber(const Value& value) {
+    if (const auto* number = std::get_if<double>(&value)) return *number;
+    const std::string& text = std::get<std::string>(value);
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    // A number starts with a digit, or a point followed by a digit.
+    const bool startsNumber =
+        i < text.size() && (IsDigit(text[i]) || (text[i] == '.' && i + 1 < text.size() && IsDigit(text[i + 1])));
+    if (!startsNumber) return 0.0;
+    double parsed = 0.0;
+    const auto result = std::from_chars(text.data() + i, text.data() + text.size(), parsed,
+                                        std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too large or too small for a double: infinity, or 0 for a
+        // negative exponent.
+        const auto e = text.find_first_of("eE", i);
+        const bool tiny = e != std::string::npos && e + 1 < text.size() && text[e + 1] == '-';
+        parsed = tiny ? 0.0 : HUGE_VAL;
+    } else if (result.ec != std::errc()) {
+        return 0.0;
+    }
+    return negative ? -parsed : parsed;
+}
+
+}  // namespace velmora::metadata
