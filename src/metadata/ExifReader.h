@@ -5,12 +5,12 @@
 #include <optional>
 #include <string_view>
 
+#include "metadata/FileRef.h"
 #include "metadata/MetadataRecord.h"
 
 namespace velmora::metadata {
 
 class BinaryStream;
-class FileRef;
 
 // The five messages of a failed read, under the key "Error".
 inline constexpr std::string_view kErrFileNotFound = "File wasn't found";
