@@ -1,0 +1,289 @@
+// How fast the metadata reader turns a picture into its record, against the
+// floor (open the file, read its first 64 KiB, close) and against two general
+// EXIF libraries, libexiv2 and libexif, over the same pictures in the page
+// cache. Every iteration reads each picture once. After the runs the program
+// prints the median time per file of each reader and its ratio to the floor.
+//
+//   velmora-bench-reader [benchmark flags] [PICTURE_OR_FOLDER...]
+//
+// Without pictures on the command line it takes VELMORA_BENCH_PICTURES (files
+// or folders separated by ':'), else the test fixtures. From a folder it takes
+// the *.jpg, *.jpeg, *.tif and *.tiff files.
+
+#include <benchmark/benchmark.h>
+
+#include <exiv2/exiv2.hpp>
+#include <libexif/exif-data.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "metadata/FileRef.h"
+#include "metadata/ExifReader.h"
+#include "metadata/MetadataRecord.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kHeadBytes = 65536;
+
+struct Picture {
+    std::string path;
+    std::uintmax_t size = 0;
+};
+
+std::vector<Picture>& Pictures() {
+    static std::vector<Picture> pictures;
+    return pictures;
+}
+
+bool IsPictureName(const fs::path& path) {
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == ".jpg" || ext == ".jpeg" || ext == ".tif" || ext == ".tiff";
+}
+
+void AddPictures(const fs::path& where, std::vector<Picture>& out) {
+    std::error_code ec;
+    if (fs::is_directory(where, ec)) {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(where, ec)) {
+            if (entry.is_regular_file(ec) && IsPictureName(entry.path())) found.push_back(entry.path());
+        }
+        std::sort(found.begin(), found.end());
+        for (const auto& path : found) out.push_back({path.string(), fs::file_size(path, ec)});
+    } else if (fs::is_regular_file(where, ec)) {
+        out.push_back({where.string(), fs::file_size(where, ec)});
+    } else {
+        std::fprintf(stderr, "velmora-bench-reader: no picture at %s\n", where.string().c_str());
+    }
+}
+
+std::vector<std::string> SplitList(std::string_view list) {
+    std::vector<std::string> parts;
+    while (!list.empty()) {
+        const auto colon = list.find(':');
+        const auto part = list.substr(0, colon);
+        if (!part.empty()) parts.emplace_back(part);
+        if (colon == std::string_view::npos) break;
+        list.remove_prefix(colon + 1);
+    }
+    return parts;
+}
+
+// Reads every picture once so that all of them sit in the page cache.
+void WarmPageCache(const std::vector<Picture>& pictures) {
+    std::vector<char> buffer(1 << 16);
+    for (const auto& picture : pictures) {
+        std::ifstream in(picture.path, std::ios::binary);
+        while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+        }
+    }
+}
+
+// (a) The floor: what any reader of a file's head pays.
+std::size_t ReadHead(const std::string& path) {
+    static std::array<char, kHeadBytes> buffer;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    std::size_t total = 0;
+    while (total < buffer.size()) {
+        const ssize_t got = ::read(fd, buffer.data() + total, buffer.size() - total);
+        if (got <= 0) break;
+        total += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(buffer.data());
+    return total;
+}
+
+// (b) The whole reader: file checks, type detection, resource-fork look-up,
+// the directory walk and the record.
+std::size_t ReadWithVelmora(const std::string& path) {
+    const velmora::metadata::FileRef file{fs::path(path)};
+    const velmora::metadata::Record record = velmora::metadata::EXIFInfo(&file);
+    benchmark::DoNotOptimize(record.get());
+    return record->Entries().size();
+}
+
+// (c) libexiv2.
+std::size_t ReadWithExiv2(const std::string& path) {
+    try {
+        auto image = Exiv2::ImageFactory::open(path);
+        image->readMetadata();
+        return static_cast<std::size_t>(image->exifData().count());
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+// (d) libexif.
+std::size_t ReadWithLibexif(const std::string& path) {
+    ExifData* data = exif_data_new_from_file(path.c_str());
+    if (data == nullptr) return 0;
+    std::size_t entries = 0;
+    for (const ExifContent* content : data->ifd) entries += content->count;
+    exif_data_unref(data);
+    return entries;
+}
+
+using ReadFn = std::size_t (*)(const std::string&);
+
+void RunOverPictures(benchmark::State& state, ReadFn read) {
+    const auto& pictures = Pictures();
+    std::size_t sink = 0;
+    for (auto _ : state) {
+        for (const auto& picture : pictures) sink += read(picture.path);
+    }
+    benchmark::DoNotOptimize(sink);
+    const auto files = static_cast<std::int64_t>(pictures.size());
+    state.SetItemsProcessed(state.iterations() * files);
+    state.counters["files"] = static_cast<double>(files);
+    state.counters["per_file"] = benchmark::Counter(static_cast<double>(files),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+struct Reader {
+    const char* name;
+    const char* what;
+    ReadFn read;
+};
+
+constexpr std::array<Reader, 4> kReaders{{
+    {"a_floor", "open, read 64 KiB, close", ReadHead},
+    {"b_velmora", "velmora EXIFInfo", ReadWithVelmora},
+    {"c_libexiv2", "Exiv2 ImageFactory::open + readMetadata", ReadWithExiv2},
+    {"d_libexif", "libexif exif_data_new_from_file", ReadWithLibexif},
+}};
+
+// Keeps every run's time per file, to print the medians and ratios at the end.
+class CollectingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
+            const double files = static_cast<double>(Pictures().size());
+            const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+            nsPerFile_[run.run_name.function_name].push_back(seconds * 1e9 / files);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void PrintSummary() const {
+        const double floor = Median("a_floor");
+        std::printf("\n%zu pictures. Median time per file over %zu run(s) each; ratio to the floor (a):\n",
+                    Pictures().size(), Count("a_floor"));
+        std::printf("  %-12s %12s %12s %8s   %s\n", "reader", "ns/file", "min ns/file", "ratio", "what");
+        for (const auto& reader : kReaders) {
+            if (Count(reader.name) == 0) continue;
+            const double median = Median(reader.name);
+            std::printf("  %-12s %12.0f %12.0f %7.2fx   %s\n", reader.name, median, Min(reader.name),
+                        floor > 0 ? median / floor : 0.0, reader.what);
+        }
+        if (floor > 0 && Count("b_velmora") > 0) {
+            const double velmora = Median("b_velmora");
+            std::printf("  velmora is %.1fx faster than libexif and %.1fx faster than libexiv2\n",
+                        Count("d_libexif") ? Median("d_libexif") / velmora : 0.0,
+                        Count("c_libexiv2") ? Median("c_libexiv2") / velmora : 0.0);
+        }
+    }
+
+private:
+    std::size_t Count(const std::string& name) const {
+        const auto it = nsPerFile_.find(name);
+        return it == nsPerFile_.end() ? 0 : it->second.size();
+    }
+    double Min(const std::string& name) const {
+        const auto& values = nsPerFile_.at(name);
+        return *std::min_element(values.begin(), values.end());
+    }
+    double Median(const std::string& name) const {
+        const auto it = nsPerFile_.find(name);
+        if (it == nsPerFile_.end() || it->second.empty()) return 0;
+        auto values = it->second;
+        std::sort(values.begin(), values.end());
+        const std::size_t mid = values.size() / 2;
+        return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+    }
+
+    std::map<std::string, std::vector<double>> nsPerFile_;
+};
+
+// What each reader makes of each picture, once, so a reader that silently
+// fails (and is then fast for nothing) shows.
+void PrintPictures(const std::vector<Picture>& pictures) {
+    std::printf("%-40s %9s  %-32s %7s %7s\n", "picture", "bytes", "velmora", "exiv2", "libexif");
+    for (const auto& picture : pictures) {
+        const velmora::metadata::FileRef file{fs::path(picture.path)};
+        const auto record = velmora::metadata::EXIFInfo(&file);
+        std::string velmora = record->HasKey("Error") ? "Error: " + record->Text("Error")
+                                                      : record->Text("Model");
+        if (velmora.size() > 32) velmora.resize(32);
+        std::printf("%-40s %9ju  %-32s %7zu %7zu\n", fs::path(picture.path).filename().string().c_str(),
+                    picture.size, velmora.c_str(), ReadWithExiv2(picture.path),
+                    ReadWithLibexif(picture.path));
+    }
+    std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Defaults that later flags on the command line override: several
+    // repetitions, interleaved, so that a noisy moment hits all readers alike.
+    std::vector<char*> args{argv[0]};
+    std::string repetitions = "--benchmark_repetitions=5";
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::string minTime = "--benchmark_min_time=0.2";
+    args.push_back(repetitions.data());
+    args.push_back(interleave.data());
+    args.push_back(minTime.data());
+    args.insert(args.end(), argv + 1, argv + argc);
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+
+    auto& pictures = Pictures();
+    for (int i = 1; i < count; ++i) AddPictures(args[static_cast<std::size_t>(i)], pictures);
+    if (count <= 1) {
+        const char* list = std::getenv("VELMORA_BENCH_PICTURES");
+        if (list != nullptr && *list != '\0') {
+            for (const auto& part : SplitList(list)) AddPictures(part, pictures);
+        } else {
+            AddPictures(VELMORA_BENCH_DEFAULT_PICTURES, pictures);
+        }
+    }
+    if (pictures.empty()) {
+        std::fprintf(stderr, "velmora-bench-reader: no pictures to read\n");
+        return 2;
+    }
+
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    WarmPageCache(pictures);
+    PrintPictures(pictures);
+
+    for (const auto& reader : kReaders) {
+        benchmark::RegisterBenchmark(reader.name, RunOverPictures, reader.read)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintSummary();
+    benchmark::Shutdown();
+    return 0;
+}
