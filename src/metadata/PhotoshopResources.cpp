@@ -1,1 +1,133 @@
 #include "metadata/PhotoshopResources.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+#include "metadata/BinaryStream.h"
+#include "metadata/FileRef.h"
+#include "metadata/FileType.h"
+#include "metadata/ResourceFork.h"
+
+namespace velmora::metadata {
+
+namespace {
+
+constexpr char kDosEpsMagic[] = "\xC5\xD0\xD3\xC6";
+constexpr std::int64_t kWindowSize = 65536;
+constexpr std::int64_t kBlockWithoutEnd = 50000;
+constexpr std::uint16_t kExifResourceId = 1058;
+
+char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+}
+
+// 1-based place of the first occurrence of needle in text, letters compared
+// without regard to case; 0 when it does not occur.
+std::int64_t FindIgnoringCase(std::string_view text, std::string_view needle) {
+    const auto it = std::search(text.begin(), text.end(), needle.begin(), needle.end(),
+                                [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+    if (it == text.end()) return 0;
+    return static_cast<std::int64_t>(it - text.begin()) + 1;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The value of the hexadecimal digits at the start of a field of `width`
+// characters at `place` (0-based); 0 when the field starts with none or lies
+// past the end of the text.
+std::uint64_t HexField(std::string_view text, std::uint64_t place, std::uint64_t width) {
+    std::uint64_t value = 0;
+    for (std::uint64_t i = 0; i < width && place + i < text.size(); ++i) {
+        const int digit = HexDigit(text[static_cast<std::size_t>(place + i)]);
+        if (digit < 0) break;
+        value = value * 16 + static_cast<std::uint64_t>(digit);
+    }
+    return value;
+}
+
+}  // namespace
+
+std::string ii_EPSGetIRB(BinaryStream& stream) {
+    std::string text;
+    try {
+        stream.SetPosition(0);
+        const std::string magic = stream.Read(4);
+        std::int64_t base = 0;
+        if (magic == std::string_view(kDosEpsMagic, 4)) {
+            // DOS EPS header: bytes 4 to 7 hold the offset of the PostScript
+            // text, least significant byte first.
+            stream.LittleEndian = true;
+            base = static_cast<std::int64_t>(stream.ReadULong());
+            stream.LittleEndian = false;
+        }
+        // The window starts one byte after the PostScript text's first byte,
+        // so that a 1-based place p in it is the file offset base + p.
+        stream.SetPosition(base + 1);
+        text = stream.Read(kWindowSize);
+
+        const std::int64_t begin = FindIgnoringCase(text, "3842494D");
+        if (begin == 0) return text;
+        const std::int64_t end = FindIgnoringCase(text, "%EndPhotoshop");
+        // An end marker before the first signature gives an empty block.
+        const std::int64_t length = end > 0 ? std::max<std::int64_t>(end - begin, 0) : kBlockWithoutEnd;
+
+        stream.SetPosition(base + begin);
+        text = stream.Read(length);
+        // Line prefixes "% ", blanks and line ends (CR, LF or both) go.
+        std::erase_if(text, [](char c) { return c == '%' || c == ' ' || c == '\r' || c == '\n'; });
+    } catch (const StreamError&) {
+        stream.LittleEndian = false;
+    }
+    return text;
+}
+
+std::string EPSGetEXIF(std::string_view irbHex) {
+    // Places are 64-bit and every record moves the place on by at least 24
+    // digits, so the walk always ends.
+    std::uint64_t place = 0;
+    while (place < irbHex.size()) {
+        if (!EqualsIgnoringCase(irbHex.substr(static_cast<std::size_t>(place), 8), "3842494D")) return {};
+        place += 8;
+        const std::uint64_t id = HexField(irbHex, place, 4);
+        place += 4;
+        const std::uint64_t nameLength = HexField(irbHex, place, 2);
+        place += 2;
+        if (nameLength == 0) {
+            place += 2;  // the pad byte of the empty name
+        } else {
+            place += 2 * nameLength + (nameLength % 2 == 0 ? 2 : 0);
+        }
+        const std::uint64_t size = HexField(irbHex, place, 8);
+        place += 8;
+        const std::uint64_t dataPlace = place;
+        place += 2 * size + (size % 2 == 1 ? 2 : 0);
+        if (id == kExifResourceId) {
+            if (dataPlace >= irbHex.size()) return {};
+            const std::uint64_t digits = std::min<std::uint64_t>(2 * size, irbHex.size() - dataPlace);
+            return ii_HexToString(irbHex.substr(static_cast<std::size_t>(dataPlace), static_cast<std::size_t>(digits)));
+        }
+    }
+    return {};
+}
+
+std::string Read8BIM1058Resource(const FileRef& file) {
+    std::optional<ResourceFork> fork = file.OpenResourceFork();
+    if (!fork) return {};
+    std::string bytes = fork->GetResource("8BIM", static_cast<std::int16_t>(kExifResourceId));
+    fork->Close();
+    return bytes;
+}
+
+}  // namespace velmora::metadata
