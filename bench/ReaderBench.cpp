@@ -96,20 +96,16 @@ void WarmPageCache(const std::vector<Picture>& pictures) {
     }
 }
 
-// (a) The floor: what any reader of a file's head pays.
+// (a) The floor: what any reader of a file's head pays. One read call: on a
+// regular file a short read means the end of the file.
 std::size_t ReadHead(const std::string& path) {
     static std::array<char, kHeadBytes> buffer;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 0;
-    std::size_t total = 0;
-    while (total < buffer.size()) {
-        const ssize_t got = ::read(fd, buffer.data() + total, buffer.size() - total);
-        if (got <= 0) break;
-        total += static_cast<std::size_t>(got);
-    }
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
     ::close(fd);
     benchmark::DoNotOptimize(buffer.data());
-    return total;
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
 // (b) The whole reader: file checks, type detection, resource-fork look-up,
