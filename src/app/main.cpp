@@ -1,0 +1,63 @@
+// The desktop program's entry: the file type set, the application object
+// with its menu bar, the main window, then the event loop, at whose start
+// the application's start-up handler runs.
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QStringList>
+#include <QTimer>
+
+#include <velmora/Version.h>
+
+#include "platform/SingleInstance.h"
+#include "ui/App.h"
+#include "ui/FileTypes.h"
+#include "ui/MenuBar1.h"
+#include "ui/Window1.h"
+
+namespace {
+
+// Files named on the command line, as absolute paths: they take the route
+// of files handed over by the desktop.
+QStringList HandedOverFiles(const QStringList& arguments) {
+    QStringList files;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument.isEmpty()) continue;
+        files << QFileInfo(argument).absoluteFilePath();
+    }
+    return files;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace velmora;
+
+    ui::FileTypes::Setup();
+
+    ui::App app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(version::ShortVersion));
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
+
+    const QStringList files = HandedOverFiles(QCoreApplication::arguments());
+
+    // One program per user session: a later start hands its files over.
+    platform::SingleInstance instance;
+    if (platform::SingleInstance::HandOverToRunning(files, instance.SocketPath())) return 0;
+    instance.Listen();
+    QObject::connect(&instance, &platform::SingleInstance::filesArrived, &app, [&app](const QStringList& paths) {
+        for (const QString& path : paths) app.OpenDocument(path);
+    });
+
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/velmora/icons/velmora.png")));
+
+    ui::MenuBar1* menuBar = ui::MenuBar1::Instance();
+    app.BindMenuActions(*menuBar);
+    ui::Window1::Instance();
+
+    for (const QString& file : files) app.OpenDocument(file);
+    QTimer::singleShot(0, &app, [&app] { app.Open(); });
+    return app.exec();
+}

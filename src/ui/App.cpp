@@ -1,0 +1,154 @@
+#include "ui/App.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileOpenEvent>
+#include <QMenu>
+
+#include "platform/PlatformServices.h"
+#include "settings/Globals.h"
+#include "settings/Preferences.h"
+#include "ui/FileTypes.h"
+#include "ui/MenuBar1.h"
+#include "ui/WindAbout.h"
+#include "ui/Window1.h"
+#include "update/InternetSoftVersion.h"
+
+namespace velmora::ui {
+
+namespace prefs = velmora::preferences;
+
+App::App(int& argc, char** argv) : QApplication(argc, argv) {
+    // The main window quits the program itself when it closes; the other
+    // windows only hide or close.
+    setQuitOnLastWindowClosed(false);
+    connect(this, &QCoreApplication::aboutToQuit, this, &App::Close);
+}
+
+App::~App() = default;
+
+App* App::Instance() { return qobject_cast<App*>(QCoreApplication::instance()); }
+
+void App::Open() {
+    if (opened_) return;
+    opened_ = true;
+    {
+        // The version-check client: made and released here, no request sent.
+        update::internetSoftVersion versionCheck;
+    }
+    prefs::AssignStartValues();
+    prefs::ReadPref();
+
+    // The main window takes its state from the settings just read.
+    Window1::Instance()->OpenWindow();
+
+    if (prefs::g_autoQuit && prefs::g_ButtAutoCut) {
+        Globals::splash = true;
+    } else {
+        WindAbout::Instance()->show();
+    }
+    Globals::g_alertURLerror = false;
+    EnableMenuItems();
+
+    const QStringList pending = pending_;
+    pending_.clear();
+    for (const QString& path : pending) {
+        if (quitting_) break;
+        OpenDocument(path);
+    }
+}
+
+void App::EnableMenuItems() {
+    MenuBar1* menuBar = MenuBar1::Instance();
+    for (const char* name : {"FileAboutVelmora", "FileReadEXIFdatas"}) {
+        if (QAction* item = menuBar->Item(QString::fromLatin1(name))) item->setEnabled(true);
+    }
+}
+
+void App::Close() {
+    if (closed_) return;
+    closed_ = true;
+    prefs::CreatePref();
+}
+
+void App::OpenDocument(const QString& path) {
+    if (!opened_) {
+        // Handed over before start-up: read once the settings are known.
+        pending_ << path;
+        return;
+    }
+    if (quitting_) return;
+    if (path.isEmpty() || QFileInfo(path).isDir()) return;
+    Globals::globalf = metadata::FileRef(std::filesystem::path(QFile::encodeName(path).toStdString()));
+    Window1::Instance()->readExif(*Globals::globalf);
+}
+
+void App::FileAboutVelmora_Action() {
+    WindAbout* about = WindAbout::Instance();
+    about->show();
+    about->raise();
+    about->activateWindow();
+}
+
+bool App::FileReadEXIFdatas_Action() {
+    const QString path = QFileDialog::getOpenFileName(nullptr, QString(), QString(),
+                                                      FileTypes::DialogFilter(FileTypes::pSpecialAny));
+    if (path.isEmpty()) return false;
+    if (QFileInfo(path).isDir()) return false;
+    Globals::globalf = metadata::FileRef(std::filesystem::path(QFile::encodeName(path).toStdString()));
+    Window1::Instance()->readExif(*Globals::globalf);
+    return false;
+}
+
+void App::BindMenuActions(MenuBar1& menuBar) {
+    if (QAction* about = menuBar.Item(QStringLiteral("FileAboutVelmora"))) {
+        connect(about, &QAction::triggered, this, &App::FileAboutVelmora_Action, Qt::UniqueConnection);
+    }
+    if (QAction* read = menuBar.Item(QStringLiteral("FileReadEXIFdatas"))) {
+        connect(read, &QAction::triggered, this, [this] { FileReadEXIFdatas_Action(); });
+    }
+    if (QAction* quit = menuBar.Item(QStringLiteral("FileQuit"))) {
+        connect(quit, &QAction::triggered, this, [this] { QuitProgram(); });
+    }
+    if (QMenu* file = menuBar.FileMenu()) {
+        connect(file, &QMenu::aboutToShow, this, &App::EnableMenuItems, Qt::UniqueConnection);
+    }
+}
+
+void App::QuitProgram(bool afterCut) {
+    if (quitting_) return;
+    quitting_ = true;
+    // A clipboard on X11 and Wayland dies with its owner: hand the caption
+    // over so that it outlives the program.
+    if (afterCut || (clipboardWritten_ && QGuiApplication::clipboard()->ownsClipboard())) {
+        platform::Platform().KeepClipboardAfterExit();
+    }
+    if (quitStep_) {
+        quitStep_();
+    } else {
+        QCoreApplication::exit(0);
+    }
+}
+
+void App::SetQuitStep(std::function<void()> step) { quitStep_ = std::move(step); }
+
+void App::ResetRunState() {
+    opened_ = false;
+    closed_ = false;
+    quitting_ = false;
+    clipboardWritten_ = false;
+    pending_.clear();
+}
+
+bool App::event(QEvent* event) {
+    if (event->type() == QEvent::FileOpen) {
+        auto* open = static_cast<QFileOpenEvent*>(event);
+        OpenDocument(open->file());
+        return true;
+    }
+    return QApplication::event(event);
+}
+
+}  // namespace velmora::ui

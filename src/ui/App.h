@@ -1,0 +1,70 @@
+// The application object: start-up, quit, files handed over by the desktop
+// and the two menu commands of the application.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace velmora::ui {
+
+class MenuBar1;
+
+class App : public QApplication {
+    Q_OBJECT
+public:
+    App(int& argc, char** argv);
+    ~App() override;
+
+    // The running application object, or nullptr.
+    static App* Instance();
+
+    // Start-up handler: runs once, when the event loop starts. Settings,
+    // preferences file, main window, splash; files handed over before it
+    // ran are read after it.
+    void Open();
+    bool HasOpened() const { return opened_; }
+    // Menu update: About and Read EXIF datas are always available.
+    void EnableMenuItems();
+    // Quit handler: writes the preferences file. Runs once per run.
+    void Close();
+    // A file or folder handed over by the desktop (open-document route).
+    void OpenDocument(const QString& path);
+    // The About item: shows the shared About window.
+    void FileAboutVelmora_Action();
+    // The "Read EXIF datas..." item: the open dialog, then intake. Always
+    // returns false.
+    bool FileReadEXIFdatas_Action();
+    // Binds the application's handlers to the menu items by item name.
+    void BindMenuActions(MenuBar1& menuBar);
+
+    // The ordinary quit: every way of quitting comes here. afterCut marks
+    // the quit of the quick cut-and-quit mode.
+    void QuitProgram(bool afterCut = false);
+    // True once a quit has been asked for.
+    bool Quitting() const { return quitting_; }
+
+    // Notes that this run put a caption on the clipboard.
+    void NoteClipboardWritten() { clipboardWritten_ = true; }
+
+    // Replaces the step that ends the event loop (tests record the quit and
+    // run the quit handler themselves). An empty function restores it.
+    void SetQuitStep(std::function<void()> step);
+    // Lets a new start-up and quit run again (tests).
+    void ResetRunState();
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    bool opened_ = false;
+    bool closed_ = false;
+    bool quitting_ = false;
+    bool clipboardWritten_ = false;
+    QStringList pending_;
+    std::function<void()> quitStep_;
+};
+
+}  // namespace velmora::ui

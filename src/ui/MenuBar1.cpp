@@ -1,0 +1,130 @@
+#include "ui/MenuBar1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
+
+namespace velmora::ui {
+namespace {
+
+enum class EditCommand { Undo, Cut, Copy, Paste, Clear, SelectAll };
+
+// The Edit items act on the focused text field, as its own editing keys do.
+void RunOnFocusedField(EditCommand command) {
+    QWidget* focused = QApplication::focusWidget();
+    if (auto* line = qobject_cast<QLineEdit*>(focused)) {
+        switch (command) {
+        case EditCommand::Undo: line->undo(); break;
+        case EditCommand::Cut: line->cut(); break;
+        case EditCommand::Copy: line->copy(); break;
+        case EditCommand::Paste: line->paste(); break;
+        case EditCommand::Clear: if (!line->isReadOnly()) line->del(); break;
+        case EditCommand::SelectAll: line->selectAll(); break;
+        }
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(focused)) {
+        switch (command) {
+        case EditCommand::Undo: plain->undo(); break;
+        case EditCommand::Cut: plain->cut(); break;
+        case EditCommand::Copy: plain->copy(); break;
+        case EditCommand::Paste: plain->paste(); break;
+        case EditCommand::Clear:
+            if (!plain->isReadOnly()) plain->textCursor().removeSelectedText();
+            break;
+        case EditCommand::SelectAll: plain->selectAll(); break;
+        }
+    } else if (auto* rich = qobject_cast<QTextEdit*>(focused)) {
+        switch (command) {
+        case EditCommand::Undo: rich->undo(); break;
+        case EditCommand::Cut: rich->cut(); break;
+        case EditCommand::Copy: rich->copy(); break;
+        case EditCommand::Paste: rich->paste(); break;
+        case EditCommand::Clear:
+            if (!rich->isReadOnly()) rich->textCursor().removeSelectedText();
+            break;
+        case EditCommand::SelectAll: rich->selectAll(); break;
+        }
+    }
+}
+
+}  // namespace
+
+MenuBar1* MenuBar1::Instance() {
+    static QPointer<MenuBar1> instance;
+    if (!instance) instance = new MenuBar1();
+    return instance;
+}
+
+MenuBar1::MenuBar1() : QMenuBar(nullptr) {
+    setObjectName(QStringLiteral("MenuBar1"));
+
+    fileMenu_ = addMenu(QStringLiteral("&File"));
+    fileMenu_->setObjectName(QStringLiteral("FileMenu"));
+    fileMenu_->menuAction()->setObjectName(QStringLiteral("FileMenu"));
+    items_.insert(QStringLiteral("FileMenu"), fileMenu_->menuAction());
+    names_ << QStringLiteral("FileMenu");
+
+    QAction* about = AddItem(fileMenu_, QStringLiteral("FileAboutVelmora"), QStringLiteral("About Velmora..."), {});
+    about->setMenuRole(QAction::AboutRole);
+    QAction* quit = AddItem(fileMenu_, QStringLiteral("FileQuit"), QStringLiteral("Quit"),
+                            QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setMenuRole(QAction::QuitRole);
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+    QAction* read = AddItem(fileMenu_, QStringLiteral("FileReadEXIFdatas"), QStringLiteral("Read EXIF datas..."),
+                            QKeySequence(Qt::CTRL | Qt::Key_O));
+    // The handler belongs to the application: Ctrl+O answers whichever of
+    // the program's windows is in front.
+    read->setShortcutContext(Qt::ApplicationShortcut);
+
+    editMenu_ = addMenu(QStringLiteral("&Edit"));
+    editMenu_->setObjectName(QStringLiteral("EditMenu"));
+    editMenu_->menuAction()->setObjectName(QStringLiteral("EditMenu"));
+    items_.insert(QStringLiteral("EditMenu"), editMenu_->menuAction());
+    names_ << QStringLiteral("EditMenu");
+
+    struct EditItem {
+        const char* name;
+        const char* text;
+        QKeySequence shortcut;
+        EditCommand command;
+    };
+    const auto addEdit = [this](const EditItem& item) {
+        QAction* action = AddItem(editMenu_, QString::fromLatin1(item.name), QString::fromLatin1(item.text),
+                                  item.shortcut);
+        const EditCommand command = item.command;
+        connect(action, &QAction::triggered, action, [command] { RunOnFocusedField(command); });
+    };
+    addEdit({"EditUndo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), EditCommand::Undo});
+    AddSeparator(editMenu_, QStringLiteral("UntitledMenu1"));
+    addEdit({"EditCut", "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X), EditCommand::Cut});
+    addEdit({"EditCopy", "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C), EditCommand::Copy});
+    addEdit({"EditPaste", "&Paste", QKeySequence(Qt::CTRL | Qt::Key_V), EditCommand::Paste});
+    addEdit({"EditClear", "&Delete", QKeySequence(), EditCommand::Clear});
+    AddSeparator(editMenu_, QStringLiteral("UntitledMenu0"));
+    addEdit({"EditSelectAll", "Select &All", QKeySequence(Qt::CTRL | Qt::Key_A), EditCommand::SelectAll});
+}
+
+QAction* MenuBar1::AddItem(QMenu* menu, const QString& name, const QString& text, const QKeySequence& shortcut) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(name);
+    action->setShortcut(shortcut);
+    action->setEnabled(true);
+    items_.insert(name, action);
+    names_ << name;
+    return action;
+}
+
+QAction* MenuBar1::AddSeparator(QMenu* menu, const QString& name) {
+    QAction* action = menu->addSeparator();
+    action->setObjectName(name);
+    items_.insert(name, action);
+    names_ << name;
+    return action;
+}
+
+QAction* MenuBar1::Item(const QString& name) const { return items_.value(name, nullptr); }
+
+}  // namespace velmora::ui

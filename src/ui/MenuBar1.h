@@ -1,0 +1,41 @@
+// The program's only menu bar, built once on first use; the application and
+// the main window share it.
+#pragma once
+
+#include <QHash>
+#include <QMenuBar>
+#include <QString>
+#include <QStringList>
+
+class QAction;
+class QMenu;
+
+namespace velmora::ui {
+
+class MenuBar1 : public QMenuBar {
+    Q_OBJECT
+public:
+    // The one menu bar; made on the first call.
+    static MenuBar1* Instance();
+
+    // The item of that name ("FileReadEXIFdatas", "UntitledMenu0", ...):
+    // for the menu titles "FileMenu" and "EditMenu", the menu's own action.
+    QAction* Item(const QString& name) const;
+    // Every item name, in the order of creation.
+    const QStringList& ItemNames() const { return names_; }
+
+    QMenu* FileMenu() const { return fileMenu_; }
+    QMenu* EditMenu() const { return editMenu_; }
+
+private:
+    MenuBar1();
+    QAction* AddItem(QMenu* menu, const QString& name, const QString& text, const QKeySequence& shortcut);
+    QAction* AddSeparator(QMenu* menu, const QString& name);
+
+    QMenu* fileMenu_ = nullptr;
+    QMenu* editMenu_ = nullptr;
+    QHash<QString, QAction*> items_;
+    QStringList names_;
+};
+
+}  // namespace velmora::ui

@@ -1,0 +1,48 @@
+// The About window: the splash picture with the version line. At start it
+// is the splash that goes away by itself; from the About item it stays
+// until clicked.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QTimer;
+
+namespace velmora::ui {
+
+class WindAbout : public QDialog {
+    Q_OBJECT
+public:
+    // The one About window, shown or hidden; made on the first call.
+    static WindAbout* Instance();
+    // The shared window when one exists, else nullptr (nothing is made).
+    static WindAbout* Existing();
+
+    WindAbout();
+
+    // "P - vM.m.r betaN - L"; no " beta" part when nonRelease is 0.
+    static QString VersionLine(const QString& packageInfo, int major, int minor, int revision, int nonRelease,
+                               const QString& longVersion);
+
+    void StaticText2_Open();
+    void Timer1_Action();
+
+    QTimer* Timer1 = nullptr;
+    QLabel* StaticText2 = nullptr;
+    // True when the window has its splash picture as background.
+    bool HasBackground() const { return hasBackground_; }
+
+public slots:
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    bool opened_ = false;
+    bool hasBackground_ = false;
+};
+
+}  // namespace velmora::ui

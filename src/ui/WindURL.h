@@ -1,0 +1,44 @@
+// The window that asks for the base web address of the user's pictures.
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace velmora::ui {
+
+class WindURL : public QDialog {
+    Q_OBJECT
+public:
+    // The existing URL window, or a new one attached to parent.
+    static WindURL* Instance(QWidget* parent);
+    // Shows the window modally within parent and waits until it closes.
+    static void Show(QWidget* parent);
+
+    explicit WindURL(QWidget* parent);
+
+    // "http://" or "https://" at the start, letter case ignored.
+    static bool AcceptableAddress(const QString& address);
+
+    void PushButton1_Open();
+    void PushButton1_Action();
+
+    QLabel* StaticText1 = nullptr;
+    QLineEdit* EditField1 = nullptr;
+    QPushButton* PushButton1 = nullptr;
+
+public slots:
+    // "ok" is the only way out: Escape and the close box do nothing.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    bool opened_ = false;
+};
+
+}  // namespace velmora::ui

@@ -1,0 +1,35 @@
+#include "ui/splashScreen.h"
+
+#include <QImageReader>
+
+namespace velmora::ui::splashScreen {
+namespace {
+
+QPixmap& Kept() {
+    static QPixmap picture;
+    return picture;
+}
+
+QString& Source() {
+    static QString source;
+    return source;
+}
+
+}  // namespace
+
+QPixmap splashScreen() {
+    QPixmap& kept = Kept();
+    if (kept.isNull()) {
+        const QString source = Source().isEmpty() ? QString::fromLatin1(kPicture168) : Source();
+        QImageReader reader(source);
+        const QImage image = reader.read();
+        if (!image.isNull()) kept = QPixmap::fromImage(image);
+    }
+    return kept;
+}
+
+void SetPictureSource(const QString& path) { Source() = path; }
+
+void Forget() { Kept() = QPixmap(); }
+
+}  // namespace velmora::ui::splashScreen
