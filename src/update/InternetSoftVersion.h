@@ -21,6 +21,12 @@ public:
 
     // The product page: the maker's site address (a build setting) + "/velmora".
     static QString ProductPageUrl();
+
+    // The published version that a page of content offers over the given
+    // local version (major, minor, bug-fix): the page's text without the white
+    // space around it when that is a dotted version newer than the local one,
+    // else empty.
+    static QString OfferedVersion(const QString& content, int major, int minor, int bug);
 };
 
 }  // namespace velmora::update

@@ -1,0 +1,66 @@
+#include "platform/QtPlatformServices.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
+
+namespace velmora::platform {
+
+namespace {
+
+// The window a dialog belongs to: the active one, else none.
+QWidget* DialogParent() {
+    return QApplication::activeWindow();
+}
+
+QString DialogTitle() {
+    const QString name = QCoreApplication::applicationName();
+    return name.isEmpty() ? QStringLiteral("Velmora") : name;
+}
+
+}  // namespace
+
+void QtPlatformServices::Beep() {
+    QApplication::beep();
+}
+
+bool QtPlatformServices::CommandKeyDown() {
+    // Qt maps the Command key of macOS to Qt::ControlModifier.
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+}
+
+void QtPlatformServices::ShowMessage(const QString& text) {
+    QMessageBox box(QMessageBox::Information, DialogTitle(), text, QMessageBox::Ok, DialogParent());
+    box.setObjectName(QStringLiteral("velmoraMessage"));
+    box.exec();
+}
+
+bool QtPlatformServices::AskToUpdate(const QString& message, const QString& explanation) {
+    QMessageBox box(QMessageBox::Warning, DialogTitle(), message, QMessageBox::NoButton, DialogParent());
+    box.setObjectName(QStringLiteral("velmoraUpdateOffer"));
+    box.setInformativeText(explanation);
+    QPushButton* update = box.addButton(QStringLiteral("Update"), QMessageBox::AcceptRole);
+    QPushButton* no = box.addButton(QStringLiteral("No"), QMessageBox::RejectRole);
+    box.setDefaultButton(update);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == update;
+}
+
+void QtPlatformServices::OpenUrl(const QUrl& url) {
+    QDesktopServices::openUrl(url);
+}
+
+void QtPlatformServices::SetClipboardText(const QString& text) {
+    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+}
+
+QString QtPlatformServices::ClipboardText() {
+    return QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+}
+
+}  // namespace velmora::platform

@@ -1,0 +1,22 @@
+// Showing a file in the desktop's file manager through the freedesktop
+// interface org.freedesktop.FileManager1 on the session bus.
+#pragma once
+
+#include <QString>
+
+#include "platform/PlatformServices.h"
+
+namespace velmora::platform {
+
+inline constexpr int kRevealReplyTimeoutMs = 5000;
+
+// Two steps, as the reveal of the program has always had: first the file
+// manager must be reachable (its service runs or can be started on the
+// session bus), then it must answer the ShowItems call with the file's URI.
+// Without the service the containing folder is opened instead (Shown when
+// that worked, FirstSendFailed when it did not); a ShowItems call that fails
+// gives SecondSendFailed. The bus is only contacted here, never earlier.
+RevealOutcome RevealWithFileManager(const QString& absolutePath,
+                                    int replyTimeoutMs = kRevealReplyTimeoutMs);
+
+}  // namespace velmora::platform

@@ -1,0 +1,156 @@
+#include "settings/Preferences.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QXmlStreamReader>
+
+#include "platform/PlatformServices.h"
+
+namespace velmora::preferences {
+
+namespace {
+
+// The file is a few hundred bytes; anything far larger is not ours.
+constexpr qint64 kMaxFileBytes = 1024 * 1024;
+
+const QString kSaveError = QStringLiteral("Error : Impossible to save preferences !!! (#2)");
+
+QString YesNo(bool value) {
+    return value ? QStringLiteral("yes") : QStringLiteral("no");
+}
+
+bool IsYes(const QString& text) {
+    return text.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
+}
+
+// The first four comma-separated fields of windPos, missing ones empty.
+QString FourFields(const QString& windPos) {
+    QStringList fields = windPos.split(QLatin1Char(','));
+    while (fields.size() < 4) fields << QString();
+    return fields.mid(0, 4).join(QLatin1Char(','));
+}
+
+// A document we would read: well-formed, and without a document type
+// declaration (the file never has one), so no entity of any kind, internal
+// or external, is ever expanded.
+bool PlainXml(const QByteArray& bytes) {
+    QXmlStreamReader reader(bytes);
+    reader.setNamespaceProcessing(false);
+    bool sawElement = false;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+            case QXmlStreamReader::DTD:
+            case QXmlStreamReader::EntityReference:
+                return false;
+            case QXmlStreamReader::StartElement:
+                sawElement = true;
+                break;
+            default:
+                break;
+        }
+    }
+    return !reader.hasError() && sawElement;
+}
+
+void Apply(const QString& name, const QString& value) {
+    const auto is = [&name](QLatin1String wanted) {
+        return name.compare(wanted, Qt::CaseInsensitive) == 0;
+    };
+    if (is(QLatin1String("BBcode"))) g_ButtBBcode = IsYes(value);
+    else if (is(QLatin1String("AutoCut"))) g_ButtAutoCut = IsYes(value);
+    else if (is(QLatin1String("AutoQuit"))) g_autoQuit = IsYes(value);
+    else if (is(QLatin1String("URLstate"))) g_ButtURL = IsYes(value);
+    else if (is(QLatin1String("URLimage"))) g_URLimage = value;
+    else if (is(QLatin1String("windPos"))) g_windPos = value;
+}
+
+QByteArray PreferencesXml() {
+    QDomDocument document;
+    document.appendChild(document.createProcessingInstruction(
+        QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+    QDomElement root = document.createElement(QStringLiteral("root"));
+    document.appendChild(root);
+    const auto add = [&](const QString& name, const QString& text) {
+        QDomElement element = document.createElement(name);
+        element.appendChild(document.createTextNode(text));
+        root.appendChild(element);
+    };
+    add(QStringLiteral("BBcode"), YesNo(g_ButtBBcode));
+    add(QStringLiteral("AutoCut"), YesNo(g_ButtAutoCut));
+    add(QStringLiteral("AutoQuit"), YesNo(g_autoQuit));
+    add(QStringLiteral("URLstate"), YesNo(g_ButtURL));
+    add(QStringLiteral("URLimage"), g_URLimage);
+    add(QStringLiteral("windPos"), FourFields(g_windPos));
+    // No indentation: nothing between the elements.
+    return document.toByteArray(-1);
+}
+
+}  // namespace
+
+void AssignStartValues() {
+    g_prefname = QStringLiteral("Velmora.plist");
+    g_ButtBBcode = true;
+    g_ButtAutoCut = true;
+    g_URLimage.clear();
+    g_autoQuit = false;
+    g_windPos = QStringLiteral("24,48,0,0");
+}
+
+QString PreferencesFilePath() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (folder.isEmpty() || g_prefname.isEmpty()) return {};
+    return QDir(folder).filePath(g_prefname);
+}
+
+void ReadPref() {
+    const QString path = PreferencesFilePath();
+    if (path.isEmpty()) return;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        platform::Platform().Beep();
+        CreatePref();
+        return;
+    }
+    // A file we cannot read, or one that is not ours, leaves the start values
+    // and is replaced at quit.
+    if (!info.isFile() || info.size() > kMaxFileBytes) return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const QByteArray bytes = file.read(kMaxFileBytes + 1);
+    if (bytes.size() > kMaxFileBytes || !PlainXml(bytes)) return;
+
+    QDomDocument document;
+    if (!document.setContent(bytes)) return;
+    const QDomElement root = document.documentElement();
+    if (root.isNull()) return;
+    const QDomNodeList children = root.childNodes();
+    for (int i = 0; i < children.count(); ++i) {
+        const QDomNode child = children.at(i);
+        if (!child.isElement()) continue;
+        // The value of the element's first child (its text), or empty.
+        const QDomNode first = child.firstChild();
+        Apply(child.nodeName(), first.isNull() ? QString() : first.nodeValue());
+    }
+}
+
+void CreatePref() {
+    const QString path = PreferencesFilePath();
+    if (path.isEmpty()) return;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+
+    // Written beside the file, then renamed over it: a failed or interrupted
+    // write leaves the previous file whole.
+    QSaveFile file(path);
+    const QByteArray xml = PreferencesXml();
+    if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size() || !file.commit()) {
+        file.cancelWriting();
+        platform::Platform().ShowMessage(kSaveError);
+    }
+    // No type and creator codes here: the file is known by its name.
+}
+
+}  // namespace velmora::preferences
