@@ -1,0 +1,70 @@
+#include "JsonWriter.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+#include <variant>
+
+#include "metadata/TextEncoding.h"
+
+namespace velmora::tool {
+
+void AppendJsonString(std::string& out, std::string_view utf8) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out.push_back('"');
+    std::size_t plainStart = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(utf8, plainStart, i - plainStart);
+        plainStart = i + 1;
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                out += "\\u00";
+                out.push_back(kHex[c >> 4]);
+                out.push_back(kHex[c & 0x0F]);
+        }
+    }
+    out.append(utf8, plainStart, utf8.size() - plainStart);
+    out.push_back('"');
+}
+
+void AppendJsonNumber(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (result.ec != std::errc()) {
+        out += "null";
+        return;
+    }
+    out.append(buffer, result.ptr);
+}
+
+void AppendJsonRecord(std::string& out, const metadata::Dictionary& record) {
+    out.push_back('{');
+    bool first = true;
+    for (const auto& [key, value] : record.Entries()) {
+        if (!first) out += ", ";
+        first = false;
+        AppendJsonString(out, metadata::BytesToUtf8(key));
+        out += ": ";
+        if (const double* number = std::get_if<double>(&value)) {
+            AppendJsonNumber(out, *number);
+        } else {
+            AppendJsonString(out, metadata::BytesToUtf8(std::get<std::string>(value)));
+        }
+    }
+    out.push_back('}');
+}
+
+}  // namespace velmora::tool
