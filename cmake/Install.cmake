@@ -166,8 +166,18 @@ set(CPACK_PACKAGE_NAME velmora)
 set(CPACK_PACKAGE_VENDOR "The Velmora developers")
 set(CPACK_PACKAGE_VERSION ${VELMORA_PACKAGE_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "forum captions from a picture's EXIF data")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Velmora is a small desktop utility for photographers who post their pictures on web forums. It reads a picture's EXIF data (JPEG, TIFF, Photoshop documents, EPS files with Photoshop resources) and composes a two-line French caption that names the camera, the shutter speed, the aperture, the ISO rating and the focal length, as plain text or with forum BBcode tags. The caption is shown, put on the clipboard and can be pasted into the web browser.\nThe package also holds velmora-caption, a command-line tool that prints the same captions.")
+# The long description, in lines that dpkg and apt show as they are.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "Velmora is a small desktop utility for photographers who post their"
+    "pictures on web forums. It reads a picture's EXIF data (JPEG, TIFF,"
+    "Photoshop documents, EPS files with Photoshop resources) and composes a"
+    "two-line French caption that names the camera, the shutter speed, the"
+    "aperture, the ISO rating and the focal length, as plain text or with forum"
+    "BBcode tags. The caption is shown, put on the clipboard and can be pasted"
+    "into the web browser."
+    "."
+    "The package also holds velmora-caption, a command-line tool that prints"
+    "the same captions for scripts and batches.")
 set(CPACK_PACKAGE_HOMEPAGE_URL ${PROJECT_HOMEPAGE_URL})
 set(CPACK_PACKAGE_CONTACT "The Velmora developers <maintainers@velmora.example>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

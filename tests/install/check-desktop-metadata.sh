@@ -53,6 +53,17 @@ desktop_mime=$(key MimeType | tr ';' '\n' | sed '/^$/d' | LC_ALL=C sort)
 [[ "$desktop_mime" == "$want_mime" ]] ||
   fail "desktop entry MimeType is '$(echo $desktop_mime)', expected '$(echo $want_mime)'"
 
+# What the file manager's "Open With" reads: the MIME cache that the desktop
+# database tool builds from the installed entries.
+if update-desktop-database "$prefix/share/applications" 2>"$scratch/udd"; then
+  cache="$prefix/share/applications/mimeinfo.cache"
+  for m in "${MIME_TYPES[@]}"; do
+    grep -qxF "$m=velmora.desktop;" "$cache" || fail "the MIME cache does not offer velmora.desktop for $m"
+  done
+else
+  fail "update-desktop-database: $(cat "$scratch/udd")"
+fi
+
 python3 - "$metainfo" "$prefix" "$APP_ID" "$(package_version)" "$VELMORA_PRERELEASE" \
         "$want_mime" <<'PY' || failures=$((failures + 1))
 import os, sys, xml.etree.ElementTree as ET

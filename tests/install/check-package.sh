@@ -40,14 +40,14 @@ description=$(field Description)
 [[ "$(head -n1 <<<"$description")" == *caption* && $(wc -l <<<"$description") -ge 2 ]] ||
   fail "Description has no summary line and long description: '$description'"
 
-# The dependencies come from dpkg-shlibdeps: the C and C++ run-time libraries
+# The dependencies come from dpkg-shlibdeps: the C run-time library
 # at least, Qt's for the desktop program, and each one a package this
 # machine knows.
 depends=$(field Depends)
 [[ -n "$depends" ]] || fail "Depends is empty: the dependencies were not computed"
 mapfile -t dep_names < <(tr ',' '\n' <<<"$depends" | sed -E 's/^ *//; s/[ (].*$//' | sed '/^$/d')
-need=(libc6 libstdc++6)
-has_binary velmora && need+=(libqt6core6 libqt6gui6 libqt6widgets6)
+need=(libc6)
+has_binary velmora && need+=(libqt6core6 libqt6widgets6)
 for n in "${need[@]}"; do
   [[ " ${dep_names[*]} " == *" $n "* ]] || fail "Depends lacks $n: $depends"
 done

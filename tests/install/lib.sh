@@ -85,6 +85,7 @@ make_scratch() {
 # install_tree PREFIX: cmake --install of the build tree into PREFIX.
 install_tree() {
   local log="$scratch/install.log"
+  mkdir -p "$1"
   if ! "$CMAKE_COMMAND" --install "$VELMORA_BUILD_DIR" --prefix "$1" >"$log" 2>&1; then
     cat "$log" >&2
     echo "FAIL: cmake --install into $1 failed" >&2
