@@ -1,0 +1,173 @@
+// The five messages of a failed read, and what each does to the record.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <unistd.h>
+
+#include "ReaderSupport.h"
+#include "TiffBuilder.h"
+#include "metadata/BinaryStream.h"
+#include "metadata/ExifReader.h"
+#include "metadata/Formatters.h"
+#include "metadata/MetadataRecord.h"
+
+namespace velmora::testing {
+namespace {
+
+std::string GoodJpeg(std::string_view model = "Good Camera") {
+    TiffBuilder b(true);
+    b.Ifd0(b.Ascii(271, "Maker")).Ifd0(b.Ascii(272, model)).Exif(b.Short(34855, 100));
+    return Jpeg(b.Build());
+}
+
+// A successful read, then a read that fails an early check: the record keeps
+// the first read's values beside the message, and is the same object.
+struct EarlyCase {
+    std::string name;
+    std::string message;
+    std::function<std::filesystem::path(const ScratchDir&)> make;  // empty path: no file at all
+};
+
+std::vector<EarlyCase> EarlyCases() {
+    return {
+        {"NoFile", "File wasn't found", [](const ScratchDir&) { return std::filesystem::path(); }},
+        {"PathNamingNothing", "File wasn't found", [](const ScratchDir& d) { return d.path() / "missing.jpg"; }},
+        {"DanglingLink", "File wasn't found",
+         [](const ScratchDir& d) {
+             std::filesystem::create_symlink(d.path() / "nowhere.jpg", d.path() / "link.jpg");
+             return d.path() / "link.jpg";
+         }},
+        {"Folder", "Can't get folder info",
+         [](const ScratchDir& d) {
+             std::filesystem::create_directory(d.path() / "folder.jpg");
+             return d.path() / "folder.jpg";
+         }},
+        {"LinkToFolder", "Can't get folder info",
+         [](const ScratchDir& d) {
+             std::filesystem::create_directory(d.path() / "real");
+             std::filesystem::create_directory_symlink(d.path() / "real", d.path() / "link");
+             return d.path() / "link";
+         }},
+        {"Bookmark", "Can't get alias file info",
+         [](const ScratchDir& d) {
+             return d.Write("alias", std::string("book\0\0\0\0mark", 12) + std::string(40, '\0') + GoodJpeg());
+         }},
+        {"FinderInfoAliasFlag", "Can't get alias file info",
+         [](const ScratchDir& d) {
+             d.Write("._alias.jpg", AppleDoubleWith(ResourceForkWith("XXXX", 1, "x"), FinderInfo("JPEG", 0x8000)));
+             return d.Write("alias.jpg", GoodJpeg("Not to be read"));
+         }},
+    };
+}
+
+class EarlyCheckTest : public ::testing::TestWithParam<EarlyCase> {};
+
+TEST_P(EarlyCheckTest, KeepsThePreviousRecord) {
+    ScratchDir dir;
+    const auto first = ReadPath(dir.Write("first.jpg", GoodJpeg()));
+    ASSERT_EQ(ErrorOf(first), "");
+    const auto path = GetParam().make(dir);
+    metadata::Record second;
+    if (path.empty()) {
+        second = metadata::EXIFInfo(nullptr);
+    } else {
+        second = ReadPath(path);
+    }
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second.get(), first.get());
+    EXPECT_EQ(ErrorOf(second), GetParam().message);
+    EXPECT_EQ(second->Text("Model"), "Good Camera");
+    EXPECT_EQ(second->Number("ISO Rating"), 100);
+    EXPECT_EQ(second->Entries().size(), 35U);
+}
+
+TEST_P(EarlyCheckTest, MakesARecordWhenThereIsNone) {
+    ScratchDir dir;
+    const auto path = GetParam().make(dir);
+    metadata::Info().reset();
+    const auto record = path.empty() ? metadata::EXIFInfo(nullptr) : ReadPath(path);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record.get(), metadata::Info().get());
+    EXPECT_EQ(ErrorOf(record), GetParam().message);
+    EXPECT_EQ(record->Text("Model"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Checks, EarlyCheckTest, ::testing::ValuesIn(EarlyCases()),
+                         [](const ::testing::TestParamInfo<EarlyCase>& param) { return param.param.name; });
+
+TEST(ReaderErrors, OptionalOverloadTakesNoneAsNoFile) {
+    const std::optional<metadata::FileRef> none;
+    EXPECT_EQ(ErrorOf(metadata::EXIFInfo(none)), "File wasn't found");
+}
+
+TEST(ReaderErrors, LinkToAPictureIsThatPicture) {
+    ScratchDir dir;
+    const auto target = dir.Write("real.jpg", GoodJpeg("Linked"));
+    std::filesystem::create_symlink(target, dir.path() / "link.jpg");
+    const auto record = ReadPath(dir.path() / "link.jpg");
+    ASSERT_EQ(ErrorOf(record), "");
+    EXPECT_EQ(record->Text("Model"), "Linked");
+}
+
+TEST(ReaderErrors, UnreadableFileIsAReadError) {
+    ScratchDir dir;
+    const auto file = dir.Write("locked.jpg", GoodJpeg());
+    ASSERT_EQ(ErrorOf(ReadPath(file)), "");
+    std::filesystem::permissions(file, std::filesystem::perms::none);
+    const auto readLocked = [&] {
+        const auto record = ReadPath(file);
+        // The record was reset: nothing of the earlier read of the same file.
+        return ErrorOf(record) == "Error reading EXIF info" && record->Text("Model").empty() &&
+               record->Entries().size() == 35;
+    };
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(readLocked()) << ErrorOf(metadata::Info());
+        return;
+    }
+    // Permissions do not stop the superuser: the file still opens...
+    EXPECT_NE(metadata::BinaryStream::OpenAsBinaryFile(file), nullptr);
+    // ...so the read runs in a child process that gives up its rights.
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+            if (metadata::BinaryStream::OpenAsBinaryFile(file) != nullptr) ::_exit(4);
+            ::_exit(readLocked() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ReaderErrors, FailedReadsResetTheRecord) {
+    ScratchDir dir;
+    const auto first = ReadPath(dir.Write("first.jpg", GoodJpeg()));
+    ASSERT_EQ(ErrorOf(first), "");
+    const auto second = ReadPath(dir.Write("none.jpg", "\xFF\xD8 no exif at all"));
+    EXPECT_NE(second.get(), first.get());
+    EXPECT_EQ(ErrorOf(second), "File does not contain EXIF info");
+    EXPECT_EQ(second->Text("Model"), "");
+    // The caller's earlier record is not changed by the new read.
+    EXPECT_EQ(first->Text("Model"), "Good Camera");
+    EXPECT_FALSE(first->HasKey("Error"));
+}
+
+TEST(ReaderErrors, SecondReadHoldsNothingOfTheFirst) {
+    ScratchDir dir;
+    TiffBuilder full(true);
+    full.Ifd0(full.Ascii(271, "Maker A")).Ifd0(full.Ascii(305, "Software A")).Exif(full.Short(37385, 1));
+    ASSERT_EQ(ErrorOf(ReadPath(dir.Write("a.jpg", Jpeg(full.Build())))), "");
+    TiffBuilder bare(false);
+    bare.Exif(bare.Short(34855, 50));
+    const auto record = ReadPath(dir.Write("b.jpg", Jpeg(bare.Build())));
+    ASSERT_EQ(ErrorOf(record), "");
+    EXPECT_EQ(record->Text("Software"), "");
+    EXPECT_EQ(record->Text("Manufacturer"), "");
+    EXPECT_EQ(record->Text("Flash"), metadata::EXIFFlash(-1));
+    EXPECT_EQ(record->Number("ISO Rating"), 50);
+}
+
+}  // namespace
+}  // namespace velmora::testing
