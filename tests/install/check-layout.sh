@@ -2,12 +2,13 @@
 # Installs the build tree into a temporary prefix and checks that every file
 # lands where a native program's would, and that nothing else is installed.
 source "$(dirname "$0")/lib.sh"
+expected=$(expected_files)
+[[ -n "$expected" ]] || { echo "this configuration installs nothing"; exit 77; }
 make_scratch
 prefix="$scratch/prefix"
 install_tree "$prefix"
 
 actual=$(cd "$prefix" && find . \( -type f -o -type l \) -printf '%P\n' | LC_ALL=C sort)
-expected=$(expected_files)
 if [[ "$actual" != "$expected" ]]; then
   fail "installed files differ from the expected layout (- expected, + installed):"
   diff <(echo "$expected") <(echo "$actual") >&2 || true
