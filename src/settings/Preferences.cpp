@@ -144,12 +144,14 @@ void CreatePref() {
 
     // Written beside the file, then renamed over it: a failed or interrupted
     // write leaves the previous file whole.
+    // Unbuffered, so that a short write (full disc, size limit) shows in
+    // write() itself: QSaveFile's commit does not see errors of its buffer.
     QSaveFile file(path);
     const QByteArray xml = PreferencesXml();
-    if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size() || !file.commit()) {
-        file.cancelWriting();
-        platform::Platform().ShowMessage(kSaveError);
-    }
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+                         file.write(xml) == xml.size() && file.error() == QFileDevice::NoError;
+    if (!written) file.cancelWriting();
+    if (!written || !file.commit()) platform::Platform().ShowMessage(kSaveError);
     // No type and creator codes here: the file is known by its name.
 }
 

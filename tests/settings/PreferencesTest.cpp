@@ -1,0 +1,346 @@
+// The preferences file: first start, round trips, hand-made files, the
+// windPos rules, the atomic replace and files that are not ours.
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "RecordingPlatform.h"
+#include "settings/Preferences.h"
+
+namespace prefs = velmora::preferences;
+using velmora::testing::PlatformLog;
+using velmora::testing::RecordingPlatform;
+
+namespace {
+
+const char kFirstStart[] =
+    "<root><BBcode>yes</BBcode><AutoCut>yes</AutoCut><AutoQuit>no</AutoQuit>"
+    "<URLstate>no</URLstate><URLimage></URLimage><windPos>24,48,0,0</windPos></root>";
+
+struct Settings {
+    bool bbcode = true;
+    bool autoCut = true;
+    bool autoQuit = false;
+    bool url = false;
+    QString urlImage;
+    QString windPos = QStringLiteral("24,48,0,0");
+};
+
+Settings Current() {
+    return {prefs::g_ButtBBcode, prefs::g_ButtAutoCut, prefs::g_autoQuit,
+            prefs::g_ButtURL,    prefs::g_URLimage,    prefs::g_windPos};
+}
+
+void Set(const Settings& s) {
+    prefs::g_ButtBBcode = s.bbcode;
+    prefs::g_ButtAutoCut = s.autoCut;
+    prefs::g_autoQuit = s.autoQuit;
+    prefs::g_ButtURL = s.url;
+    prefs::g_URLimage = s.urlImage;
+    prefs::g_windPos = s.windPos;
+}
+
+void ExpectSettings(const Settings& expected, const std::string& where) {
+    const Settings got = Current();
+    EXPECT_EQ(got.bbcode, expected.bbcode) << where << ": BBcode";
+    EXPECT_EQ(got.autoCut, expected.autoCut) << where << ": AutoCut";
+    EXPECT_EQ(got.autoQuit, expected.autoQuit) << where << ": AutoQuit";
+    EXPECT_EQ(got.url, expected.url) << where << ": URLstate";
+    EXPECT_EQ(got.urlImage, expected.urlImage) << where << ": URLimage";
+    EXPECT_EQ(got.windPos, expected.windPos) << where << ": windPos";
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// The document after the XML declaration.
+QByteArray BehindDeclaration(const QByteArray& content) {
+    if (!content.startsWith("<?xml")) return "<no declaration>" + content;
+    QByteArray rest = content.mid(content.indexOf("?>") + 2);
+    while (rest.startsWith('\n') || rest.startsWith('\r')) rest.remove(0, 1);
+    return rest;
+}
+
+class PreferencesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home_.isValid());
+        configDir_ = home_.filePath(QStringLiteral("config"));
+        savedConfig_ = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(configDir_));
+        velmora::platform::SetPlatform(std::make_unique<RecordingPlatform>(log_));
+        prefs::g_ButtURL = false;
+        prefs::AssignStartValues();
+    }
+    void TearDown() override {
+        velmora::platform::SetPlatform(nullptr);
+        qputenv("XDG_CONFIG_HOME", savedConfig_);
+    }
+    QString FilePath() const { return configDir_ + QStringLiteral("/Velmora.plist"); }
+    void WritePrefs(const QByteArray& bytes) {
+        QDir().mkpath(configDir_);
+        WriteAll(FilePath(), bytes);
+    }
+    // The text of one element of the written file.
+    QString WrittenElement(const QString& name) {
+        QDomDocument document;
+        EXPECT_TRUE(document.setContent(ReadAll(FilePath())));
+        return document.documentElement().firstChildElement(name).text();
+    }
+
+    QTemporaryDir home_;
+    QString configDir_;
+    QByteArray savedConfig_;
+    PlatformLog log_;
+};
+
+TEST_F(PreferencesTest, FileLiesInTheUsersConfigFolder) {
+    EXPECT_EQ(prefs::PreferencesFilePath(), FilePath());
+}
+
+TEST_F(PreferencesTest, FirstStartBeepsOnceAndWritesTheStartValues) {
+    ASSERT_FALSE(QDir(configDir_).exists());
+    prefs::ReadPref();
+    EXPECT_EQ(log_.beeps, 1);
+    EXPECT_TRUE(log_.messages.isEmpty());
+    const QByteArray content = ReadAll(FilePath());
+    EXPECT_EQ(BehindDeclaration(content), QByteArray(kFirstStart)) << content.constData();
+    ExpectSettings(Settings{}, "first start");
+
+    // The file now exists: the next start reads it without a beep.
+    prefs::ReadPref();
+    EXPECT_EQ(log_.beeps, 1);
+    EXPECT_EQ(ReadAll(FilePath()), content);
+}
+
+TEST_F(PreferencesTest, StartValuesAreAssignedAgain) {
+    Set({false, false, true, true, QStringLiteral("http://x/"), QStringLiteral("1,2,3,4")});
+    prefs::g_prefname = QStringLiteral("Other.plist");
+    prefs::AssignStartValues();
+    EXPECT_EQ(prefs::g_prefname, QStringLiteral("Velmora.plist"));
+    // g_ButtURL keeps its value: it is only set when the program loads.
+    ExpectSettings({true, true, false, true, QString(), QStringLiteral("24,48,0,0")}, "start values");
+}
+
+TEST_F(PreferencesTest, WrittenSettingsReadBackTheSame) {
+    const std::vector<Settings> cases = {
+        {},
+        {false, false, true, true, QStringLiteral("http://www.example.com/photos/"), QStringLiteral("1,2,3,4")},
+        {true, false, false, true, QString(), QStringLiteral("24,48,0,0")},
+        {false, true, true, false, QStringLiteral("http://a.example/?x=1&y=<2>&amp;"), QStringLiteral("5,6,7,8")},
+        {true, true, false, true, QStringLiteral("ftp://no-http-here/Ünïcode ✓/\"quoted\" 'single'"),
+         QStringLiteral("-1,0,,9")},
+        {true, true, true, true, QStringLiteral("  padded  "), QStringLiteral("a,b,c,d")},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        Set(cases[i]);
+        prefs::CreatePref();
+        prefs::AssignStartValues();
+        prefs::g_ButtURL = !cases[i].url;
+        prefs::ReadPref();
+        ExpectSettings(cases[i], "round trip " + std::to_string(i));
+    }
+    EXPECT_EQ(log_.beeps, 0);
+    EXPECT_TRUE(log_.messages.isEmpty());
+}
+
+TEST_F(PreferencesTest, SpecialCharactersAreEscapedInTheFile) {
+    prefs::g_URLimage = QStringLiteral("http://a/b?c=1&d=<e>");
+    prefs::CreatePref();
+    const QByteArray content = ReadAll(FilePath());
+    EXPECT_TRUE(content.contains("<URLimage>http://a/b?c=1&amp;d=&lt;e></URLimage>") ||
+                content.contains("<URLimage>http://a/b?c=1&amp;d=&lt;e&gt;</URLimage>"))
+        << content.constData();
+}
+
+struct HandMadeCase {
+    const char* name;
+    const char* content;
+    Settings expected;
+};
+
+TEST_F(PreferencesTest, HandMadeFilesReadAsTheRulesSay) {
+    const Settings start;
+    auto with = [](auto change) {
+        Settings s;
+        change(s);
+        return s;
+    };
+    const std::vector<HandMadeCase> cases = {
+        {"capital YES", "<root><BBcode>no</BBcode><AutoQuit>YES</AutoQuit><URLstate>Yes</URLstate></root>",
+         with([](Settings& s) { s.bbcode = false; s.autoQuit = true; s.url = true; })},
+        {"true, 1, leading blank, empty read as no",
+         "<root><BBcode>true</BBcode><AutoCut>1</AutoCut><URLstate> yes</URLstate><AutoQuit></AutoQuit></root>",
+         with([](Settings& s) { s.bbcode = false; s.autoCut = false; })},
+        {"empty-element tags", "<root><BBcode/><URLimage/><windPos/></root>",
+         with([](Settings& s) { s.bbcode = false; s.windPos = QString(); })},
+        {"names in another letter case",
+         "<root><autocut>no</autocut><URLIMAGE>http://x.example/</URLIMAGE><WINDPOS>1,2,3,4</WINDPOS>"
+         "<autoquit>yes</autoquit><urlstate>yes</urlstate><bbCODE>no</bbCODE></root>",
+         with([](Settings& s) {
+             s.autoCut = false; s.urlImage = QStringLiteral("http://x.example/");
+             s.windPos = QStringLiteral("1,2,3,4"); s.autoQuit = true; s.url = true; s.bbcode = false;
+         })},
+        {"indentation and line breaks",
+         "<?xml version=\"1.0\"?>\n<root>\n  <BBcode>no</BBcode>\n\t<AutoCut>no</AutoCut>\n  "
+         "<URLimage>http://i.example/</URLimage>\n</root>\n",
+         with([](Settings& s) { s.bbcode = false; s.autoCut = false; s.urlImage = QStringLiteral("http://i.example/"); })},
+        {"only AutoQuit", "<root><AutoQuit>yes</AutoQuit></root>",
+         with([](Settings& s) { s.autoQuit = true; })},
+        {"the later of two elements wins", "<root><BBcode>yes</BBcode><BBcode>no</BBcode></root>",
+         with([](Settings& s) { s.bbcode = false; })},
+        {"a root of another name", "<settings><AutoCut>no</AutoCut></settings>",
+         with([](Settings& s) { s.autoCut = false; })},
+        {"comments and foreign elements are passed over",
+         "<root><!-- BBcode --><Other>no</Other><AutoCut attr=\"1\">no</AutoCut><x><BBcode>no</BBcode></x></root>",
+         with([](Settings& s) { s.autoCut = false; })},
+        {"a base address without http:// is kept",
+         "<root><URLimage>www.example.com/pics</URLimage></root>",
+         with([](Settings& s) { s.urlImage = QStringLiteral("www.example.com/pics"); })},
+        {"text is taken untrimmed", "<root><URLimage> http://a/ </URLimage><windPos>1,2</windPos></root>",
+         with([](Settings& s) { s.urlImage = QStringLiteral(" http://a/ "); s.windPos = QStringLiteral("1,2"); })},
+        {"escaped characters", "<root><URLimage>http://a/?b=1&amp;c=&lt;d&gt;</URLimage></root>",
+         with([](Settings& s) { s.urlImage = QStringLiteral("http://a/?b=1&c=<d>"); })},
+        {"an element without text empties the setting",
+         "<root><URLimage></URLimage><windPos></windPos></root>",
+         with([](Settings& s) { s.windPos = QString(); })},
+        {"nothing at all in the root", "<root/>", start},
+    };
+    for (const HandMadeCase& c : cases) {
+        WritePrefs(c.content);
+        prefs::AssignStartValues();
+        prefs::g_ButtURL = false;
+        prefs::g_URLimage = QStringLiteral("before");  // an empty URLimage must replace it
+        prefs::ReadPref();
+        Settings expected = c.expected;
+        if (!QByteArray(c.content).contains("URLimage") && !QByteArray(c.content).contains("URLIMAGE"))
+            expected.urlImage = QStringLiteral("before");
+        ExpectSettings(expected, c.name);
+    }
+    EXPECT_EQ(log_.beeps, 0);
+}
+
+TEST_F(PreferencesTest, WindPosIsWrittenAsExactlyFourFields) {
+    const std::vector<std::pair<QString, QString>> cases = {
+        {QStringLiteral("24,48,0,0"), QStringLiteral("24,48,0,0")},
+        {QStringLiteral("10,20"), QStringLiteral("10,20,,")},
+        {QStringLiteral("1,2,3,4,5"), QStringLiteral("1,2,3,4")},
+        {QString(), QStringLiteral(",,,")},
+        {QStringLiteral("a,,b"), QStringLiteral("a,,b,")},
+        {QStringLiteral("7"), QStringLiteral("7,,,")},
+        {QStringLiteral(",,,,,,"), QStringLiteral(",,,")},
+    };
+    for (const auto& [stored, written] : cases) {
+        prefs::g_windPos = stored;
+        prefs::CreatePref();
+        EXPECT_EQ(WrittenElement(QStringLiteral("windPos")), written) << stored.toStdString();
+        // Written, not kept: the setting itself is left as it was.
+        EXPECT_EQ(prefs::g_windPos, stored);
+    }
+}
+
+TEST_F(PreferencesTest, FilesThatAreNotOursLeaveTheStartValues) {
+    QByteArray huge = "<root><BBcode>no</BBcode><AutoQuit>yes</AutoQuit><!--";
+    huge += QByteArray(2 * 1024 * 1024, 'x');
+    huge += "--></root>";
+    const std::vector<std::pair<const char*, QByteArray>> cases = {
+        {"empty", ""},
+        {"not XML", "BBcode=no\nAutoQuit=yes\n"},
+        {"unclosed", "<root><BBcode>no</BBcode><AutoQuit>yes</AutoQuit>"},
+        {"only a declaration", "<?xml version=\"1.0\"?>"},
+        {"binary", QByteArray("\x00\xff\xfe<root>", 9)},
+        {"huge", huge},
+        {"internal entity",
+         "<!DOCTYPE root [<!ENTITY n \"no\"><!ENTITY y \"yes\">]>"
+         "<root><BBcode>&n;</BBcode><AutoQuit>&y;</AutoQuit></root>"},
+        {"external entity",
+         "<!DOCTYPE root [<!ENTITY x SYSTEM \"file:///etc/hostname\">]>"
+         "<root><URLimage>&x;</URLimage><AutoQuit>yes</AutoQuit></root>"},
+        {"entity expansion bomb",
+         "<!DOCTYPE root [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
+         "<root><BBcode>no</BBcode><URLimage>&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;</URLimage></root>"},
+        {"a document type without entities", "<!DOCTYPE root><root><AutoQuit>yes</AutoQuit></root>"},
+    };
+    for (const auto& [name, content] : cases) {
+        WritePrefs(content);
+        prefs::AssignStartValues();
+        prefs::ReadPref();
+        ExpectSettings(Settings{}, name);
+        // Left as it was (it is replaced at quit, not at start).
+        EXPECT_EQ(ReadAll(FilePath()), content) << name;
+    }
+    EXPECT_EQ(log_.beeps, 0);
+    EXPECT_TRUE(log_.messages.isEmpty());
+}
+
+TEST_F(PreferencesTest, AFolderInPlaceOfTheFileLeavesTheStartValues) {
+    ASSERT_TRUE(QDir().mkpath(FilePath()));
+    prefs::ReadPref();
+    ExpectSettings(Settings{}, "folder");
+    EXPECT_EQ(log_.beeps, 0);
+    // And writing over it fails with the message.
+    prefs::CreatePref();
+    EXPECT_EQ(log_.messages, QStringList{QStringLiteral("Error : Impossible to save preferences !!! (#2)")});
+}
+
+TEST_F(PreferencesTest, ReplacingTheFileLeavesNothingElseBehind) {
+    WritePrefs("old content");
+    prefs::g_ButtBBcode = false;
+    prefs::CreatePref();
+    EXPECT_EQ(WrittenElement(QStringLiteral("BBcode")), QStringLiteral("no"));
+    EXPECT_EQ(QDir(configDir_).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("Velmora.plist")});
+    EXPECT_TRUE(log_.messages.isEmpty());
+}
+
+// A write that fails half-way (the file size limit stops it) leaves the old
+// file whole and says so; this works for every user, root included.
+TEST_F(PreferencesTest, AFailedWriteLeavesTheOldFileWhole) {
+    const QByteArray old = "<root><BBcode>no</BBcode></root>";
+    WritePrefs(old);
+    prefs::g_URLimage = QString(4096, QLatin1Char('u'));
+
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*savedHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    prefs::CreatePref();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+
+    EXPECT_EQ(log_.messages, QStringList{QStringLiteral("Error : Impossible to save preferences !!! (#2)")});
+    EXPECT_EQ(ReadAll(FilePath()), old);
+    EXPECT_EQ(QDir(configDir_).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("Velmora.plist")});
+}
+
+TEST_F(PreferencesTest, AnUnwritableFolderShowsTheMessageAndKeepsTheOldFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind root";
+    const QByteArray old = "<root><AutoCut>no</AutoCut></root>";
+    WritePrefs(old);
+    ASSERT_TRUE(QFile::setPermissions(configDir_, QFile::ReadOwner | QFile::ExeOwner));
+    prefs::CreatePref();
+    QFile::setPermissions(configDir_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(log_.messages, QStringList{QStringLiteral("Error : Impossible to save preferences !!! (#2)")});
+    EXPECT_EQ(ReadAll(FilePath()), old);
+}
+
+}  // namespace
