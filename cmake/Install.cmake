@@ -25,21 +25,6 @@ set(VELMORA_RELEASE_DATE "2026-12-18" CACHE STRING
     "Date of this release (YYYY-MM-DD), as the AppStream metainfo states it")
 
 # ---------------------------------------------------------------------------
-# The programs
-if(TARGET velmora)
-  install(TARGETS velmora
-          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-          BUNDLE DESTINATION .)
-endif()
-if(TARGET velmora-caption)
-  install(TARGETS velmora-caption RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
-# The desktop program looks for the keeper of its clipboard beside itself.
-if(TARGET velmora-clipboard-keeper)
-  install(TARGETS velmora-clipboard-keeper RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
-
-# ---------------------------------------------------------------------------
 # The icon: the scalable artwork and PNG renderings of it for the hicolor
 # theme, made at build time with rsvg-convert (librsvg2-bin).
 set(VELMORA_ICON_SVG ${VELMORA_DATA_DIR}/icons/velmora.svg)
@@ -61,45 +46,10 @@ function(velmora_render_icon size output)
 endfunction()
 
 # ---------------------------------------------------------------------------
-# Desktop integration on freedesktop systems (Linux, the BSDs).
-if(VELMORA_BUILD_DESKTOP AND UNIX AND NOT APPLE)
-  install(FILES ${VELMORA_DATA_DIR}/velmora.desktop
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-
-  configure_file(${VELMORA_DATA_DIR}/${VELMORA_APP_ID}.metainfo.xml
-                 ${VELMORA_DATA_BINARY_DIR}/${VELMORA_APP_ID}.metainfo.xml @ONLY)
-  install(FILES ${VELMORA_DATA_BINARY_DIR}/${VELMORA_APP_ID}.metainfo.xml
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-
-  install(FILES ${VELMORA_ICON_SVG}
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-  if(VELMORA_RSVG_CONVERT)
-    set(pngs)
-    foreach(size IN LISTS VELMORA_ICON_SIZES)
-      set(png ${VELMORA_DATA_BINARY_DIR}/icons/hicolor/${size}x${size}/apps/velmora.png)
-      velmora_render_icon(${size} ${png})
-      list(APPEND pngs ${png})
-      install(FILES ${png}
-              DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
-    endforeach()
-    add_custom_target(velmora_icons ALL DEPENDS ${pngs})
-  else()
-    message(WARNING "rsvg-convert (Debian's librsvg2-bin) was not found: only the "
-                    "scalable icon is installed, without its PNG sizes")
-  endif()
-
-  install(FILES ${VELMORA_DATA_DIR}/velmora.1
-          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
-
-if(UNIX AND TARGET velmora-caption)
-  install(FILES ${VELMORA_DATA_DIR}/velmora-caption.1
-          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
-
-# ---------------------------------------------------------------------------
 # macOS: the desktop program is an application bundle whose Info.plist names
-# the picture types that the Finder may hand to it. The plist is also
+# the picture types that the Finder may hand to it. This comes before the
+# install rules: install(TARGETS) takes a bundle for a bundle only when the
+# target is one by then. The plist is also
 # configured on every other system, into the build tree only, so that its
 # contents are checked where a bundle cannot be built.
 set(MACOSX_BUNDLE_EXECUTABLE_NAME Velmora)
@@ -160,6 +110,58 @@ if(APPLE AND TARGET velmora)
 endif()
 
 # ---------------------------------------------------------------------------
+# The programs
+if(TARGET velmora)
+  install(TARGETS velmora
+          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+          BUNDLE DESTINATION .)
+endif()
+if(TARGET velmora-caption)
+  install(TARGETS velmora-caption RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+# The desktop program looks for the keeper of its clipboard beside itself.
+if(TARGET velmora-clipboard-keeper)
+  install(TARGETS velmora-clipboard-keeper RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# ---------------------------------------------------------------------------
+# Desktop integration on freedesktop systems (Linux, the BSDs).
+if(VELMORA_BUILD_DESKTOP AND UNIX AND NOT APPLE)
+  install(FILES ${VELMORA_DATA_DIR}/velmora.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+  configure_file(${VELMORA_DATA_DIR}/${VELMORA_APP_ID}.metainfo.xml
+                 ${VELMORA_DATA_BINARY_DIR}/${VELMORA_APP_ID}.metainfo.xml @ONLY)
+  install(FILES ${VELMORA_DATA_BINARY_DIR}/${VELMORA_APP_ID}.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+  install(FILES ${VELMORA_ICON_SVG}
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  if(VELMORA_RSVG_CONVERT)
+    set(pngs)
+    foreach(size IN LISTS VELMORA_ICON_SIZES)
+      set(png ${VELMORA_DATA_BINARY_DIR}/icons/hicolor/${size}x${size}/apps/velmora.png)
+      velmora_render_icon(${size} ${png})
+      list(APPEND pngs ${png})
+      install(FILES ${png}
+              DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+    endforeach()
+    add_custom_target(velmora_icons ALL DEPENDS ${pngs})
+  else()
+    message(WARNING "rsvg-convert (Debian's librsvg2-bin) was not found: only the "
+                    "scalable icon is installed, without its PNG sizes")
+  endif()
+
+  install(FILES ${VELMORA_DATA_DIR}/velmora.1
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+if(UNIX AND TARGET velmora-caption)
+  install(FILES ${VELMORA_DATA_DIR}/velmora-caption.1
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+# ---------------------------------------------------------------------------
 # The Debian package: cpack -G DEB in the build folder gives
 # velmora_<version>_<arch>.deb, its dependencies computed by dpkg-shlibdeps.
 set(CPACK_PACKAGE_NAME velmora)
@@ -182,7 +184,11 @@ set(CPACK_PACKAGE_HOMEPAGE_URL ${PROJECT_HOMEPAGE_URL})
 set(CPACK_PACKAGE_CONTACT "The Velmora developers <maintainers@velmora.example>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_GENERATOR DEB)
+if(APPLE)
+  set(CPACK_GENERATOR DragNDrop)
+else()
+  set(CPACK_GENERATOR DEB)
+endif()
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build/")
 
