@@ -1,0 +1,30 @@
+// Runs a program as a child process with its own environment, and collects
+// its exit status, standard output and standard error.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace velmora::testing {
+
+struct ProcessResult {
+    bool exited = false;     // ended by exit(), not by a signal
+    int status = -1;         // exit status when exited
+    int signal = 0;          // the signal that ended it otherwise
+    std::string out;
+    std::string err;
+};
+
+// env: variables to set (or, with an empty value and unset = true, remove)
+// on top of this process's environment.
+struct EnvChange {
+    std::string name;
+    std::string value;
+    bool unset = false;
+};
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                         const std::vector<EnvChange>& env = {});
+
+}  // namespace velmora::testing

@@ -1,0 +1,601 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <velmora/Version.h>
+
+#include "ExifBuilder.h"
+#include "Json.h"
+#include "Process.h"
+#include "metadata/TextEncoding.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using velmora::testing::EnvChange;
+using velmora::testing::ExifBuilder;
+using velmora::testing::JsonValue;
+using velmora::testing::ParseJson;
+using velmora::testing::ProcessResult;
+using velmora::testing::RunProcess;
+
+const std::string kTool = VELMORA_CAPTION_EXE;
+const fs::path kData = VELMORA_TOOL_DATA;
+constexpr const char* kUsage =
+    "usage: velmora-caption [--bbcode] [--url BASE] [--json] [--version] [--help] FILE...";
+constexpr const char* kAgrave = "\xC3\xA0";
+
+ProcessResult RunTool(const std::vector<std::string>& args, const std::vector<EnvChange>& env = {}) {
+    return RunProcess(kTool, args, env);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string Data(const char* name) { return (kData / name).string(); }
+
+// A folder of its own for each test, removed at the end.
+class TempDir {
+public:
+    TempDir() {
+        char pattern[] = "/tmp/velmora-tool-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const fs::path& Path() const { return path_; }
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        const fs::path file = path_ / name;
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file.string();
+    }
+
+private:
+    fs::path path_;
+};
+
+// Example 1's values in a little-endian JPEG.
+std::string CanonJpeg() {
+    return ExifBuilder(true)
+        .Make("Canon")
+        .Model("Canon EOS 20D")
+        .ExposureTime(1, 250)
+        .FNumber(56, 10)
+        .Iso(200)
+        .ExposureBias(0, 1)
+        .Flash(0)
+        .FocalLength(50, 1)
+        .Jpeg();
+}
+const std::string kCanonPlain =
+    std::string("Appareil: Canon EOS 20D - Vitesse:  1/250e ") + kAgrave + " f:5.6 - 200 ISO - Focale: 50 mm.";
+
+// Example 2's values in a big-endian JPEG.
+std::string NikonJpeg() {
+    return ExifBuilder(false)
+        .Make("NIKON")
+        .Model("E4500")
+        .ExposureTime(1, 80)
+        .FNumber(28, 10)
+        .ExposureBias(1, 1)
+        .Flash(7)
+        .FocalLength(123, 10)
+        .Jpeg();
+}
+const std::string kNikonPlain = std::string("Appareil: E4500 (NIKON) - Vitesse:  1/80e ") + kAgrave +
+                                " f:2.8 - <inconnu> ISO - Focale: 12.3 mm. - Bias : 1 - Flash : Yes. and return "
+                                "light detected";
+const std::string kNikonBBcodeSettings =
+    std::string("[font=Trebuchet Ms][color=#666666][b]Appareil:[/b] E4500 (NIKON) - [b]Vitesse:[/b]  1/80e [b]") +
+    kAgrave +
+    "[/b] f:2.8 - <inconnu> ISO - [b]Focale:[/b] 12.3 mm. - [b]Bias :[/b] 1 - [b]Flash : [/b]Yes. and return light "
+    "detected[/color][/font]";
+
+// A long exposure, a negative third of a stop.
+std::string LongExposureJpeg() {
+    return ExifBuilder(true)
+        .Make("Canon")
+        .Model("Canon EOS 20D")
+        .ExposureTime(4, 1)
+        .FNumber(8, 1)
+        .Iso(100)
+        .ExposureBias(-1, 3)
+        .FocalLength(18, 1)
+        .Jpeg();
+}
+
+// The record's 34 keys in their order.
+const std::vector<std::string> kRecordKeys = {
+    "Model", "Manufacturer", "Software", "Artist", "Copyright", "Date Time", "Date Time Original",
+    "Date Time Digitized", "Horizontal Resolution", "Vertical Resolution", "Resolution Unit", "Orientation",
+    "Width", "Height", "Shutter Speed", "Aperture", "Exposure Program", "Metering Mode", "Focal Length",
+    "Subject Distance", "Light Source", "Flash", "ISO Rating", "Brightness", "Exposure Bias", "Maximum Aperture",
+    "Horizontal CCD Resolution", "Vertical CCD Resolution", "CCD Resolution Unit", "Image Sensor Type",
+    "Compressed Bits Per Pixel", "Color Space", "Version", "Flash Pix Version"};
+
+std::vector<std::string> Keys(const JsonValue& object) {
+    std::vector<std::string> keys;
+    for (const auto& member : object.Object()) keys.push_back(member.first);
+    return keys;
+}
+
+// Plain and BBcode output.
+
+TEST(Tool, PlainCaptionsOneBlankLineBetweenFiles) {
+    TempDir dir;
+    const std::string canon = dir.Write("IMG_0042.JPG", CanonJpeg());
+    const std::string nikon = dir.Write("DSCN0001.JPG", NikonJpeg());
+    const ProcessResult r = RunTool({canon, nikon});
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "Nom de l'image: IMG_0042.JPG\n" + kCanonPlain + "\n\nNom de l'image: DSCN0001.JPG\n" +
+                         kNikonPlain + "\n");
+}
+
+TEST(Tool, BBcodeForm) {
+    TempDir dir;
+    const std::string nikon = dir.Write("DSCN0001.JPG", NikonJpeg());
+    const ProcessResult r = RunTool({"--bbcode", nikon});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "[font=Trebuchet Ms][color=#666666][b]Nom de l'image:[/b] DSCN0001.JPG[/color][/font]\n" +
+                  kNikonBBcodeSettings + "\n");
+}
+
+TEST(Tool, UrlLineInBBcodeFormOnly) {
+    TempDir dir;
+    const std::string nikon = dir.Write("DSC,1.JPG", NikonJpeg());
+    const std::string expectedFirst = "[img]http://example.org/a,b/DSC,1.JPG[/img]";
+    for (const auto& args : {std::vector<std::string>{"--bbcode", "--url", "http://example.org/a,b/", nikon},
+                             std::vector<std::string>{"--url=http://example.org/a,b/", nikon, "--bbcode"}}) {
+        const ProcessResult r = RunTool(args);
+        EXPECT_EQ(r.status, 0);
+        const auto lines = Lines(r.out);
+        ASSERT_EQ(lines.size(), 3u) << r.out;
+        EXPECT_EQ(lines[0], expectedFirst);
+        EXPECT_EQ(lines[1], "[font=Trebuchet Ms][color=#666666][b]Nom de l'image:[/b] DSC.1.JPG[/color][/font]");
+        EXPECT_EQ(lines[2], kNikonBBcodeSettings);
+    }
+    // Without --bbcode the address has no effect.
+    const ProcessResult plain = RunTool({"--url", "http://example.org/", nikon});
+    EXPECT_EQ(plain.out, "Nom de l'image: DSC.1.JPG\n" + kNikonPlain + "\n");
+}
+
+TEST(Tool, LongExposureAndFractionalBias) {
+    TempDir dir;
+    const ProcessResult r = RunTool({dir.Write("long.jpg", LongExposureJpeg())});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string("Nom de l'image: long.jpg\nAppareil: Canon EOS 20D - Vitesse:  4s ") + kAgrave +
+                         " f:8 - 100 ISO - Focale: 18 mm. - Bias : -0.3\n");
+}
+
+TEST(Tool, BothByteOrdersGiveTheSameCaption) {
+    TempDir dir;
+    auto build = [](bool little) {
+        return ExifBuilder(little)
+            .Make("OLYMPUS")
+            .Model("E-M5")
+            .ExposureTime(1, 60)
+            .FNumber(4, 1)
+            .Iso(1600)
+            .ExposureBias(2, 3)
+            .Flash(1)
+            .FocalLength(25, 1)
+            .Jpeg();
+    };
+    const ProcessResult little = RunTool({dir.Write("p.jpg", build(true))});
+    const ProcessResult big = RunTool({dir.Write("p.jpg", build(false))});
+    EXPECT_EQ(little.out, std::string("Nom de l'image: p.jpg\nAppareil: E-M5 (OLYMPUS) - Vitesse:  1/60e ") + kAgrave +
+                              " f:4 - 1600 ISO - Focale: 25 mm. - Bias : 0.7 - Flash : Yes\n");
+    EXPECT_EQ(big.out, little.out);
+}
+
+// Real pictures; the values agree with what exiftool reads from them.
+
+struct PictureCase {
+    const char* file;
+    const char* settings;
+};
+
+class RealPictures : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(RealPictures, PlainCaption) {
+    const ProcessResult r = RunTool({Data(GetParam().file)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string("Nom de l'image: ") + GetParam().file + "\n" + GetParam().settings + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Data, RealPictures, ::testing::Values(
+    PictureCase{"Canon_40D.jpg", "Appareil: Canon EOS 40D - Vitesse:  1/166e \xC3\xA0 f:7 - 100 ISO - Focale: 135 mm."},
+    PictureCase{"Nikon_D70.jpg", "Appareil: NIKON D70 (NIKON CORPORATION) - Vitesse:  1/200e \xC3\xA0 f:9 - 200 ISO - "
+                                 "Focale: 100 mm. - Bias : -1"},
+    PictureCase{"Fujifilm_FinePix_E500.jpg", "Appareil: FinePix E500 (FUJIFILM) - Vitesse:  1/79e \xC3\xA0 f:2.9 - "
+                                             "100 ISO - Focale: 4.7 mm."},
+    PictureCase{"Olympus_C8080WZ.jpg", "Appareil: C8080WZ (OLYMPUS CORPORATION) - Vitesse:  1/160e \xC3\xA0 f:2.8 - "
+                                       "50 ISO - Focale: 15.8 mm."}));
+
+// Errors.
+
+struct ErrorCase {
+    const char* what;
+    std::string path;
+    std::string message;
+};
+
+TEST(Tool, ErrorsGoToStandardErrorWithTheFileName) {
+    TempDir dir;
+    fs::create_directory(dir.Path() / "folder");
+    const std::string notes = dir.Write("notes.txt", "just some text, no picture\n");
+    fs::create_symlink(dir.Path() / "gone.jpg", dir.Path() / "dangling.jpg");
+    fs::create_directory_symlink(dir.Path() / "folder", dir.Path() / "link-to-folder");
+    const std::vector<ErrorCase> cases = {
+        {"missing file", (dir.Path() / "missing.jpg").string(), "File wasn't found"},
+        {"empty path", "", "File wasn't found"},
+        {"dangling link", (dir.Path() / "dangling.jpg").string(), "File wasn't found"},
+        {"folder", (dir.Path() / "folder").string(), "Can't get folder info"},
+        {"folder with slash", (dir.Path() / "folder").string() + "/", "Can't get folder info"},
+        {"link to a folder", (dir.Path() / "link-to-folder").string(), "Can't get folder info"},
+        {"not a picture", notes, "File does not contain EXIF info"},
+        {"TIFF without EXIF", Data("Arbitro.tiff"), "File does not contain EXIF info"},
+        {"JPEG without EXIF pointer",
+         dir.Write("noexif.jpg", ExifBuilder(true).Make("Canon").Model("X").WithoutExifPointer().Jpeg()),
+         "File does not contain EXIF info"},
+    };
+    for (const ErrorCase& c : cases) {
+        const ProcessResult r = RunTool({c.path});
+        ASSERT_TRUE(r.exited) << c.what;
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.out, "") << c.what;
+        EXPECT_EQ(r.err, c.path + ": Error: " + c.message + "\n") << c.what;
+    }
+}
+
+TEST(Tool, FileThatCannotBeOpenedIsAReadError) {
+    // A socket exists and is no folder, but cannot be opened (even by root).
+    TempDir dir;
+    const std::string path = (dir.Path() / "socket.jpg").string();
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const ProcessResult r = RunTool({path});
+    ::close(fd);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, path + ": Error: Error reading EXIF info\n");
+}
+
+TEST(Tool, FileWithoutReadPermissionIsAReadError) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads any file; the socket test covers the unopenable file";
+    TempDir dir;
+    const std::string path = dir.Write("locked.jpg", CanonJpeg());
+    fs::permissions(path, fs::perms::none);
+    const ProcessResult r = RunTool({path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, path + ": Error: Error reading EXIF info\n");
+}
+
+TEST(Tool, ErrorAmongCaptionsKeepsTheOthers) {
+    TempDir dir;
+    const std::string canon = dir.Write("a.jpg", CanonJpeg());
+    const std::string missing = (dir.Path() / "b.jpg").string();
+    const std::string nikon = dir.Write("c.jpg", NikonJpeg());
+    const ProcessResult r = RunTool({canon, missing, nikon});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Nom de l'image: a.jpg\n" + kCanonPlain + "\n\nNom de l'image: c.jpg\n" + kNikonPlain + "\n");
+    EXPECT_EQ(r.err, missing + ": Error: File wasn't found\n");
+}
+
+TEST(Tool, DoubleDashEndsTheOptions) {
+    const ProcessResult r = RunTool({"--", "--bbcode"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "--bbcode: Error: File wasn't found\n");
+}
+
+// Bad usage.
+
+TEST(Tool, BadUsageExitsTwoWithOneUsageLine) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},                          // no file
+        {"--bbcode"},                // options but no file
+        {"--json", "--url", "x"},    // "x" is the base address, so no file
+        {"--frob", "a.jpg"},         // unknown option
+        {"-b", "a.jpg"},
+        {"a.jpg", "--url"},          // --url without its address
+    };
+    for (const auto& args : cases) {
+        std::string shown;
+        for (const auto& a : args) shown += a + " ";
+        const ProcessResult r = RunTool(args);
+        ASSERT_TRUE(r.exited) << shown;
+        EXPECT_EQ(r.status, 2) << shown;
+        EXPECT_EQ(r.out, "") << shown;
+        const auto lines = Lines(r.err);
+        ASSERT_EQ(lines.size(), 1u) << shown << "\n" << r.err;
+        EXPECT_NE(lines[0].find(kUsage), std::string::npos) << shown << "\n" << r.err;
+    }
+}
+
+TEST(Tool, VersionIsOneLine) {
+    namespace v = velmora::version;
+    std::string expected = "velmora-caption (" + std::string(v::PackageInfo) + ") " + std::to_string(v::MajorVersion) +
+                           "." + std::to_string(v::MinorVersion) + "." + std::to_string(v::BugVersion);
+    if (v::NonReleaseVersion != 0) expected += " beta" + std::to_string(v::NonReleaseVersion);
+    const ProcessResult r = RunTool({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, expected + "\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(Tool, HelpStartsWithTheUsage) {
+    const ProcessResult r = RunTool({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Lines(r.out).at(0), kUsage);
+    for (const char* option : {"--bbcode", "--url BASE", "--json", "--version"}) {
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    }
+}
+
+// JSON.
+
+TEST(Tool, JsonOneObjectPerFileInArgumentOrder) {
+    TempDir dir;
+    const std::string canon = dir.Write("IMG_0042.JPG", CanonJpeg());
+    const std::string missing = (dir.Path() / "missing.jpg").string();
+    const std::string folder = dir.Path().string();
+    const std::string nikon = dir.Write("DSCN0001.JPG", NikonJpeg());
+    const ProcessResult r = RunTool({"--json", canon, missing, folder, nikon});
+    EXPECT_EQ(r.status, 1);
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 4u) << r.out;
+    std::vector<JsonValue> objects;
+    for (const std::string& line : lines) {
+        std::string error;
+        auto value = ParseJson(line, &error);
+        ASSERT_TRUE(value.has_value()) << error << "\n" << line;
+        ASSERT_TRUE(value->IsObject()) << line;
+        EXPECT_TRUE(velmora::metadata::IsValidUtf8(line)) << line;
+        EXPECT_EQ(line.find('\r'), std::string::npos) << "carriage return left raw";
+        EXPECT_EQ(Keys(*value), (std::vector<std::string>{"file", "caption", "record"})) << line;
+        objects.push_back(std::move(*value));
+    }
+
+    const JsonValue& first = objects[0];
+    EXPECT_EQ(first.Find("file")->String(), canon);
+    EXPECT_EQ(first.Find("caption")->String(), "Nom de l'image: IMG_0042.JPG\r" + kCanonPlain);
+    const JsonValue& record = *first.Find("record");
+    EXPECT_EQ(Keys(record), kRecordKeys);
+    EXPECT_EQ(record.Find("Model")->String(), "Canon EOS 20D");
+    EXPECT_EQ(record.Find("Manufacturer")->String(), "Canon");
+    EXPECT_EQ(record.Find("Shutter Speed")->Number(), 0.004);
+    EXPECT_EQ(record.Find("Aperture")->Number(), 5.6);
+    EXPECT_EQ(record.Find("Focal Length")->Number(), 50.0);
+    EXPECT_EQ(record.Find("ISO Rating")->Number(), 200.0);
+    EXPECT_EQ(record.Find("Exposure Bias")->Number(), 0.0);
+    EXPECT_EQ(record.Find("Flash")->String(), "No");
+    // Numbers in their shortest round-trip form.
+    EXPECT_NE(lines[0].find("\"Shutter Speed\": 0.004,"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("\"Aperture\": 5.6,"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("\"ISO Rating\": 200,"), std::string::npos) << lines[0];
+
+    // Error records: the 34 keys of this file's read (none of the previous
+    // file's values), then "Error".
+    for (std::size_t i : {1u, 2u}) {
+        const JsonValue& failed = objects[i];
+        const std::string message = i == 1 ? "File wasn't found" : "Can't get folder info";
+        EXPECT_EQ(failed.Find("file")->String(), i == 1 ? missing : folder);
+        EXPECT_EQ(failed.Find("caption")->String(), "Error: " + message);
+        std::vector<std::string> keys = kRecordKeys;
+        keys.push_back("Error");
+        EXPECT_EQ(Keys(*failed.Find("record")), keys);
+        EXPECT_EQ(failed.Find("record")->Find("Error")->String(), message);
+        EXPECT_EQ(failed.Find("record")->Find("Model")->String(), "");
+    }
+
+    const JsonValue& last = objects[3];
+    EXPECT_EQ(last.Find("caption")->String(), "Nom de l'image: DSCN0001.JPG\r" + kNikonPlain);
+    EXPECT_EQ(last.Find("record")->Find("Flash")->String(), "Yes, and return light detected");  // the record keeps its comma
+    EXPECT_EQ(last.Find("record")->Find("Shutter Speed")->Number(), 0.0125);
+
+    // Errors are also reported on standard error.
+    EXPECT_EQ(r.err, missing + ": Error: File wasn't found\n" + folder + ": Error: Can't get folder info\n");
+}
+
+TEST(Tool, JsonCaptionInBBcodeWithUrl) {
+    TempDir dir;
+    const std::string nikon = dir.Write("DSCN0001.JPG", NikonJpeg());
+    const ProcessResult r = RunTool({"--json", "--bbcode", "--url", "http://h/p/", nikon});
+    EXPECT_EQ(r.status, 0);
+    auto value = ParseJson(Lines(r.out).at(0));
+    ASSERT_TRUE(value.has_value()) << r.out;
+    EXPECT_EQ(value->Find("caption")->String(),
+              "[img]http://h/p/DSCN0001.JPG[/img]\r[font=Trebuchet Ms][color=#666666][b]Nom de l'image:[/b] "
+              "DSCN0001.JPG[/color][/font]\r" + kNikonBBcodeSettings);
+}
+
+TEST(Tool, JsonTextsEscapedAndConvertedToUnicode) {
+    TempDir dir;
+    const std::string model = std::string("Q\"uote\\back\x01" "ctl\ttab/slash");
+    const std::string file = dir.Write("caf\xE9.jpg", ExifBuilder(false)
+                                                           .Make("Soci\xE9t\xE9")  // Latin-1
+                                                           .Model(model)
+                                                           .ExposureTime(1, 100)
+                                                           .FNumber(4, 1)
+                                                           .Jpeg());
+    const ProcessResult r = RunTool({"--json", file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 1u) << r.out;
+    EXPECT_TRUE(velmora::metadata::IsValidUtf8(lines[0]));
+    EXPECT_NE(lines[0].find(R"("Model": "Q\"uote\\back\u0001ctl\ttab/slash")"), std::string::npos) << lines[0];
+    std::string error;
+    auto value = ParseJson(lines[0], &error);
+    ASSERT_TRUE(value.has_value()) << error << "\n" << lines[0];
+    const std::string utf8Name = (dir.Path() / "caf\xC3\xA9.jpg").string();
+    EXPECT_EQ(value->Find("file")->String(), utf8Name);
+    EXPECT_EQ(value->Find("record")->Find("Model")->String(), model);
+    EXPECT_EQ(value->Find("record")->Find("Manufacturer")->String(), "Soci\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(value->Find("caption")->String(),
+              "Nom de l'image: caf\xC3\xA9.jpg\rAppareil: " + model + " (Soci\xC3\xA9t\xC3\xA9) - Vitesse:  1/100e " +
+                  kAgrave + " f:4 - <inconnu> ISO - Focale:  mm.");
+}
+
+TEST(Tool, JsonOfRealPicturesIsWellFormed) {
+    std::vector<std::string> args = {"--json"};
+    for (const auto& entry : fs::directory_iterator(kData)) args.push_back(entry.path().string());
+    const ProcessResult r = RunTool(args);
+    ASSERT_TRUE(r.exited);
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), args.size() - 1);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string error;
+        auto value = ParseJson(lines[i], &error);
+        ASSERT_TRUE(value.has_value()) << error << "\n" << lines[i];
+        EXPECT_EQ(value->Find("file")->String(), args[i + 1]);
+        const JsonValue& record = *value->Find("record");
+        std::vector<std::string> keys = Keys(record);
+        ASSERT_GE(keys.size(), kRecordKeys.size()) << lines[i];
+        keys.resize(kRecordKeys.size());
+        EXPECT_EQ(keys, kRecordKeys);
+    }
+}
+
+// The caption never follows the user's number settings.
+
+class FrenchLocale : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // Build fr_FR.UTF-8 into a private folder when the machine has the
+        // locale sources but not the compiled locale.
+        locales_ = new TempDir();
+        const fs::path target = locales_->Path() / "fr_FR.UTF-8";
+        if (fs::exists("/usr/share/i18n/locales/fr_FR") && fs::exists("/usr/bin/localedef")) {
+            RunProcess("/usr/bin/localedef", {"-i", "fr_FR", "-f", "UTF-8", target.string()});
+        }
+        built_ = fs::exists(target);
+    }
+    static void TearDownTestSuite() {
+        delete locales_;
+        locales_ = nullptr;
+    }
+    static std::vector<EnvChange> French() {
+        std::vector<EnvChange> env = {{"LC_ALL", "fr_FR.UTF-8"}, {"LC_NUMERIC", "fr_FR.UTF-8"}, {"LANG", "fr_FR.UTF-8"}};
+        if (built_) env.push_back({"LOCPATH", locales_->Path().string()});
+        return env;
+    }
+    static inline TempDir* locales_ = nullptr;
+    static inline bool built_ = false;
+};
+
+TEST_F(FrenchLocale, CaptionsAndJsonUnchanged) {
+    if (built_) {
+        // The environment really is French for a program that follows it.
+        const ProcessResult printf = RunProcess("/usr/bin/printf", {"%.1f", "1.5"}, French());
+        EXPECT_EQ(printf.out, "1,5");
+    }
+    TempDir dir;
+    const std::vector<std::string> files = {dir.Write("a.jpg", CanonJpeg()), dir.Write("b.jpg", NikonJpeg()),
+                                            dir.Write("c.jpg", LongExposureJpeg()), Data("Fujifilm_FinePix_E500.jpg"),
+                                            Data("Olympus_C8080WZ.jpg")};
+    const std::vector<EnvChange> c = {{"LC_ALL", "C"}, {"LC_NUMERIC", "C"}, {"LANG", "C"}};
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, std::vector<std::string>{"--bbcode"}, std::vector<std::string>{"--json"}}) {
+        std::vector<std::string> args = options;
+        args.insert(args.end(), files.begin(), files.end());
+        const ProcessResult french = RunTool(args, French());
+        const ProcessResult plain = RunTool(args, c);
+        EXPECT_EQ(french.status, 0);
+        EXPECT_EQ(french.out, plain.out);
+        EXPECT_EQ(french.err, plain.err);
+        if (options.empty()) {
+            EXPECT_NE(french.out.find("f:2.9 - 100 ISO - Focale: 4.7 mm."), std::string::npos) << french.out;
+            EXPECT_NE(french.out.find("f:5.6 - 200 ISO"), std::string::npos) << french.out;
+        }
+        if (!options.empty() && options[0] == "--json") {
+            EXPECT_NE(french.out.find("\"Aperture\": 5.6,"), std::string::npos) << french.out;
+        }
+    }
+}
+
+// Damaged pictures: every file ends with a caption or a message, never a
+// crash or a hang.
+
+TEST(Tool, DamagedPicturesGiveACaptionOrAMessage) {
+    TempDir dir;
+    std::vector<std::string> seeds = {CanonJpeg(), NikonJpeg(), LongExposureJpeg()};
+    for (const char* name : {"Canon_40D.jpg", "Nikon_D70.jpg", "Fujifilm_FinePix_E500.jpg"}) {
+        std::ifstream in(kData / name, std::ios::binary);
+        seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::mt19937 random(7);
+    std::vector<std::string> args = {"--json"};
+    for (int i = 0; i < 240; ++i) {
+        std::string bytes = seeds[static_cast<std::size_t>(i) % seeds.size()];
+        const std::size_t limit = std::min<std::size_t>(bytes.size(), 1024);  // the EXIF block is near the start
+        std::uniform_int_distribution<std::size_t> at(0, limit - 1);
+        switch (i % 3) {
+            case 0:  // truncated
+                bytes.resize(at(random));
+                break;
+            case 1:  // bytes overwritten with random ones
+                for (int k = 0; k < 8; ++k) bytes[at(random)] = static_cast<char>(random() & 0xFF);
+                break;
+            default:  // 32-bit offsets and counts made huge
+                for (int k = 0; k < 4; ++k) {
+                    const std::size_t p = at(random);
+                    for (std::size_t b = p; b < std::min(p + 4, bytes.size()); ++b) bytes[b] = '\xFF';
+                }
+        }
+        args.push_back(dir.Write("damaged" + std::to_string(i) + ".jpg", bytes));
+    }
+    const ProcessResult r = RunTool(args);
+    ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
+    EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), args.size() - 1);
+    std::size_t errors = 0;
+    for (const std::string& line : lines) {
+        auto value = ParseJson(line);
+        ASSERT_TRUE(value.has_value()) << line;
+        const std::string& caption = value->Find("caption")->String();
+        const JsonValue* error = value->Find("record")->Find("Error");
+        if (error != nullptr) {
+            ++errors;
+            EXPECT_EQ(caption, "Error: " + error->String());
+        } else {
+            EXPECT_EQ(caption.rfind("Nom de l'image: ", 0), 0u) << caption;
+        }
+    }
+    EXPECT_EQ(Lines(r.err).size(), errors);
+    EXPECT_EQ(r.status, errors > 0 ? 1 : 0);
+}
+
+}  // namespace
