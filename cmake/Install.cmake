@@ -45,6 +45,27 @@ function(velmora_render_icon size output)
       VERBATIM)
 endfunction()
 
+# velmora_install_man_page(<name>) installs data/<name>.1 in section 1,
+# compressed with gzip as Debian's policy asks (man reads both).
+find_program(VELMORA_GZIP gzip)
+function(velmora_install_man_page name)
+  if(NOT VELMORA_GZIP)
+    install(FILES ${VELMORA_DATA_DIR}/${name}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    return()
+  endif()
+  set(dir ${VELMORA_DATA_BINARY_DIR}/man)
+  add_custom_command(
+      OUTPUT ${dir}/${name}.1.gz
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+      COMMAND ${CMAKE_COMMAND} -E copy ${VELMORA_DATA_DIR}/${name}.1 ${dir}/${name}.1
+      COMMAND ${VELMORA_GZIP} -9 --no-name --force ${dir}/${name}.1
+      DEPENDS ${VELMORA_DATA_DIR}/${name}.1
+      COMMENT "Compressing the manual page ${name}(1)"
+      VERBATIM)
+  add_custom_target(velmora_man_${name} ALL DEPENDS ${dir}/${name}.1.gz)
+  install(FILES ${dir}/${name}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endfunction()
+
 # ---------------------------------------------------------------------------
 # macOS: the desktop program is an application bundle whose Info.plist names
 # the picture types that the Finder may hand to it. This comes before the
@@ -152,13 +173,11 @@ if(VELMORA_BUILD_DESKTOP AND UNIX AND NOT APPLE)
                     "scalable icon is installed, without its PNG sizes")
   endif()
 
-  install(FILES ${VELMORA_DATA_DIR}/velmora.1
-          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  velmora_install_man_page(velmora)
 endif()
 
 if(UNIX AND TARGET velmora-caption)
-  install(FILES ${VELMORA_DATA_DIR}/velmora-caption.1
-          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  velmora_install_man_page(velmora-caption)
 endif()
 
 # ---------------------------------------------------------------------------

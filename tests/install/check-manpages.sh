@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The installed manual pages format without a warning, and velmora-caption(1)
-# documents exactly the options that the tool itself knows.
+# The installed manual pages, gzip-compressed as Debian's policy asks, format
+# without a warning, and velmora-caption(1) documents exactly the options that
+# the tool itself knows.
 source "$(dirname "$0")/lib.sh"
 make_scratch
 prefix="$scratch/prefix"
@@ -13,15 +14,17 @@ has_binary velmora-caption && pages+=(velmora-caption)
 
 # render PAGE: the page as plain text, 80 columns.
 render() {
-  groff -Tutf8 -man -rLL=80n -P-cbou "$prefix/share/man/man1/$1.1" 2>/dev/null
+  gzip -dc "$prefix/share/man/man1/$1.1.gz" | groff -Tutf8 -man -rLL=80n -P-cbou 2>/dev/null
 }
 
 for page in "${pages[@]}"; do
-  file="$prefix/share/man/man1/$page.1"
-  [[ -f "$file" ]] || { fail "share/man/man1/$page.1 is not installed"; continue; }
-  warnings=$(groff -Tutf8 -man -ww -z "$file" 2>&1)
+  file="$prefix/share/man/man1/$page.1.gz"
+  [[ -f "$file" ]] || { fail "share/man/man1/$page.1.gz is not installed"; continue; }
+  gzip -t "$file" 2>/dev/null || { fail "$page.1.gz is not a gzip file"; continue; }
+  source_text=$(gzip -dc "$file")
+  warnings=$(groff -Tutf8 -man -ww -z <<<"$source_text" 2>&1)
   [[ -z "$warnings" ]] || fail "$page.1 formats with warnings: $warnings"
-  th=$(awk '$1 == ".TH" { print $2, $3; exit }' "$file")
+  th=$(awk '$1 == ".TH" { print $2, $3; exit }' <<<"$source_text")
   [[ "$th" == "${page^^} 1" ]] || fail "$page.1 is titled '$th'"
   for section in NAME SYNOPSIS DESCRIPTION "SEE ALSO"; do
     render "$page" | grep -qx "$section" || fail "$page.1 has no $section section"

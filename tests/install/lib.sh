@@ -68,10 +68,10 @@ expected_files() {
       for size in "${ICON_SIZES[@]}"; do
         echo "share/icons/hicolor/${size}x${size}/apps/velmora.png"
       done
-      echo "share/man/man1/velmora.1"
+      echo "share/man/man1/velmora.1.gz"
     fi
     if has_binary velmora-caption; then
-      echo "share/man/man1/velmora-caption.1"
+      echo "share/man/man1/velmora-caption.1.gz"
     fi
   } | LC_ALL=C sort
 }
