@@ -1,0 +1,173 @@
+// No read allocates more than the file it reads: every hostile picture is
+// read with a counting operator new in place, and the largest single
+// allocation and the most memory held at once are compared with the file's
+// size. A reader that believed a size or a count of 4 GiB would show here
+// even where the system lets it have the memory.
+//
+// This program replaces the global operator new and delete, so it holds
+// these tests alone.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "HostileBytes.h"
+#include "HostileCases.h"
+#include "metadata/ExifReader.h"
+#include "metadata/FileRef.h"
+#include "metadata/PhotoshopResources.h"
+#include "metadata/ResourceFork.h"
+
+namespace {
+
+// Each block carries its size in front of it, so that delete knows what
+// it gives back.
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+
+std::atomic<bool> counting{false};
+std::atomic<std::size_t> largest{0};
+std::atomic<std::size_t> live{0};
+std::atomic<std::size_t> peak{0};
+
+void* Allocate(std::size_t size) {
+    if (size > SIZE_MAX - kHeader) throw std::bad_alloc();
+    auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
+    if (block == nullptr) throw std::bad_alloc();
+    *reinterpret_cast<std::size_t*>(block) = size;
+    if (counting.load(std::memory_order_relaxed)) {
+        std::size_t seen = largest.load();
+        while (size > seen && !largest.compare_exchange_weak(seen, size)) {
+        }
+        const std::size_t now = live.fetch_add(size) + size;
+        std::size_t high = peak.load();
+        while (now > high && !peak.compare_exchange_weak(high, now)) {
+        }
+    }
+    return block + kHeader;
+}
+
+void Release(void* pointer) noexcept {
+    if (pointer == nullptr) return;
+    auto* block = static_cast<unsigned char*>(pointer) - kHeader;
+    const std::size_t size = *reinterpret_cast<std::size_t*>(block);
+    if (counting.load(std::memory_order_relaxed)) {
+        // Blocks made before counting began are not in `live`.
+        std::size_t now = live.load();
+        while (!live.compare_exchange_weak(now, now >= size ? now - size : 0)) {
+        }
+    }
+    std::free(block);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
+
+namespace velmora::hostile {
+namespace {
+
+struct Usage {
+    std::size_t largest;
+    std::size_t peak;
+};
+
+template <typename F>
+Usage Measure(F&& work) {
+    largest = 0;
+    live = 0;
+    peak = 0;
+    counting = true;
+    work();
+    counting = false;
+    return {largest.load(), peak.load()};
+}
+
+// The reader may hold the file's bytes a few times over (its block cache
+// of 64 KiB, the header window, a copy of an EXIF resource and its hex
+// text), but nothing in proportion to the sizes that the file claims.
+std::size_t Bound(std::size_t fileBytes) { return 4 * fileBytes + 256 * 1024; }
+
+class BoundedAllocationTest : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(BoundedAllocationTest, NoAllocationBeyondTheFile) {
+    Scratch scratch;
+    const std::vector<File> files = GetParam().build();
+    std::size_t total = 0;
+    for (const File& f : files) {
+        scratch.Write(f.name, f.bytes);
+        total += f.bytes.size();
+    }
+    const metadata::FileRef picture(scratch.Path() / files.front().name);
+    metadata::InitEXIFInfoDictionary();
+    const Usage usage = Measure([&] { metadata::EXIFInfo(&picture); });
+    EXPECT_LE(usage.largest, Bound(total)) << "largest single allocation for a file of " << total << " bytes";
+    EXPECT_LE(usage.peak, Bound(total)) << "most memory held at once for a file of " << total << " bytes";
+    // The counter sees the reader's allocations at all.
+    EXPECT_GT(usage.largest, 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Crafted, BoundedAllocationTest, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<HostileCase>& param) { return param.param.name; });
+
+// The pieces on their own, on sizes that claim 4 GiB.
+TEST(BoundedAllocationPiecesTest, EpsBlockAndResourceWalk) {
+    const std::string eps = Eps(Resource8bim(1058, std::string(100, 'x'), 0xFFFFFFFF));
+    const Usage usage = Measure([&] {
+        auto stream = metadata::BinaryStream::FromBytes(eps);
+        const std::string block = metadata::ii_EPSGetIRB(*stream);
+        EXPECT_EQ(metadata::EPSGetEXIF(block), std::string(100, 'x'));
+    });
+    EXPECT_LE(usage.largest, Bound(eps.size()));
+}
+
+TEST(BoundedAllocationPiecesTest, ResourceForkAndAppleDouble) {
+    std::string fork = ResourceForkBytes({{"8BIM", 1058, std::string(64, 'x')}});
+    fork.replace(256, 4, Be32(0xFFFFFFFF));
+    const std::string companion = AppleDoubleBytes({{2, fork}, {9, std::string(32, '\0'), 0xFFFFFFF0}});
+    const Usage usage = Measure([&] {
+        const auto parsed = metadata::AppleDouble::Parse(companion);
+        ASSERT_TRUE(parsed);
+        EXPECT_TRUE(parsed->finderInfo.empty());
+        EXPECT_EQ(metadata::ResourceFork(parsed->resourceFork).GetResource("8BIM", 1058), "");
+    });
+    EXPECT_LE(usage.largest, Bound(companion.size()));
+}
+
+TEST(BoundedAllocationPiecesTest, StreamReadOfFourGiB) {
+    const Usage usage = Measure([&] {
+        auto stream = metadata::BinaryStream::FromBytes(std::string(2048, 'x'));
+        stream->SetPosition(1024);
+        EXPECT_EQ(stream->Read(0xFFFFFFFFLL).size(), 1024U);
+        stream->SetPosition(4096);
+        EXPECT_EQ(stream->Read(0x7FFFFFFFFFFFFFFFLL), "");
+    });
+    EXPECT_LE(usage.largest, Bound(2048));
+}
+
+}  // namespace
+}  // namespace velmora::hostile

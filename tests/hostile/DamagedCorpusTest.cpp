@@ -1,0 +1,142 @@
+// Two real pictures that broke other readers: one with tags of unexpected
+// types (an ExifVersion stored as ASCII with 5 bytes, SRATIONAL APEX
+// values), one whose large maker note has upset readers' memory handling.
+// Each gives its full record; cut short anywhere, each still ends with a
+// record or a message.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "HostileBytes.h"
+#include "metadata/ExifReader.h"
+#include "metadata/FileRef.h"
+#include "metadata/Formatters.h"
+
+namespace velmora::hostile {
+namespace {
+
+using namespace metadata;
+
+// The damaged pictures lie with the other real pictures of the tests.
+std::filesystem::path Damaged(const std::string& name) {
+    const char* dir = std::getenv("VELMORA_FIXTURES");
+    const auto path = std::filesystem::path(dir != nullptr ? dir : VELMORA_FIXTURES_DIR) / name;
+    EXPECT_TRUE(std::filesystem::exists(path)) << "missing test picture " << path;
+    return path;
+}
+
+// Little-endian, base 30. ExifVersion and FlashpixVersion are ASCII with 5
+// bytes, so their value fields hold offsets, which the 4-byte rule takes as
+// they are.
+Expected TypeErrorRecord() {
+    return Success({
+        {"Model", std::string("Canon PowerShot G9")},
+        {"Manufacturer", std::string("Canon")},
+        {"Software", std::string("GIMP 2.6.11")},
+        {"Date Time", std::string("2011:08:25 15:09:41")},
+        {"Date Time Original", std::string("2008:05:25 19:31:26")},
+        {"Date Time Digitized", std::string("2008:05:25 19:31:26")},
+        {"Horizontal Resolution", 350.0},
+        {"Vertical Resolution", 350.0},
+        {"Resolution Unit", EXIFResUnit(2)},
+        {"Orientation", EXIFOrientation(1)},
+        {"Width", 2560.0},
+        {"Height", 1600.0},
+        // ShutterSpeedValue 329/32 (SRATIONAL): 1/2^10.28125 = 0.000804
+        {"Shutter Speed", Round5(1.0 / std::pow(2.0, 329.0 / 32.0))},
+        // ApertureValue 4643856/1000000: 1.4142^4.643856 = 4.99987
+        {"Aperture", Round3(std::pow(1.4142, 4.643856))},
+        {"Metering Mode", EXIFMeteringMode(5)},
+        {"Focal Length", 7.4},
+        {"Flash", EXIFFlash(24)},
+        {"ISO Rating", 80.0},
+        {"Maximum Aperture", Round3(std::pow(1.4142, 95.0 / 32.0))},
+        {"Horizontal CCD Resolution", 13745.704},
+        {"Vertical CCD Resolution", 13698.63},
+        {"CCD Resolution Unit", EXIFCCDResUnit(2)},
+        {"Image Sensor Type", EXIFImageSensor(2)},
+        {"Compressed Bits Per Pixel", 5.0},
+        {"Color Space", EXIFColorSpace(1)},
+        {"Version", EXIFVersion(std::string("\xB6\x02\x00\x00", 4))},
+        {"Flash Pix Version", EXIFFlashVersion(std::string("\x1C\x04\x00\x00", 4))},
+    });
+}
+
+// Big-endian, base 12; a 32,408-byte maker note; no SensingMethod, so the
+// EXIF walk reads every entry.
+Expected MemoryErrorRecord() {
+    return Success({
+        {"Model", std::string("EX-M2")},
+        {"Manufacturer", std::string("CASIO COMPUTER CO.,LTD.")},
+        {"Software", std::string("1.01+R")},
+        {"Date Time", std::string("2002:04:21 00:30:33")},
+        {"Date Time Original", std::string("2002:04:21 00:30:33")},
+        {"Date Time Digitized", std::string("2002:04:21 00:30:33")},
+        {"Horizontal Resolution", 72.0},
+        {"Vertical Resolution", 72.0},
+        {"Resolution Unit", EXIFResUnit(2)},
+        {"Orientation", EXIFOrientation(1)},
+        {"Width", 1600.0},
+        {"Height", 1200.0},
+        {"Shutter Speed", 0.025},
+        {"Aperture", 3.2},
+        {"Exposure Program", EXIFExProgram(2)},
+        {"Metering Mode", EXIFMeteringMode(5)},
+        {"Focal Length", 7.5},
+        {"Light Source", EXIFLightSource(0)},
+        {"Flash", EXIFFlash(24)},
+        {"Maximum Aperture", Round3(std::pow(1.4142, 3.2))},
+        {"Compressed Bits Per Pixel", 0.48},
+        {"Color Space", EXIFColorSpace(1)},
+        {"Version", EXIFVersion("0220")},
+        {"Flash Pix Version", EXIFFlashVersion("0100")},
+    });
+}
+
+TEST(DamagedCorpusTest, TypeErrorPictureGivesItsRecord) {
+    const FileRef file(Damaged("33-type_error.jpg"));
+    ExpectRecord(EXIFInfo(&file), TypeErrorRecord());
+}
+
+TEST(DamagedCorpusTest, MemoryErrorPictureGivesItsRecord) {
+    const FileRef file(Damaged("36-memory_error.jpg"));
+    ExpectRecord(EXIFInfo(&file), MemoryErrorRecord());
+}
+
+// A record of either kind: a message of the reader with the 34 entries
+// empty, or the 34 entries without "Error".
+void ExpectWellFormed(const Record& record, std::size_t length) {
+    ASSERT_TRUE(record);
+    if (record->HasKey("Error")) {
+        const std::string message = record->Text("Error");
+        EXPECT_TRUE(message == kErrNoExif || message == kErrReading) << length << ": " << message;
+        for (std::string_view key : RecordKeys()) EXPECT_EQ(record->Text(key), "") << length << ": " << key;
+    } else {
+        for (std::string_view key : RecordKeys()) EXPECT_TRUE(record->HasKey(key)) << length << ": " << key;
+    }
+}
+
+// Cut after every byte of the EXIF block and at steps through the rest.
+TEST(DamagedCorpusTest, CutShortAnywhereEndsWithARecordOrAMessage) {
+    Scratch scratch;
+    for (const char* name : {"33-type_error.jpg", "36-memory_error.jpg"}) {
+        const std::string whole = ReadWhole(Damaged(name));
+        ASSERT_GT(whole.size(), 70000U);
+        std::size_t readOk = 0;
+        for (std::size_t length = 0; length < whole.size(); length += (length < 3000 ? 1 : 4093)) {
+            const auto path = scratch.Write("cut.jpg", std::string_view(whole).substr(0, length));
+            const FileRef file(path);
+            const Record record = EXIFInfo(&file);
+            ExpectWellFormed(record, length);
+            if (!record->HasKey("Error")) ++readOk;
+        }
+        // Once the directories are all there, the cut file reads.
+        EXPECT_GT(readOk, 0U) << name;
+    }
+}
+
+}  // namespace
+}  // namespace velmora::hostile

@@ -1,0 +1,307 @@
+// The crafted hostile pictures, each with the record or message it must
+// give: sizes and counts that claim far more than the file holds, walks
+// that could go round forever, offsets that point anywhere.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "HostileBytes.h"
+#include "metadata/ExifReader.h"
+
+namespace velmora::hostile {
+
+using metadata::kErrNoExif;
+
+struct File {
+    std::string name;
+    std::string bytes;
+};
+
+struct HostileCase {
+    std::string name;
+    std::function<std::vector<File>()> build;  // the picture comes first
+    Expected expected;
+};
+
+// What OrdinaryTiff() reads as.
+inline void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+inline std::vector<std::pair<std::string, Value>> OrdinaryValues() {
+    return {{"Manufacturer", std::string("Canon")},
+            {"Model", std::string("Canon EOS 20D")},
+            {"Shutter Speed", 0.004},
+            {"Aperture", 5.6},
+            {"ISO Rating", 200.0},
+            {"Focal Length", 50.0}};
+}
+
+inline std::vector<File> One(std::string name, std::string bytes) { return {{std::move(name), std::move(bytes)}}; }
+
+// --- directory walks ------------------------------------------------------
+
+// IFD0 and the EXIF directory both claim 65,535 entries; the file ends
+// after the few that are there.
+inline std::vector<File> DirectoryCountsPastEnd() {
+    TiffBlock t(true);
+    const auto make = t.Text("Canon");
+    const auto model = t.Text("PowerShot");
+    const auto fnumber = t.Rational(28, 10);
+    const auto exif = t.Directory({RationalAt(33437, fnumber), ShortEntry(34855, 400)}, 65535, false);
+    t.SetIfd0(t.Directory({TextAt(271, 6, make), ExifPointer(exif), TextAt(272, 10, model)}, 65535, false));
+    return One("counts.tif", t.Bytes());
+}
+
+// The EXIF pointer points at IFD0 itself: the EXIF walk reads IFD0's
+// entries, none of which it knows, and does not follow the pointer again.
+inline std::vector<File> PointerToItself() {
+    TiffBlock t(false);
+    const auto make = t.Text("NIKON");
+    const auto model = t.Text("E4500");
+    const auto ifd0 = t.NextOffset();
+    t.SetIfd0(t.Directory({TextAt(271, 6, make), ExifPointer(ifd0), TextAt(272, 6, model)}));
+    return One("self.tif", t.Bytes());
+}
+
+// The same EXIF directory three times over: read as if once.
+inline std::vector<File> RepeatedPointer() {
+    TiffBlock t(true);
+    const auto make = t.Text("Canon");
+    const auto fnumber = t.Rational(4, 1);
+    const auto exif = t.Directory({RationalAt(33437, fnumber), ShortEntry(34855, 100)});
+    t.SetIfd0(t.Directory({ExifPointer(exif), TextAt(271, 6, make), ExifPointer(exif), ExifPointer(exif)}));
+    return One("repeated.tif", t.Bytes());
+}
+
+// Two EXIF directories, walked A, B, A: each walk stores what it reads, so
+// the last walk of A decides the ISO rating.
+inline std::vector<File> PointersABA() {
+    TiffBlock t(true);
+    const auto fnumber = t.Rational(4, 1);
+    const auto a = t.Directory({RationalAt(33437, fnumber), ShortEntry(34855, 100)});
+    const auto b = t.Directory({ShortEntry(34855, 200)});
+    t.SetIfd0(t.Directory({ExifPointer(a), ExifPointer(b), ExifPointer(a)}));
+    return One("aba.tif", t.Bytes());
+}
+
+// 65,534 EXIF pointers, each to a "directory" that starts inside IFD0 and
+// claims 65,535 entries that run to the end of the file: billions of
+// entries if every walk went its full length. None of them is a tag of the
+// EXIF table, so the record holds IFD0's Make and zeros.
+inline std::vector<File> QuadraticPointers() {
+    TiffBlock t(true);
+    const auto make = t.Text("Canon");
+    const std::uint32_t ifd0 = t.NextOffset();
+    std::vector<Entry> entries{TextAt(271, 6, make)};
+    for (std::uint32_t i = 1; i < 65535; ++i) {
+        // The entry's type field (0xFFFF) is the count of the directory
+        // that the pointer names; its own count field is 0, read as tag 0
+        // by the walks that start 4 bytes off.
+        const std::uint32_t entryStart = ifd0 + 2 + 12 * i;
+        entries.push_back(Entry{34665, 0xFFFF, 0, entryStart + 2});
+    }
+    t.SetIfd0(t.Directory(entries, -1, false));
+    return One("quadratic.tif", t.Bytes());
+}
+
+// --- texts and offsets ----------------------------------------------------
+
+// Text counts of up to 4 GiB in a short file; offsets far past the end.
+inline std::vector<File> TextCountsPastEnd() {
+    TiffBlock t(true);
+    const auto copyright = t.Data(std::string("(c) me\0junk after the NUL", 25));
+    const auto fnumber = t.Rational(8, 1);
+    const auto exif = t.Directory({RationalAt(33437, fnumber)});
+    const std::uint32_t ifd0 = t.NextOffset();
+    const std::uint32_t software = ifd0 + 2 + 12 * 5 + 4;  // right after IFD0: the file's last bytes
+    t.SetIfd0(t.Directory({
+        TextAt(272, 0xFFFFFFFF, 0x7FFFFFF0),  // Model: 100 bytes far past the end
+        TextAt(305, 0xFFFFFFFF, software),    // Software: 4 GiB, the rest of the file
+        TextAt(315, 0xFFFFFFF0, 0x7FFFFFF0),  // Artist: far past the end
+        TextAt(33432, 0xFFFFFFFF, copyright), // Copyright: cut at its NUL
+        ExifPointer(exif),
+    }));
+    t.Raw("Hostile Soft");
+    return One("texts.tif", t.Bytes());
+}
+
+// Every rational of the EXIF directory points past the end of the file.
+inline std::vector<File> RationalsPastEnd() {
+    TiffBlock t(false);
+    const auto make = t.Text("Canon");
+    const auto exif = t.Directory({RationalAt(33434, 0x7FFFFFF8), RationalAt(33437, 0xFFFFFFF8),
+                                   RationalAt(37378, 0x7FFFFFFF), RationalAt(37386, 0xFFFFFFFF),
+                                   ShortEntry(34855, 64)});
+    t.SetIfd0(t.Directory({TextAt(271, 6, make), ExifPointer(exif)}));
+    return One("rationals.tif", t.Bytes());
+}
+
+inline std::vector<File> Ifd0PastEnd() {
+    TiffBlock t(true);
+    t.Data(std::string(64, 'x'));
+    t.SetIfd0(0xFFFFFFF0);
+    return One("ifd0.tif", t.Bytes());
+}
+
+inline std::vector<File> ExifPointerPastEnd() {
+    TiffBlock t(true);
+    const auto make = t.Text("Canon");
+    t.SetIfd0(t.Directory({TextAt(271, 6, make), ExifPointer(0xFFFFFFF8)}));
+    return One("exifptr.jpg", Jpeg(t.Bytes()));
+}
+
+// --- Photoshop documents --------------------------------------------------
+
+inline std::string LittleTiff() { return OrdinaryTiff(true).Bytes(); }
+
+// A resource before 1058 claims almost 4 GiB: the walk leaves the file.
+inline std::vector<File> PsdHugeResourceBefore() {
+    return One("huge-before.psd", Psd(Resource8bim(1005, std::string(16, '\0'), 0xFFFFFFF0) +
+                                      Resource8bim(1058, LittleTiff())));
+}
+
+// 0xFFFFFFF4 would step 12 bytes back, onto the same block, if the size
+// were taken as signed: the walk must still move forward and end.
+inline std::vector<File> PsdSizeThatStepsBack() {
+    return One("step-back.psd", Psd(Resource8bim(1005, "", 0xFFFFFFF4) + Resource8bim(1058, LittleTiff())));
+}
+
+// Resource 1058 itself claims 4 GiB: the header is its first data byte.
+inline std::vector<File> PsdHuge1058() {
+    return One("huge-1058.psd", Psd(Resource8bim(1005, "abc", -1, "name") + Resource8bim(1058, LittleTiff(), 0xFFFFFFFF)));
+}
+
+// The colour-mode data length points past the end of the file.
+inline std::vector<File> PsdColourModePastEnd() {
+    std::string psd = Psd(Resource8bim(1058, LittleTiff()));
+    psd.replace(26, 4, Be32(0xFFFF));
+    return One("colour.psd", psd);
+}
+
+// --- EPS ------------------------------------------------------------------
+
+inline std::string BigTiff() { return OrdinaryTiff(false).Bytes(); }
+
+inline std::vector<File> EpsHugeResourceBefore() {
+    return One("huge-before.eps", Eps(Resource8bim(1005, "abcd", 0xFFFFFFFF) + Resource8bim(1058, BigTiff())));
+}
+
+inline std::vector<File> EpsHuge1058() {
+    return One("huge-1058.eps", Eps(Resource8bim(1005, "abcd") + Resource8bim(1058, BigTiff(), 0xFFFFFFFF)));
+}
+
+// No end marker: up to 50,000 bytes are taken, here the rest of the file.
+inline std::vector<File> EpsWithoutEnd() {
+    return One("no-end.eps", Eps(Resource8bim(1058, BigTiff()), "\r\n", false, "%%EOF\r\n"));
+}
+
+// The end marker comes before the first signature.
+inline std::vector<File> EpsEndBeforeBlock() {
+    std::string eps = Eps(Resource8bim(1058, BigTiff()));
+    eps.insert(eps.find('\n') + 1, "%EndPhotoshop\n");
+    return One("end-first.eps", eps);
+}
+
+// The DOS EPS header puts the PostScript text almost 4 GiB in.
+inline std::vector<File> DosEpsOffsetPastEnd() {
+    return One("far.eps", DosEps(Eps(Resource8bim(1058, BigTiff()), "\r\n"), 0xFFFFFFF0));
+}
+
+// The DOS EPS header puts the PostScript text at the file's last 3 bytes.
+inline std::vector<File> DosEpsOffsetAtEnd() {
+    const std::string ps = Eps(Resource8bim(1058, BigTiff()), "\r\n");
+    return One("tail.eps", DosEps(ps, static_cast<std::int64_t>(30 + ps.size() - 3)));
+}
+
+// --- resource forks -------------------------------------------------------
+
+// The JPEG's own EXIF data gives the record whenever the companion's fork
+// has no usable resource 1058.
+inline std::vector<File> WithCompanion(const std::string& companion) {
+    return {{"fork.jpg", Jpeg(LittleTiff())}, {"._fork.jpg", companion}};
+}
+
+// A map whose type list claims 65,535 types and whose reference list lies
+// on the type list itself.
+inline std::vector<File> ForkMapIntoItself() {
+    std::string fork = ResourceForkBytes({{"8BIM", 1058, "never reached"}});
+    const std::size_t map = 256 + 4 + 13;
+    const std::size_t typeList = map + 28;
+    fork.replace(typeList, 2, Be16(0xFFFE));     // 65,535 types
+    fork.replace(typeList + 2 + 6, 2, Be16(0));  // references at the type list itself
+    return WithCompanion(AppleDoubleBytes({{2, fork}}));
+}
+
+// Resource 1058 claims 4 GiB of data in a short fork.
+inline std::vector<File> ForkResourceTooLong() {
+    std::string fork = ResourceForkBytes({{"8BIM", 1058, BigTiff()}});
+    fork.replace(256, 4, Be32(0xFFFFFFFF));
+    return WithCompanion(AppleDoubleBytes({{9, std::string(32, '\0')}, {2, fork}}));
+}
+
+// The AppleDouble entry of the fork claims 4 GiB; its entry count 65,535.
+inline std::vector<File> AppleDoubleEntryTooLong() {
+    std::string companion = AppleDoubleBytes({{2, ResourceForkBytes({{"8BIM", 1058, BigTiff()}}), 0xFFFFFFFF}});
+    companion.replace(24, 2, Be16(0xFFFF));
+    return WithCompanion(companion);
+}
+
+// The companion's data offset points past the end of the fork.
+inline std::vector<File> ForkDataOffsetPastEnd() {
+    std::string fork = ResourceForkBytes({{"8BIM", 1058, BigTiff()}});
+    fork.replace(0, 4, Be32(0xFFFFFF00));
+    return WithCompanion(AppleDoubleBytes({{2, fork}}));
+}
+
+// The sound case beside them: the fork's resource wins over the JPEG.
+inline std::vector<File> ForkSound() {
+    TiffBlock t(false);
+    const auto model = t.Text("Fork Model");
+    const auto exif = t.Directory({ShortEntry(34855, 1600)});
+    t.SetIfd0(t.Directory({TextAt(272, 11, model), ExifPointer(exif)}));
+    return WithCompanion(AppleDoubleBytes({{2, ResourceForkBytes({{"ICN#", 128, "icon"}, {"8BIM", 1058, t.Bytes()}})}}));
+}
+
+inline std::vector<HostileCase> Cases() {
+    const Expected ordinary = Success(OrdinaryValues());
+    return {
+        {"DirectoryCountsPastEnd", DirectoryCountsPastEnd,
+         Success({{"Manufacturer", std::string("Canon")}, {"Model", std::string("PowerShot")},
+                  {"Aperture", 2.8}, {"ISO Rating", 400.0}})},
+        {"PointerToItself", PointerToItself,
+         Success({{"Manufacturer", std::string("NIKON")}, {"Model", std::string("E4500")}})},
+        {"RepeatedPointer", RepeatedPointer,
+         Success({{"Manufacturer", std::string("Canon")}, {"Aperture", 4.0}, {"ISO Rating", 100.0}})},
+        {"PointersABA", PointersABA, Success({{"Aperture", 4.0}, {"ISO Rating", 100.0}})},
+        {"QuadraticPointers", QuadraticPointers, Success({{"Manufacturer", std::string("Canon")}})},
+        {"TextCountsPastEnd", TextCountsPastEnd,
+         Success({{"Software", std::string("Hostile Soft")}, {"Copyright", std::string("(c) me")},
+                  {"Aperture", 8.0}})},
+        {"RationalsPastEnd", RationalsPastEnd,
+         Success({{"Manufacturer", std::string("Canon")}, {"ISO Rating", 64.0}})},
+        {"Ifd0PastEnd", Ifd0PastEnd, Failure(kErrNoExif)},
+        {"ExifPointerPastEnd", ExifPointerPastEnd, Success({{"Manufacturer", std::string("Canon")}})},
+        {"PsdHugeResourceBefore", PsdHugeResourceBefore, Failure(kErrNoExif)},
+        {"PsdSizeThatStepsBack", PsdSizeThatStepsBack, Failure(kErrNoExif)},
+        {"PsdHuge1058", PsdHuge1058, ordinary},
+        {"PsdColourModePastEnd", PsdColourModePastEnd, Failure(kErrNoExif)},
+        {"EpsHugeResourceBefore", EpsHugeResourceBefore, Failure(kErrNoExif)},
+        {"EpsHuge1058", EpsHuge1058, ordinary},
+        {"EpsWithoutEnd", EpsWithoutEnd, ordinary},
+        {"EpsEndBeforeBlock", EpsEndBeforeBlock, Failure(kErrNoExif)},
+        {"DosEpsOffsetPastEnd", DosEpsOffsetPastEnd, Failure(kErrNoExif)},
+        {"DosEpsOffsetAtEnd", DosEpsOffsetAtEnd, Failure(kErrNoExif)},
+        {"ForkMapIntoItself", ForkMapIntoItself, ordinary},
+        {"ForkResourceTooLong", ForkResourceTooLong, ordinary},
+        {"AppleDoubleEntryTooLong", AppleDoubleEntryTooLong, ordinary},
+        {"ForkDataOffsetPastEnd", ForkDataOffsetPastEnd, ordinary},
+        {"ForkSound", ForkSound, Success({{"Model", std::string("Fork Model")}, {"ISO Rating", 1600.0}})},
+    };
+}
+
+}  // namespace velmora::hostile

@@ -1,0 +1,144 @@
+// File names with blanks, quotes, non-ASCII letters, bytes that are not
+// UTF-8 and shell metacharacters, through the reader and through
+// velmora-caption run as a user's script would run it (no shell between).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "HostileBytes.h"
+#include "metadata/ExifReader.h"
+#include "metadata/FileRef.h"
+
+namespace velmora::hostile {
+namespace {
+
+struct Name {
+    std::string bytes;    // the name in the file system
+    std::string caption;  // the name as the caption writes it (UTF-8, commas as full stops)
+    std::string json;     // the name as the JSON "file" field writes it, quotes included
+    std::string img = {};  // the name in the "[img]" line, which keeps its commas (UTF-8), when it differs
+};
+
+void PrintTo(const Name& name, std::ostream* os) { *os << name.json; }
+
+std::vector<Name> Names() {
+    return {
+        {"with space.jpg", "with space.jpg", "\"with space.jpg\""},
+        {"it's \"quoted\".jpg", "it's \"quoted\".jpg", "\"it's \\\"quoted\\\".jpg\""},
+        {"\xC3\xA9t\xC3\xA9 \xE5\x86\x99\xE7\x9C\x9F.jpg", "\xC3\xA9t\xC3\xA9 \xE5\x86\x99\xE7\x9C\x9F.jpg",
+         "\"\xC3\xA9t\xC3\xA9 \xE5\x86\x99\xE7\x9C\x9F.jpg\""},
+        // Latin-1 bytes, not UTF-8: read as Latin-1.
+        {"\xE9t\xE9.jpg", "\xC3\xA9t\xC3\xA9.jpg", "\"\xC3\xA9t\xC3\xA9.jpg\""},
+        {"$(touch PWNED); `touch PWNED` | & > < * ? ~ #!.jpg", "$(touch PWNED); `touch PWNED` | & > < * ? ~ #!.jpg",
+         "\"$(touch PWNED); `touch PWNED` | & > < * ? ~ #!.jpg\""},
+        {"back\\slash\ttab.jpg", "back\\slash\ttab.jpg", "\"back\\\\slash\\ttab.jpg\""},
+        {"-dash, comma.jpg", "-dash. comma.jpg", "\"-dash, comma.jpg\"", "-dash, comma.jpg"},
+    };
+}
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the tool in `folder` with these arguments, no shell in between.
+ToolRun RunTool(const std::filesystem::path& folder, const std::vector<std::string>& args) {
+    const auto outPath = folder / "stdout.txt";
+    const auto errPath = folder / "stderr.txt";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(folder.c_str()) != 0) ::_exit(126);
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0) ::_exit(126);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        std::vector<char*> argv;
+        std::string program = VELMORA_CAPTION_TOOL;
+        argv.push_back(program.data());
+        std::vector<std::string> copies = args;
+        for (auto& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ToolRun run;
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = ReadWhole(outPath);
+    run.err = ReadWhole(errPath);
+    std::filesystem::remove(outPath);
+    std::filesystem::remove(errPath);
+    return run;
+}
+
+class NamesTest : public ::testing::TestWithParam<Name> {
+protected:
+    Scratch scratch;
+};
+
+TEST_P(NamesTest, TheReaderReadsThePicture) {
+    const Name& name = GetParam();
+    scratch.Write(name.bytes, Jpeg(OrdinaryTiff().Bytes()));
+    const metadata::FileRef file(scratch.Path() / name.bytes);
+    EXPECT_EQ(file.Name(), name.bytes);
+    const auto record = metadata::EXIFInfo(&file);
+    EXPECT_FALSE(record->HasKey("Error")) << record->Text("Error");
+    EXPECT_EQ(record->Text("Model"), "Canon EOS 20D");
+}
+
+TEST_P(NamesTest, TheToolNamesThePictureAndRunsNothing) {
+    const Name& name = GetParam();
+    scratch.Write(name.bytes, Jpeg(OrdinaryTiff().Bytes()));
+
+    const ToolRun plain = RunTool(scratch.Path(), {"--", name.bytes});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.err, "");
+    EXPECT_EQ(plain.out.substr(0, plain.out.find("\nAppareil: ")), "Nom de l'image: " + name.caption);
+
+    const ToolRun json = RunTool(scratch.Path(), {"--json", "--", name.bytes});
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.out.rfind("{\"file\": " + name.json + ", \"caption\": \"Nom de l'image: ", 0), 0U) << json.out;
+
+    // An error names the file as it was given.
+    const std::string missing = name.bytes + ".missing";
+    const ToolRun error = RunTool(scratch.Path(), {"--", missing});
+    EXPECT_EQ(error.status, 1);
+    EXPECT_EQ(error.err, missing + ": Error: File wasn't found\n");
+
+    EXPECT_FALSE(std::filesystem::exists(scratch.Path() / "PWNED"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Awkward, NamesTest, ::testing::ValuesIn(Names()));
+
+// Every picture of one command line, awkward names among them, in order.
+TEST(NamesTest, ManyAwkwardNamesInOneRun) {
+    Scratch scratch;
+    std::vector<std::string> args{"--bbcode", "--url", "http://a.example/p h\"o'to$/", "--"};
+    std::string expected;
+    for (const Name& name : Names()) {
+        scratch.Write(name.bytes, Jpeg(OrdinaryTiff().Bytes()));
+        args.push_back(name.bytes);
+        expected += "[img]http://a.example/p h\"o'to$/" + (name.img.empty() ? name.caption : name.img) + "[/img]\n";
+    }
+    const ToolRun run = RunTool(scratch.Path(), args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string images;
+    for (std::size_t at = run.out.find("[img]"); at != std::string::npos; at = run.out.find("[img]", at + 1)) {
+        images += run.out.substr(at, run.out.find('\n', at) - at + 1);
+    }
+    EXPECT_EQ(images, expected);
+}
+
+}  // namespace
+}  // namespace velmora::hostile

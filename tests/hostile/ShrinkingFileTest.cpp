@@ -1,0 +1,167 @@
+// A picture that shrinks or disappears while it is being read: after the
+// type detection has read the file's first block, another program cuts the
+// file short, empties it or removes it, before the reader reaches the
+// directories further on.
+//
+// The moment is made exact by standing in for pread(2) in this test
+// program: when the reader first asks for the block that holds the
+// directories, the file is changed, then the read goes on as asked.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "HostileBytes.h"
+#include "metadata/BinaryStream.h"
+#include "metadata/ExifReader.h"
+#include "metadata/FileRef.h"
+#include "metadata/FileType.h"
+
+namespace {
+
+struct Trap {
+    bool armed = false;
+    bool fired = false;
+    ino_t inode = 0;
+    std::int64_t fromOffset = 0;  // fires on the first read at or beyond this offset
+    std::function<void()> action;
+} trap;
+
+using PreadFn = ssize_t (*)(int, void*, size_t, off_t);
+
+PreadFn RealPread() {
+    static const auto real = reinterpret_cast<PreadFn>(::dlsym(RTLD_NEXT, "pread"));
+    return real;
+}
+
+}  // namespace
+
+extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+    if (trap.armed && !trap.fired && offset >= trap.fromOffset) {
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && info.st_ino == trap.inode) {
+            trap.fired = true;
+            trap.action();
+        }
+    }
+    const PreadFn real = RealPread();
+    if (real == nullptr) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return real(fd, buffer, count, offset);
+}
+
+namespace velmora::hostile {
+namespace {
+
+using namespace metadata;
+
+constexpr std::uint32_t kDirectories = 200000;  // beyond the first blocks
+
+// A JPEG whose header lies in its first bytes and whose directories and
+// texts lie 200,000 bytes in, in a 300,000-byte file.
+std::string FarDirectories() {
+    TiffBlock t(true);
+    t.Raw(std::string(kDirectories - 8 - 12, '\0'));
+    const auto make = t.Text("Canon");
+    const auto fnumber = t.Rational(28, 10);
+    const auto exif = t.Directory({RationalAt(33437, fnumber), ShortEntry(34855, 100)});
+    t.SetIfd0(t.Directory({TextAt(271, 6, make), ExifPointer(exif)}));
+    std::string jpeg = Jpeg(t.Bytes());
+    jpeg += std::string(300000 - jpeg.size(), '\0');
+    return jpeg;
+}
+
+struct Change {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> apply;
+    Expected expected;
+};
+
+void PrintTo(const Change& change, std::ostream* os) { *os << change.name; }
+
+class ShrinkingFileTest : public ::testing::TestWithParam<Change> {
+protected:
+    void TearDown() override { trap = Trap{}; }
+};
+
+TEST_P(ShrinkingFileTest, ReadEndsWithItsRecordOrMessage) {
+    Scratch scratch;
+    const auto path = scratch.Write("shrinking.jpg", FarDirectories());
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+
+    // Unchanged, the file reads in full.
+    const FileRef file(path);
+    ExpectRecord(EXIFInfo(&file), Success({{"Manufacturer", std::string("Canon")}, {"Aperture", 2.8},
+                                           {"ISO Rating", 100.0}}));
+
+    trap.inode = info.st_ino;
+    trap.fromOffset = 131072;
+    trap.action = [&] { GetParam().apply(path); };
+    trap.armed = true;
+    const Record record = EXIFInfo(&file);
+    ASSERT_TRUE(trap.fired) << "the reader never read beyond its first blocks";
+    ExpectRecord(record, GetParam().expected);
+}
+
+void Resize(const std::filesystem::path& path, std::uintmax_t size) { std::filesystem::resize_file(path, size); }
+
+INSTANTIATE_TEST_SUITE_P(
+    BetweenDetectionAndReading, ShrinkingFileTest,
+    ::testing::Values(
+        // The directories are gone: IFD0 reads as empty, so no EXIF pointer.
+        Change{"CutBeforeTheDirectories", [](const auto& p) { Resize(p, 150000); },
+               Failure(metadata::kErrNoExif)},
+        Change{"Emptied", [](const auto& p) { Resize(p, 0); }, Failure(metadata::kErrNoExif)},
+        // Cut in the middle of IFD0: its first entry (Make) is still
+        // there, the EXIF pointer is not.
+        Change{"CutInsideIfd0", [](const auto& p) { Resize(p, 12 + kDirectories + 32 + 2 + 12); },
+               Failure(metadata::kErrNoExif)},
+        // Removed: the open file still holds its data.
+        Change{"Removed", [](const auto& p) { std::filesystem::remove(p); },
+               Success({{"Manufacturer", std::string("Canon")}, {"Aperture", 2.8}, {"ISO Rating", 100.0}})},
+        // Replaced by another file under the same name: the open one is
+        // read to its end.
+        Change{"Replaced",
+               [](const auto& p) {
+                   const auto other = p.string() + ".new";
+                   { std::ofstream(other, std::ios::binary) << "not a picture"; }
+                   std::filesystem::rename(other, p);
+               },
+               Success({{"Manufacturer", std::string("Canon")}, {"Aperture", 2.8}, {"ISO Rating", 100.0}})}),
+    [](const ::testing::TestParamInfo<Change>& param) { return std::string(param.param.name); });
+
+// The stream on its own: a file cut short under an open stream reads as
+// short, positions past the new end read as nothing, and nothing waits for
+// bytes that will not come.
+TEST(ShrinkingStreamTest, ReadsComeBackShortAfterTheFileShrank) {
+    Scratch scratch;
+    const auto path = scratch.Write("stream.jpg", FarDirectories());
+    const FileRef file(path);
+    auto stream = file.OpenAsBinaryFile();
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(ii_GetFileType(*stream, file), "JPEG");
+    Resize(path, 1000);
+    stream->SetPosition(kDirectories);
+    EXPECT_EQ(stream->Read(100), "");
+    EXPECT_EQ(stream->ReadLong(), 0);
+    stream->SetPosition(990);
+    EXPECT_LE(stream->Read(100).size(), 10U);
+    // The header is found in what the stream still has.
+    stream->SetPosition(0);
+    EXPECT_EQ(TIFFTagOffset(*stream, "JPEG"), 13);
+    stream->Close();
+}
+
+}  // namespace
+}  // namespace velmora::hostile
