@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <string>
 #include <string_view>
 #include <vector>
@@ -135,6 +138,14 @@ int Parse(int argc, char** argv, Arguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // Every read takes and gives back buffers of tens of kilobytes; keep the
+    // freed memory for the next file instead of returning it to the system
+    // (and faulting it in again) each time.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_TOP_PAD, 1 << 20);
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+#endif
     Arguments args;
     if (const int status = Parse(argc, argv, args); status >= 0) return status;
     if (args.help) {
@@ -151,17 +162,21 @@ int main(int argc, char** argv) {
     Output out;
     bool anyError = false;
     bool anyCaption = false;
+    // Each file's record reports on that file alone. The reader keeps the
+    // previous record where its early checks fail (no file, a folder, an
+    // alias), so the record is reset first whenever it may still hold the
+    // values of an earlier picture: at the start, and after a success.
+    bool mayHoldValues = true;
     for (const std::string_view given : args.files) {
         const md::FileRef file{std::filesystem::path(std::string(given))};
-        // Each file's record reports on that file alone: the reader keeps
-        // the previous record where its early checks fail.
-        md::InitEXIFInfoDictionary();
+        if (mayHoldValues) md::InitEXIFInfoDictionary();
         // A path that names nothing is no file at all.
         const bool exists = file.Exists();
         const md::Record record = md::EXIFInfo(exists ? &file : nullptr);
         const std::string caption =
             velmora::intake::ComposeCaption(*record, exists ? file.Name() : std::string(), args.options);
         const bool failed = record->HasKey("error");
+        mayHoldValues = !failed;
         anyError = anyError || failed;
 
         if (args.json) {
