@@ -100,11 +100,10 @@ bool SingleInstance::Listen() {
         server_->setMaxPendingConnections(kMaxClients);
         connect(server_, &QLocalServer::newConnection, this, &SingleInstance::AcceptClients);
     }
-    if (server_->listen(socketPath_)) return true;
-    if (server_->serverError() != QAbstractSocket::AddressInUseError) return false;
-
-    // Someone answers there: another program runs. Nobody: a socket left
-    // behind by a program that ended, to be replaced.
+    // Someone answers there: another program runs. A socket file that nobody
+    // answers on was left behind by a program that ended, and is replaced.
+    // (With the user-only option Qt makes the socket elsewhere and renames it
+    // into place, which would silently take the place of a live one.)
     QLocalSocket probe;
     probe.connectToServer(socketPath_);
     if (probe.waitForConnected(kConnectTimeoutMs)) {
