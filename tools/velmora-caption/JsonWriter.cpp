@@ -36,6 +36,14 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
     out.push_back('"');
 }
 
+void AppendJsonText(std::string& out, std::string_view bytes) {
+    if (metadata::IsValidUtf8(bytes)) {
+        AppendJsonString(out, bytes);
+    } else {
+        AppendJsonString(out, metadata::BytesToUtf8(bytes));
+    }
+}
+
 void AppendJsonNumber(std::string& out, double value) {
     if (!std::isfinite(value)) {
         out += "null";
@@ -56,12 +64,12 @@ void AppendJsonRecord(std::string& out, const metadata::Dictionary& record) {
     for (const auto& [key, value] : record.Entries()) {
         if (!first) out += ", ";
         first = false;
-        AppendJsonString(out, metadata::BytesToUtf8(key));
+        AppendJsonText(out, key);
         out += ": ";
         if (const double* number = std::get_if<double>(&value)) {
             AppendJsonNumber(out, *number);
         } else {
-            AppendJsonString(out, metadata::BytesToUtf8(std::get<std::string>(value)));
+            AppendJsonText(out, std::get<std::string>(value));
         }
     }
     out.push_back('}');

@@ -12,6 +12,9 @@ namespace velmora::tool {
 // Appends a JSON string literal of UTF-8 text, quotes included; the quote,
 // the backslash and control characters are escaped.
 void AppendJsonString(std::string& out, std::string_view utf8);
+// Appends a JSON string literal of bytes read from a file: UTF-8 where
+// they are valid UTF-8, else Latin-1.
+void AppendJsonText(std::string& out, std::string_view bytes);
 // Appends a JSON number in its shortest round-trip form; null when the
 // number is not finite.
 void AppendJsonNumber(std::string& out, double value);

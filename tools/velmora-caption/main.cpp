@@ -170,19 +170,19 @@ int main(int argc, char** argv) {
     for (const std::string_view given : args.files) {
         const md::FileRef file{std::filesystem::path(std::string(given))};
         if (mayHoldValues) md::InitEXIFInfoDictionary();
-        // A path that names nothing is no file at all.
-        const bool exists = file.Exists();
-        const md::Record record = md::EXIFInfo(exists ? &file : nullptr);
-        const std::string caption =
-            velmora::intake::ComposeCaption(*record, exists ? file.Name() : std::string(), args.options);
-        const bool failed = record->HasKey("error");
+        md::Record record = md::EXIFInfo(&file);
+        bool failed = record->HasKey("error");
+        // A path that names nothing is no file at all. Asked only once the
+        // read has failed, so that a picture costs no extra look-up.
+        if (failed && !file.Exists()) record = md::EXIFInfo(nullptr);
+        const std::string caption = velmora::intake::ComposeCaption(*record, file.Name(), args.options);
         mayHoldValues = !failed;
         anyError = anyError || failed;
 
         if (args.json) {
             std::string& text = out.Text();
             text += "{\"file\": ";
-            velmora::tool::AppendJsonString(text, md::BytesToUtf8(given));
+            velmora::tool::AppendJsonText(text, given);
             text += ", \"caption\": ";
             velmora::tool::AppendJsonString(text, caption);
             text += ", \"record\": ";
