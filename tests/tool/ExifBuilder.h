@@ -23,6 +23,13 @@ public:
         return Rational(exif_, 37380, 10, static_cast<std::uint32_t>(num), static_cast<std::uint32_t>(den));
     }
     ExifBuilder& Flash(std::uint16_t code) { return Short(exif_, 37385, code); }
+    // APEX values, signed rationals.
+    ExifBuilder& ShutterSpeedValue(std::int32_t num, std::int32_t den) {
+        return Rational(exif_, 37377, 10, static_cast<std::uint32_t>(num), static_cast<std::uint32_t>(den));
+    }
+    ExifBuilder& ApertureValue(std::int32_t num, std::int32_t den) {
+        return Rational(exif_, 37378, 10, static_cast<std::uint32_t>(num), static_cast<std::uint32_t>(den));
+    }
     ExifBuilder& FocalLength(std::uint32_t num, std::uint32_t den) { return Rational(exif_, 37386, 5, num, den); }
     // Leaves out the pointer to the EXIF directory.
     ExifBuilder& WithoutExifPointer() {

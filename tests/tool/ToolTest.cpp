@@ -468,6 +468,33 @@ TEST(Tool, JsonTextsEscapedAndConvertedToUnicode) {
                   kAgrave + " f:4 - <inconnu> ISO - Focale:  mm.");
 }
 
+TEST(Tool, JsonNonFiniteNumbersAreNullAndTheCaptionTreatsThemAsMissing) {
+    // 2^-2000000000 s and 1.4142^2000000000 overflow: "Shutter Speed" and
+    // "Aperture" are infinite.
+    TempDir dir;
+    const std::string file = dir.Write("inf.jpg", ExifBuilder(true)
+                                                      .Make("Canon")
+                                                      .Model("Canon EOS 20D")
+                                                      .ShutterSpeedValue(-2000000000, 1)
+                                                      .ApertureValue(2000000000, 1)
+                                                      .Iso(100)
+                                                      .FocalLength(35, 1)
+                                                      .Jpeg());
+    const ProcessResult r = RunTool({"--json", file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 1u) << r.out;
+    std::string error;
+    auto value = ParseJson(lines[0], &error);
+    ASSERT_TRUE(value.has_value()) << error << "\n" << lines[0];
+    const JsonValue& record = *value->Find("record");
+    EXPECT_TRUE(record.Find("Shutter Speed")->IsNull()) << lines[0];
+    EXPECT_TRUE(record.Find("Aperture")->IsNull()) << lines[0];
+    EXPECT_EQ(value->Find("caption")->String(),
+              std::string("Nom de l'image: inf.jpg\rAppareil: Canon EOS 20D - Vitesse:  <inconnu> ") + kAgrave +
+                  " f: - 100 ISO - Focale: 35 mm.");
+}
+
 TEST(Tool, JsonOfRealPicturesIsWellFormed) {
     std::vector<std::string> args = {"--json"};
     for (const auto& entry : fs::directory_iterator(kData)) args.push_back(entry.path().string());
