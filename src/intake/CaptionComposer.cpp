@@ -160,7 +160,12 @@ double LeadingNumber(std::string_view text) {
     std::string_view number = text.substr(start, i - start);
     if (!number.empty() && number.front() == '+') number.remove_prefix(1);
     double value = 0;
-    std::from_chars(number.data(), number.data() + number.size(), value);
+    const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+    // Too large or too small for a double, but a number with a digit other
+    // than 0 all the same.
+    if (result.ec == std::errc::result_out_of_range) {
+        return number.find_first_of("123456789") < number.find_first_of("eE") ? 1.0 : 0.0;
+    }
     return value;
 }
 

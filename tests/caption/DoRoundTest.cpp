@@ -43,6 +43,9 @@ INSTANTIATE_TEST_SUITE_P(Table, DoRound, ::testing::Values(
     RoundCase{"7,-2", "7,-2"},
     RoundCase{"7,.0", "7"},
     RoundCase{"7,.3", "7,.3"},
+    RoundCase{"7,1e999", "7,1e999"},  // beyond a double, still not 0
+    RoundCase{"7,1e-999", "7,1e-999"},
+    RoundCase{"7,0e999", "7"},
     RoundCase{"7,inf", "7"},          // words are no numbers
     RoundCase{"7,nan", "7"}));
 

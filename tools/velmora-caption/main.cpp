@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
         const md::FileRef file{std::filesystem::path(std::string(given))};
         if (mayHoldValues) md::InitEXIFInfoDictionary();
         md::Record record = md::EXIFInfo(&file);
-        bool failed = record->HasKey("error");
+        const bool failed = record->HasKey("error");
         // A path that names nothing is no file at all. Asked only once the
         // read has failed, so that a picture costs no extra look-up.
         if (failed && !file.Exists()) record = md::EXIFInfo(nullptr);
