@@ -2,13 +2,12 @@
 // the composer together, on files written by the test.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "ExifBuilder.h"
+#include "Process.h"
 #include "intake/CaptionComposer.h"
 #include "metadata/ExifReader.h"
 #include "metadata/FileRef.h"
@@ -25,9 +24,7 @@ using velmora::testing::ExifBuilder;
 class CaptionForFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/velmora-cff-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = velmora::testing::MakeTempFolder("velmora-cff-");
     }
     void TearDown() override { fs::remove_all(dir_); }
     fs::path Write(const std::string& name, const std::string& bytes) {

@@ -26,12 +26,16 @@ std::string ReadAll(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::string MakeTempFolder(const std::string& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+    return pattern;
+}
+
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::vector<EnvChange>& env) {
     // Output goes to files, so that a large output cannot block the child.
-    char folderTemplate[] = "/tmp/velmora-proc-XXXXXX";
-    if (::mkdtemp(folderTemplate) == nullptr) throw std::runtime_error("mkdtemp failed");
-    const std::filesystem::path folder = folderTemplate;
+    const std::filesystem::path folder = MakeTempFolder("velmora-proc-");
     const std::string outPath = (folder / "out").string();
     const std::string errPath = (folder / "err").string();
 
@@ -63,7 +67,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         std::filesystem::remove_all(folder);

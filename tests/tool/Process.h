@@ -24,6 +24,11 @@ struct EnvChange {
     bool unset = false;
 };
 
+// A new, empty folder in the system's temporary folder, its name starting
+// with prefix.
+std::string MakeTempFolder(const std::string& prefix);
+
+// program is looked up in PATH when it holds no slash.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::vector<EnvChange>& env = {});
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -54,11 +55,7 @@ std::string Data(const char* name) { return (kData / name).string(); }
 // A folder of its own for each test, removed at the end.
 class TempDir {
 public:
-    TempDir() {
-        char pattern[] = "/tmp/velmora-tool-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
+    TempDir() : path_(velmora::testing::MakeTempFolder("velmora-tool-")) {}
     ~TempDir() {
         std::error_code ec;
         fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
@@ -520,12 +517,15 @@ TEST(Tool, JsonOfRealPicturesIsWellFormed) {
 class FrenchLocale : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        // Build fr_FR.UTF-8 into a private folder when the machine has the
-        // locale sources but not the compiled locale.
+        // Build fr_FR.UTF-8 into a private folder from the system's locale
+        // sources, so that the test does not depend on the locales that
+        // the machine has generated.
         locales_ = new TempDir();
         const fs::path target = locales_->Path() / "fr_FR.UTF-8";
-        if (fs::exists("/usr/share/i18n/locales/fr_FR") && fs::exists("/usr/bin/localedef")) {
-            RunProcess("/usr/bin/localedef", {"-i", "fr_FR", "-f", "UTF-8", target.string()});
+        try {
+            RunProcess("localedef", {"-i", "fr_FR", "-f", "UTF-8", target.string()});
+        } catch (const std::exception&) {
+            // No localedef: the variables are still set.
         }
         built_ = fs::exists(target);
     }
@@ -543,9 +543,12 @@ protected:
 };
 
 TEST_F(FrenchLocale, CaptionsAndJsonUnchanged) {
-    if (built_) {
+    if (!built_) {
+        std::fprintf(stderr, "note: fr_FR.UTF-8 could not be built (no localedef or no locale sources); "
+                             "the variables are set all the same\n");
+    } else {
         // The environment really is French for a program that follows it.
-        const ProcessResult printf = RunProcess("/usr/bin/printf", {"%.1f", "1.5"}, French());
+        const ProcessResult printf = RunProcess("printf", {"%.1f", "1.5"}, French());
         EXPECT_EQ(printf.out, "1,5");
     }
     TempDir dir;
