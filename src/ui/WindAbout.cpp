@@ -48,6 +48,7 @@ WindAbout::WindAbout() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint) 
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setSingleShot(true);
     Timer1->setInterval(3000);
+    Timer1->setTimerType(Qt::PreciseTimer);
     connect(Timer1, &QTimer::timeout, this, &WindAbout::Timer1_Action);
 
     StaticText2 = new QLabel(QStringLiteral("Label:"), this);

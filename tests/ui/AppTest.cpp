@@ -1,0 +1,211 @@
+// The application's start and quit: the preferences file read at start and
+// written at quit, the start-up splash and the About item.
+#include <QCheckBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "UiTest.h"
+#include "ui/MenuBar1.h"
+#include "ui/WindAbout.h"
+
+namespace velmora::uitest {
+namespace {
+
+using cases::PrintTo;
+
+constexpr const char* kFirstStartFile =
+    "<root><BBcode>yes</BBcode><AutoCut>yes</AutoCut><AutoQuit>no</AutoQuit><URLstate>no</URLstate>"
+    "<URLimage></URLimage><windPos>24,48,0,0</windPos></root>";
+
+QByteArray WithoutDeclaration(QByteArray xml) {
+    if (xml.startsWith("<?xml")) xml = xml.mid(xml.indexOf("?>") + 2);
+    xml.replace("<URLimage/>", "<URLimage></URLimage>");
+    return xml.trimmed();
+}
+
+// Processes events until done() holds (the splash's timer, shortened).
+bool ProcessUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 200000 && !done(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+class Startup : public UiTest {};
+
+TEST_F(Startup, FirstStartBeepsOnceWritesTheFileAndShowsTheSplash) {
+    ASSERT_FALSE(QFile::exists(PrefsPath()));
+    ui::Window1* window = Start(true);
+    EXPECT_EQ(fake_->beeps, 1);
+    EXPECT_EQ(WithoutDeclaration(ReadPrefsFile()), QByteArray(kFirstStartFile));
+    EXPECT_TRUE(window->CheckBox1->isChecked());
+    EXPECT_TRUE(window->CheckBox2->isChecked());
+    EXPECT_FALSE(window->CheckBox3->isChecked());
+    EXPECT_TRUE(window->CheckBox3->isEnabled());
+    EXPECT_TRUE(window->BevelButton1->isEnabled());
+    EXPECT_EQ(window->BevelButton1_MenuValue(), 0);
+    ui::WindAbout* about = ui::WindAbout::Existing();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_TRUE(about->Timer1->isActive());
+    EXPECT_FALSE(Globals::splash);
+    EXPECT_FALSE(Globals::g_alertURLerror);
+}
+
+struct StoredCase {
+    const char* name;
+    bool bbcode, autoCut, autoQuit, url;
+    bool splashShown;
+};
+
+class StoredSettings : public UiTest, public ::testing::WithParamInterface<StoredCase> {};
+
+TEST_P(StoredSettings, AreShownByTheWindowAndDecideTheSplash) {
+    const StoredCase& c = GetParam();
+    WritePrefs(Prefs(c.bbcode, c.autoCut, c.autoQuit, c.url, QStringLiteral("ftp://not-checked.example/")));
+    ui::Window1* window = Start(true);
+    EXPECT_EQ(fake_->beeps, 0);
+    EXPECT_EQ(window->CheckBox1->isChecked(), c.bbcode);
+    EXPECT_EQ(window->CheckBox2->isChecked(), c.autoCut);
+    EXPECT_EQ(window->CheckBox3->isChecked(), c.url);
+    EXPECT_EQ(window->CheckBox3->isEnabled(), c.bbcode);
+    EXPECT_EQ(window->BevelButton1->isEnabled(), c.autoCut);
+    EXPECT_EQ(window->BevelButton1_MenuValue(), c.autoQuit ? 1 : 0);
+    EXPECT_FALSE(window->initAction());
+    EXPECT_EQ(preferences::g_URLimage, QStringLiteral("ftp://not-checked.example/"));
+    // A stored address is not judged at start.
+    EXPECT_FALSE(Globals::g_alertURLerror);
+    EXPECT_TRUE(fake_->messages.isEmpty());
+    ui::WindAbout* about = ui::WindAbout::Existing();
+    EXPECT_EQ(about != nullptr && about->isVisible(), c.splashShown);
+    EXPECT_EQ(Globals::splash, !c.splashShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, StoredSettings,
+    ::testing::Values(StoredCase{"AllOff", false, false, false, false, true},
+                      StoredCase{"AllOn", true, true, true, true, false},
+                      StoredCase{"QuickModeNoSplash", true, true, true, false, false},
+                      StoredCase{"AutoQuitWithoutCutKeepsSplash", true, false, true, false, true},
+                      StoredCase{"PlainWithUrl", false, true, false, true, true}),
+    ParamName());
+
+TEST_F(Startup, MalformedFileLeavesTheStartValues) {
+    WritePrefs("<root><BBcode>no</BBcode><AutoCut>");
+    ui::Window1* window = Start();
+    EXPECT_TRUE(window->CheckBox1->isChecked());
+    EXPECT_TRUE(window->CheckBox2->isChecked());
+    EXPECT_TRUE(window->isVisible());
+}
+
+enum class QuitWay { CloseWindow, QuitItem, QuitAfterCut };
+
+struct QuitCase {
+    const char* name;
+    QuitWay way;
+};
+
+class Quitting : public UiTest, public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(Quitting, EveryWayStoresTheCurrentSettings) {
+    WritePrefs(Prefs(true, true, false, false, QStringLiteral("http://a.example/&<b>/")));
+    ui::Window1* window = Start();
+    QTest::mouseClick(window->CheckBox1, Qt::LeftButton);  // BBcode off
+    switch (GetParam().way) {
+    case QuitWay::CloseWindow: window->close(); break;
+    case QuitWay::QuitItem: window->FileQuit()->trigger(); break;
+    case QuitWay::QuitAfterCut:
+        window->ChooseBevelButton1Row(1);
+        app_->OpenDocument(Picture(QStringLiteral("last.jpg")));
+        break;
+    }
+    EXPECT_EQ(quits_, 1);
+    const QByteArray autoQuit = GetParam().way == QuitWay::QuitAfterCut ? "yes" : "no";
+    EXPECT_EQ(WithoutDeclaration(ReadPrefsFile()),
+              "<root><BBcode>no</BBcode><AutoCut>yes</AutoCut><AutoQuit>" + autoQuit +
+                  "</AutoQuit><URLstate>no</URLstate><URLimage>http://a.example/&amp;&lt;b>/</URLimage>"
+                  "<windPos>24,48,0,0</windPos></root>");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, Quitting,
+                         ::testing::Values(QuitCase{"CloseWindow", QuitWay::CloseWindow},
+                                           QuitCase{"QuitItem", QuitWay::QuitItem},
+                                           QuitCase{"QuitAfterCut", QuitWay::QuitAfterCut}),
+                         ParamName());
+
+TEST_F(Startup, QuitHandlerRunsOnce) {
+    Start();
+    preferences::g_windPos = QStringLiteral("1,2");
+    app_->Close();
+    preferences::g_windPos = QStringLiteral("9,9,9,9");
+    app_->Close();
+    EXPECT_TRUE(ReadPrefsFile().contains("<windPos>1,2,,</windPos>"));
+}
+
+class Splash : public UiTest {};
+
+TEST_F(Splash, HidesItselfWhenItsTimerFires) {
+    Start(true);
+    ui::WindAbout* about = ui::WindAbout::Existing();
+    ASSERT_NE(about, nullptr);
+    ASSERT_TRUE(about->isVisible());
+    ASSERT_TRUE(about->Timer1->isActive());
+    EXPECT_LE(about->Timer1->remainingTime(), 3000);
+    EXPECT_GT(about->Timer1->remainingTime(), 0);
+    // Let the running timer come due at once.
+    about->Timer1->start(0);
+    EXPECT_TRUE(ProcessUntil([about] { return !about->isVisible(); }));
+    EXPECT_TRUE(Globals::splash);
+    EXPECT_EQ(ui::WindAbout::Existing(), about);  // hidden, not closed
+}
+
+TEST_F(Splash, ClickHidesItAndTheAboutItemBringsTheSameWindowBackUntilTheTimer) {
+    Start(true);
+    ui::WindAbout* about = ui::WindAbout::Existing();
+    ASSERT_NE(about, nullptr);
+    QTest::mouseClick(about, Qt::LeftButton, Qt::NoModifier, QPoint(300, 60));
+    EXPECT_FALSE(about->isVisible());
+    EXPECT_TRUE(about->Timer1->isActive());
+    EXPECT_FALSE(Globals::splash);
+
+    ui::MenuBar1::Instance()->Item(QStringLiteral("FileAboutVelmora"))->trigger();
+    EXPECT_EQ(ui::WindAbout::Existing(), about);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_TRUE(about->Timer1->isActive());
+
+    about->Timer1->start(0);
+    EXPECT_TRUE(ProcessUntil([about] { return !about->isVisible(); }));
+    EXPECT_TRUE(Globals::splash);
+    EXPECT_FALSE(about->Timer1->isActive());
+}
+
+TEST_F(Splash, AboutItemAfterTheSplashStaysUntilClicked) {
+    Start(true);
+    ui::WindAbout* about = ui::WindAbout::Existing();
+    ASSERT_NE(about, nullptr);
+    about->Timer1->start(0);
+    ASSERT_TRUE(ProcessUntil([] { return Globals::splash; }));
+    ASSERT_FALSE(about->isVisible());
+    for (int i = 0; i < 2; ++i) {
+        app_->FileAboutVelmora_Action();
+        EXPECT_TRUE(about->isVisible());
+        EXPECT_FALSE(about->Timer1->isActive());
+        QTest::mouseClick(about, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        EXPECT_FALSE(about->isVisible());
+    }
+    EXPECT_EQ(ui::WindAbout::Existing(), about);
+}
+
+TEST_F(Splash, QuickModeShowsNoSplashAndTheFirstAboutStays) {
+    WritePrefs(Prefs(true, true, true, false, {}));
+    Start(true);
+    EXPECT_EQ(ui::WindAbout::Existing(), nullptr);
+    EXPECT_TRUE(Globals::splash);
+    ui::MenuBar1::Instance()->Item(QStringLiteral("FileAboutVelmora"))->trigger();
+    ui::WindAbout* about = ui::WindAbout::Existing();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_FALSE(about->Timer1->isActive());
+}
+
+}  // namespace
+}  // namespace velmora::uitest

@@ -1,0 +1,316 @@
+// A picture's road through the main window: every intake route, the error
+// line, the clipboard, the Command-key paste and the quick cut-and-quit mode.
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileOpenEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QUrl>
+
+#include "UiTest.h"
+
+namespace velmora::uitest {
+namespace {
+
+using cases::PrintTo;
+
+using intake::CaptionForm;
+
+QString GlobalfPath() {
+    if (!Globals::globalf) return {};
+    return QFile::decodeName(QByteArray::fromStdString(Globals::globalf->Path().string()));
+}
+
+void Drop(ui::Window1& window, const QStringList& paths) {
+    QList<QUrl> urls;
+    for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(90, 90), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &enter);
+    QDropEvent drop(QPointF(90, 90), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &drop);
+}
+
+enum class Route { OpenDocument, FileOpenEvent, MenuDialog, DropOne, DropThree };
+
+struct RouteCase {
+    const char* name;
+    Route route;
+};
+
+class IntakeRoute : public UiTest, public ::testing::WithParamInterface<RouteCase> {};
+
+TEST_P(IntakeRoute, ReadsThePictureAndDeliversItsCaption) {
+    ui::Window1* window = Start();
+    const QString first = Picture(QStringLiteral("IMG_0042.JPG"));
+    const QString second = Picture(QStringLiteral("second.jpg"), Camera{.model = "Second Body"});
+    const QString third = Picture(QStringLiteral("third.jpg"));
+    const int beepsBefore = fake_->beeps;
+
+    switch (GetParam().route) {
+    case Route::OpenDocument: app_->OpenDocument(first); break;
+    case Route::FileOpenEvent: {
+        QFileOpenEvent event(first);
+        QCoreApplication::sendEvent(app_, &event);
+        break;
+    }
+    case Route::MenuDialog:
+        AnswerModal([first](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+            EXPECT_TRUE(dialog->nameFilters().join(QString()).contains(QStringLiteral("special/any")));
+            dialog->selectFile(first);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        EXPECT_FALSE(app_->FileReadEXIFdatas_Action());
+        break;
+    case Route::DropOne: Drop(*window, {first}); break;
+    case Route::DropThree: Drop(*window, {first, second, third}); break;
+    }
+
+    const QString caption = ExpectedCaption(first, CaptionForm::BBcode);
+    ASSERT_TRUE(caption.startsWith(QStringLiteral("[font=Trebuchet Ms]"))) << caption.toStdString();
+    EXPECT_TRUE(caption.contains(QStringLiteral("Velmora T1")));
+    EXPECT_EQ(window->StaticText3->text(), QStringLiteral("IMG_0042.JPG"));
+    EXPECT_EQ(FieldCaption(*window), caption);
+    EXPECT_TRUE(window->StaticText2->text().isEmpty());
+    EXPECT_EQ(fake_->clipboard, caption);
+    EXPECT_EQ(fake_->clipboardWrites, 1);
+    EXPECT_EQ(fake_->beeps, beepsBefore);
+    EXPECT_EQ(GlobalfPath(), first);
+    EXPECT_EQ(quits_, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, IntakeRoute,
+                         ::testing::Values(RouteCase{"OpenDocument", Route::OpenDocument},
+                                           RouteCase{"FileOpenEvent", Route::FileOpenEvent},
+                                           RouteCase{"MenuDialog", Route::MenuDialog},
+                                           RouteCase{"DropOne", Route::DropOne},
+                                           RouteCase{"DropThreeReadsTheFirst", Route::DropThree}),
+                         ParamName());
+
+class Intake : public UiTest {};
+
+TEST_F(Intake, CaptionFieldEndsWithItsWholeTextSelected) {
+    ui::Window1* window = Start();
+    app_->OpenDocument(Picture(QStringLiteral("a.jpg")));
+    const QTextCursor cursor = window->EditField1->textCursor();
+    ASSERT_FALSE(window->EditField1->toPlainText().isEmpty());
+    EXPECT_EQ(cursor.selectionStart(), 0);
+    EXPECT_EQ(cursor.selectionEnd(), window->EditField1->document()->characterCount() - 1);
+}
+
+TEST_F(Intake, FolderIsIgnoredByEveryRoute) {
+    ui::Window1* window = Start();
+    const QString picture = Picture(QStringLiteral("kept.jpg"));
+    app_->OpenDocument(picture);
+    const QString caption = FieldCaption(*window);
+    const int beeps = fake_->beeps;
+    const QString folder = Folder(QStringLiteral("album"));
+
+    Drop(*window, {folder});
+    Drop(*window, {folder, picture});
+    app_->OpenDocument(folder);
+    window->DropObject(folder);
+
+    EXPECT_EQ(fake_->beeps, beeps);
+    EXPECT_EQ(window->StaticText3->text(), QStringLiteral("kept.jpg"));
+    EXPECT_EQ(FieldCaption(*window), caption);
+    EXPECT_EQ(fake_->clipboardWrites, 1);
+    EXPECT_EQ(GlobalfPath(), picture);
+}
+
+TEST_F(Intake, CancelledOpenDialogChangesNothing) {
+    ui::Window1* window = Start();
+    AnswerModal([](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    EXPECT_FALSE(app_->FileReadEXIFdatas_Action());
+    EXPECT_FALSE(Globals::globalf.has_value());
+    EXPECT_TRUE(window->StaticText3->text().isEmpty());
+    EXPECT_EQ(fake_->clipboardWrites, 0);
+}
+
+TEST_F(Intake, PictureWithoutExifBeepsAndShowsTheErrorLineOnly) {
+    ui::Window1* window = Start();
+    const QString good = Picture(QStringLiteral("good.jpg"));
+    app_->OpenDocument(good);
+    const QString caption = FieldCaption(*window);
+    const int beeps = fake_->beeps;
+
+    const QString bad = PictureWithoutExif(QStringLiteral("bad.jpg"));
+    app_->OpenDocument(bad);
+
+    const QString error = ExpectedCaption(bad, CaptionForm::BBcode);
+    ASSERT_TRUE(error.startsWith(QStringLiteral("Error: "))) << error.toStdString();
+    EXPECT_EQ(fake_->beeps, beeps + 1);
+    EXPECT_EQ(window->StaticText2->text(), error);
+    EXPECT_EQ(window->StaticText3->text(), QStringLiteral("good.jpg"));
+    EXPECT_EQ(FieldCaption(*window), caption);
+    EXPECT_EQ(fake_->clipboard, caption);
+    EXPECT_EQ(fake_->clipboardWrites, 1);
+    EXPECT_EQ(GlobalfPath(), bad);
+
+    // The next good picture clears the error line.
+    app_->OpenDocument(Picture(QStringLiteral("again.jpg")));
+    EXPECT_TRUE(window->StaticText2->text().isEmpty());
+    EXPECT_EQ(window->StaticText3->text(), QStringLiteral("again.jpg"));
+}
+
+TEST_F(Intake, MissingFileIsAnError) {
+    ui::Window1* window = Start();
+    const int beeps = fake_->beeps;
+    app_->OpenDocument(pictures_.filePath(QStringLiteral("gone.jpg")));
+    EXPECT_EQ(fake_->beeps, beeps + 1);
+    EXPECT_TRUE(window->StaticText2->text().startsWith(QStringLiteral("Error: ")));
+    EXPECT_EQ(fake_->clipboardWrites, 0);
+}
+
+TEST_F(Intake, ClipboardIsUntouchedWhenTheBoxIsUnticked) {
+    ui::Window1* window = Start();
+    window->CheckBox2->setChecked(false);
+    const QString picture = Picture(QStringLiteral("p.jpg"));
+    app_->OpenDocument(picture);
+    EXPECT_EQ(FieldCaption(*window), ExpectedCaption(picture, CaptionForm::BBcode));
+    EXPECT_EQ(fake_->clipboard, QStringLiteral("before"));
+    EXPECT_EQ(fake_->clipboardWrites, 0);
+}
+
+struct PasteCase {
+    const char* name;
+    bool clipboardBox;
+    bool commandKey;
+};
+
+class CommandKeyPaste : public UiTest, public ::testing::WithParamInterface<PasteCase> {};
+
+TEST_P(CommandKeyPaste, BeepsAndRunsThePasteScriptForTheBrowser) {
+    ui::Window1* window = Start();
+    window->CheckBox2->setChecked(GetParam().clipboardBox);
+    fake_->commandKey = GetParam().commandKey;
+    fake_->log.clear();
+    const int beeps = fake_->beeps;
+    app_->OpenDocument(Picture(QStringLiteral("paste.jpg")));
+
+    QStringList expected;
+    if (GetParam().clipboardBox) expected << QStringLiteral("clipboard");
+    if (GetParam().commandKey) expected << QStringLiteral("beep") << QStringLiteral("script 169 Safari");
+    EXPECT_EQ(fake_->log, expected);
+    EXPECT_EQ(fake_->beeps, beeps + (GetParam().commandKey ? 1 : 0));
+    if (GetParam().commandKey) {
+        ASSERT_EQ(fake_->scripts.size(), 1u);
+        EXPECT_EQ(fake_->scripts[0].id, platform::kScriptRevealApplToFrontAndPasteClipboard);
+        EXPECT_EQ(fake_->scripts[0].parameters, QVariantList{QStringLiteral("Safari")});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, CommandKeyPaste,
+                         ::testing::Values(PasteCase{"KeyDownBoxTicked", true, true},
+                                           PasteCase{"KeyDownBoxUnticked", false, true},
+                                           PasteCase{"KeyUp", true, false}),
+                         ParamName());
+
+TEST_F(Intake, CommandKeyDoesNotPasteAfterAnError) {
+    Start();
+    fake_->commandKey = true;
+    app_->OpenDocument(PictureWithoutExif(QStringLiteral("none.jpg")));
+    EXPECT_TRUE(fake_->scripts.empty());
+}
+
+struct QuickCase {
+    const char* name;
+    bool autoQuit;
+    bool autoCut;
+    bool readable;
+    bool commandKey;
+    bool quits;
+};
+
+class QuickCutAndQuit : public UiTest, public ::testing::WithParamInterface<QuickCase> {};
+
+TEST_P(QuickCutAndQuit, QuitsRightAfterASuccessfulCaptionOnly) {
+    const QuickCase& c = GetParam();
+    WritePrefs(Prefs(true, c.autoCut, c.autoQuit, false, {}));
+    Start();
+    fake_->commandKey = c.commandKey;
+    fake_->log.clear();
+    const QString picture =
+        c.readable ? Picture(QStringLiteral("quick.jpg")) : PictureWithoutExif(QStringLiteral("quick.jpg"));
+    app_->OpenDocument(picture);
+
+    EXPECT_EQ(quits_, c.quits ? 1 : 0);
+    EXPECT_EQ(fake_->keepClipboard, c.quits ? 1 : 0);
+    if (c.quits) {
+        // The caption is on the clipboard and handed over before the end,
+        // after any paste; the quit handler stored the settings.
+        EXPECT_EQ(fake_->clipboard, ExpectedCaption(picture, intake::CaptionForm::BBcode));
+        ASSERT_FALSE(fake_->log.isEmpty());
+        EXPECT_EQ(fake_->log.last(), QStringLiteral("keep"));
+        EXPECT_EQ(fake_->log.first(), QStringLiteral("clipboard"));
+        EXPECT_TRUE(ReadPrefsFile().contains("<AutoQuit>yes</AutoQuit>"));
+        // Nothing more is read once the program is quitting.
+        const int writes = fake_->clipboardWrites;
+        app_->OpenDocument(Picture(QStringLiteral("later.jpg")));
+        EXPECT_EQ(fake_->clipboardWrites, writes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, QuickCutAndQuit,
+    ::testing::Values(QuickCase{"BothOn", true, true, true, false, true},
+                      QuickCase{"BothOnWithPaste", true, true, true, true, true},
+                      QuickCase{"BothOnError", true, true, false, false, false},
+                      QuickCase{"AutoQuitWithoutCut", true, false, true, false, false},
+                      QuickCase{"CutWithoutAutoQuit", false, true, true, false, false}),
+    ParamName());
+
+TEST_F(Intake, FilesHandedOverBeforeStartUpAreReadAfterIt) {
+    const QString picture = Picture(QStringLiteral("early.jpg"));
+    app_->OpenDocument(picture);
+    EXPECT_FALSE(Globals::globalf.has_value());
+    ui::Window1* window = Start();
+    EXPECT_EQ(window->StaticText3->text(), QStringLiteral("early.jpg"));
+    EXPECT_EQ(GlobalfPath(), picture);
+}
+
+TEST_F(Intake, GetEXIFInfoFollowsTheBoxesNotTheSettings) {
+    ui::Window1* window = Start();
+    const QString picture = Picture(QStringLiteral("form.jpg"));
+    const metadata::FileRef file(std::filesystem::path(QFile::encodeName(picture).toStdString()));
+    {
+        const QSignalBlocker blocker(window->CheckBox1);
+        window->CheckBox1->setChecked(false);
+    }
+    preferences::g_ButtBBcode = true;
+    EXPECT_EQ(window->GetEXIFInfo(file), ExpectedCaption(picture, CaptionForm::Plain));
+    {
+        const QSignalBlocker blocker(window->CheckBox1);
+        window->CheckBox1->setChecked(true);
+    }
+    preferences::g_ButtURL = true;
+    preferences::g_URLimage = QStringLiteral("http://example.org/p/");
+    EXPECT_EQ(window->GetEXIFInfo(file),
+              ExpectedCaption(picture, CaptionForm::BBcode, true, QStringLiteral("http://example.org/p/")));
+    EXPECT_TRUE(window->GetEXIFInfo(file).startsWith(QStringLiteral("[img]http://example.org/p/form.jpg[/img]\r")));
+}
+
+TEST_F(Intake, DoRoundForwardsToTheComposer) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    for (const Case& c : {Case{"50,0", "50"}, Case{"5,6", "5,6"}, Case{"8.0", "8.0"}, Case{",0", ""}}) {
+        EXPECT_EQ(ui::Window1::doRound(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+        EXPECT_EQ(ui::Window1::doRound(QString::fromLatin1(c.in)).toStdString(), intake::doRound(c.in));
+    }
+}
+
+}  // namespace
+}  // namespace velmora::uitest

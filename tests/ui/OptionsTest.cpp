@@ -1,0 +1,372 @@
+// The main window's option boxes, the quit-after-cut menu, the URL window
+// and its alert, and the click on the picture's name line.
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "UiTest.h"
+#include "ui/WindAlert.h"
+#include "ui/WindURL.h"
+
+namespace velmora::uitest {
+namespace {
+
+using cases::PrintTo;
+
+using intake::CaptionForm;
+
+// Answers the URL window with text, and the alert (when one follows) with
+// "close"; records what came up.
+struct ModalAnswers {
+    int urlWindows = 0;
+    int alerts = 0;
+    bool urlWasSheetOnWindow1 = false;
+    bool alertWasSheetOnWindow1 = false;
+    QString fieldAtOpen;
+};
+
+class Options : public UiTest {
+protected:
+    // Ticks CheckBox3 by a click, answering the URL window with typed and
+    // the alert with "close" when it comes.
+    void TickUrlBox(ui::Window1& window, const QString& typed, ModalAnswers& seen) {
+        AnswerModal([this, typed, &seen](QWidget* modal) {
+            auto* url = qobject_cast<ui::WindURL*>(modal);
+            ASSERT_NE(url, nullptr) << "the URL window did not come up";
+            ++seen.urlWindows;
+            seen.fieldAtOpen = url->EditField1->text();
+            seen.urlWasSheetOnWindow1 = url->windowModality() == Qt::WindowModal &&
+                                        qobject_cast<ui::Window1*>(url->parentWidget()) != nullptr &&
+                                        (url->windowFlags() & Qt::Sheet) == Qt::Sheet;
+            url->EditField1->setText(typed);
+            if (!ui::WindURL::AcceptableAddress(typed)) {
+                AnswerModal([&seen](QWidget* next) {
+                    auto* alert = qobject_cast<ui::WindAlert*>(next);
+                    ASSERT_NE(alert, nullptr) << "the alert did not follow";
+                    ++seen.alerts;
+                    seen.alertWasSheetOnWindow1 = alert->windowModality() == Qt::WindowModal &&
+                                                  qobject_cast<ui::Window1*>(alert->parentWidget()) != nullptr &&
+                                                  (alert->windowFlags() & Qt::Sheet) == Qt::Sheet;
+                    QTest::mouseClick(alert->PushButton1, Qt::LeftButton);
+                });
+            }
+            QTest::mouseClick(url->PushButton1, Qt::LeftButton);
+        });
+        QTest::mouseClick(window.CheckBox3, Qt::LeftButton);
+    }
+};
+
+TEST_F(Options, BBcodeBoxRecomposesAtOnceAndGovernsTheUrlBox) {
+    ui::Window1* window = Start();
+    const QString picture = Picture(QStringLiteral("IMG_1.JPG"));
+    app_->OpenDocument(picture);
+    ASSERT_EQ(FieldCaption(*window), ExpectedCaption(picture, CaptionForm::BBcode));
+
+    QTest::mouseClick(window->CheckBox1, Qt::LeftButton);
+    EXPECT_FALSE(window->CheckBox1->isChecked());
+    EXPECT_EQ(FieldCaption(*window), ExpectedCaption(picture, CaptionForm::Plain));
+    EXPECT_EQ(fake_->clipboard, ExpectedCaption(picture, CaptionForm::Plain));
+    EXPECT_FALSE(preferences::g_ButtBBcode);
+    EXPECT_FALSE(window->CheckBox3->isEnabled());
+
+    QTest::mouseClick(window->CheckBox1, Qt::LeftButton);
+    EXPECT_EQ(FieldCaption(*window), ExpectedCaption(picture, CaptionForm::BBcode));
+    EXPECT_TRUE(preferences::g_ButtBBcode);
+    EXPECT_TRUE(window->CheckBox3->isEnabled());
+}
+
+TEST_F(Options, ClipboardBoxDoesNotRecomposeAndGovernsTheQuitMenu) {
+    ui::Window1* window = Start();
+    app_->OpenDocument(Picture(QStringLiteral("c.jpg")));
+    const int writes = fake_->clipboardWrites;
+    const QString shown = FieldCaption(*window);
+
+    QTest::mouseClick(window->CheckBox2, Qt::LeftButton);
+    EXPECT_FALSE(preferences::g_ButtAutoCut);
+    EXPECT_FALSE(window->BevelButton1->isEnabled());
+    EXPECT_EQ(fake_->clipboardWrites, writes);
+    EXPECT_EQ(FieldCaption(*window), shown);
+
+    QTest::mouseClick(window->CheckBox2, Qt::LeftButton);
+    EXPECT_TRUE(preferences::g_ButtAutoCut);
+    EXPECT_TRUE(window->BevelButton1->isEnabled());
+    EXPECT_EQ(fake_->clipboardWrites, writes);
+}
+
+TEST_F(Options, QuitMenuRowsSetTheQuitAfterACut) {
+    ui::Window1* window = Start();
+    QMenu* menu = window->BevelButton1->menu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Don't quit after a cut (default)"));
+    EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Quit immediatly after a cut"));
+    EXPECT_EQ(window->BevelButton1->text(), QStringLiteral("..."));
+    EXPECT_EQ(window->BevelButton1_MenuValue(), 0);
+
+    menu->actions()[1]->trigger();
+    EXPECT_TRUE(preferences::g_autoQuit);
+    EXPECT_EQ(window->BevelButton1_MenuValue(), 1);
+    EXPECT_TRUE(menu->actions()[1]->isChecked());
+
+    // The next successful caption ends the program.
+    app_->OpenDocument(Picture(QStringLiteral("next.jpg")));
+    EXPECT_EQ(quits_, 1);
+
+    menu->actions()[0]->trigger();
+    EXPECT_FALSE(preferences::g_autoQuit);
+    EXPECT_EQ(window->BevelButton1_MenuValue(), 0);
+}
+
+TEST_F(Options, TickingTheUrlBoxBeepsAndAsksForTheAddressAsASheet) {
+    ui::Window1* window = Start();
+    const QString picture = Picture(QStringLiteral("web.jpg"));
+    app_->OpenDocument(picture);
+    fake_->log.clear();
+    ModalAnswers seen;
+    TickUrlBox(*window, QStringLiteral("http://example.org/photos"), seen);
+
+    EXPECT_EQ(seen.urlWindows, 1);
+    EXPECT_EQ(seen.alerts, 0);
+    EXPECT_TRUE(seen.urlWasSheetOnWindow1);
+    EXPECT_TRUE(seen.fieldAtOpen.isEmpty());
+    EXPECT_TRUE(preferences::g_ButtURL);
+    EXPECT_EQ(preferences::g_URLimage, QStringLiteral("http://example.org/photos/"));
+    EXPECT_FALSE(Globals::g_alertURLerror);
+    // The beep comes before the window, which brings the program to the front.
+    ASSERT_GE(fake_->log.size(), 2);
+    EXPECT_EQ(fake_->log[0], QStringLiteral("beep"));
+    EXPECT_EQ(fake_->log[1], QStringLiteral("script 168 Velmora"));
+    // The caption gained its address line.
+    const QString caption =
+        ExpectedCaption(picture, CaptionForm::BBcode, true, QStringLiteral("http://example.org/photos/"));
+    EXPECT_TRUE(caption.startsWith(QStringLiteral("[img]http://example.org/photos/web.jpg[/img]\r")));
+    EXPECT_EQ(FieldCaption(*window), caption);
+
+    // Unticking opens nothing and drops the line again.
+    const int beeps = fake_->beeps;
+    QTest::mouseClick(window->CheckBox3, Qt::LeftButton);
+    EXPECT_FALSE(preferences::g_ButtURL);
+    EXPECT_EQ(fake_->beeps, beeps);
+    EXPECT_EQ(FieldCaption(*window), ExpectedCaption(picture, CaptionForm::BBcode));
+
+    // Ticking again shows the address stored last.
+    ModalAnswers again;
+    TickUrlBox(*window, QStringLiteral("http://example.org/photos/"), again);
+    EXPECT_EQ(again.urlWindows, 1);
+    EXPECT_EQ(again.fieldAtOpen, QStringLiteral("http://example.org/photos/"));
+    EXPECT_EQ(preferences::g_URLimage, QStringLiteral("http://example.org/photos/"));
+}
+
+struct AddressCase {
+    const char* name;
+    const char* typed;
+    const char* stored;
+    bool alert;
+};
+
+class UrlAddress : public Options, public ::testing::WithParamInterface<AddressCase> {};
+
+TEST_P(UrlAddress, IsStoredWithASlashAndJudged) {
+    const AddressCase& c = GetParam();
+    ui::Window1* window = Start();
+    ModalAnswers seen;
+    const int beeps = fake_->beeps;
+    TickUrlBox(*window, QString::fromUtf8(c.typed), seen);
+    EXPECT_EQ(preferences::g_URLimage, QString::fromUtf8(c.stored));
+    EXPECT_EQ(Globals::g_alertURLerror, c.alert);
+    EXPECT_EQ(seen.alerts, c.alert ? 1 : 0);
+    // One beep before the URL window, one more before the alert.
+    EXPECT_EQ(fake_->beeps, beeps + (c.alert ? 2 : 1));
+    if (c.alert) {
+        EXPECT_TRUE(seen.alertWasSheetOnWindow1);
+        // The alert changes nothing.
+        EXPECT_TRUE(preferences::g_ButtURL);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, UrlAddress,
+    ::testing::Values(AddressCase{"Empty", "", "/", true},
+                      AddressCase{"HttpWithSlash", "http://a.example/", "http://a.example/", false},
+                      AddressCase{"HttpWithoutSlash", "http://a.example/p", "http://a.example/p/", false},
+                      AddressCase{"HttpCapitals", "HTTP://A.EXAMPLE/", "HTTP://A.EXAMPLE/", false},
+                      AddressCase{"Https", "https://a.example/x", "https://a.example/x/", false},
+                      AddressCase{"HttpsCapitals", "HTTPS://a.example/", "HTTPS://a.example/", false},
+                      AddressCase{"LeadingBlank", " http://a.example/", " http://a.example/", true},
+                      AddressCase{"OtherScheme", "ftp://a.example", "ftp://a.example/", true},
+                      AddressCase{"TooShort", "http:/", "http:/", true}),
+    ParamName());
+
+TEST_F(Options, AlertIsASheetThatChangesNothing) {
+    ui::Window1* window = Start();
+    ModalAnswers seen;
+    TickUrlBox(*window, QStringLiteral("www.example.org"), seen);
+    EXPECT_EQ(seen.alerts, 1);
+    EXPECT_TRUE(Globals::g_alertURLerror);
+    EXPECT_EQ(preferences::g_URLimage, QStringLiteral("www.example.org/"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // The alert too brings the program to the front when it opens.
+    int fronts = 0;
+    for (const ScriptRun& run : fake_->scripts) {
+        if (run.id == platform::kScriptRevealApplToFront &&
+            run.parameters == QVariantList{QStringLiteral("Velmora")}) {
+            ++fronts;
+        }
+    }
+    EXPECT_EQ(fronts, 2);
+}
+
+struct StartUrlCase {
+    const char* name;
+    bool storedUrl;
+};
+
+class UrlBoxAtStart : public Options, public ::testing::WithParamInterface<StartUrlCase> {};
+
+TEST_P(UrlBoxAtStart, NoStartOpensTheUrlWindowAndTheFirstUserTickDoes) {
+    WritePrefs(Prefs(true, true, false, GetParam().storedUrl, QStringLiteral("http://x.example/")));
+    ui::Window1* window = Start();
+    EXPECT_EQ(qobject_cast<ui::WindURL*>(QApplication::activeModalWidget()), nullptr);
+    EXPECT_EQ(fake_->beeps, 0);
+    EXPECT_FALSE(window->initAction());
+    EXPECT_EQ(window->CheckBox3->isChecked(), GetParam().storedUrl);
+    EXPECT_TRUE(window->CheckBox3->isEnabled());
+    EXPECT_EQ(preferences::g_ButtURL, GetParam().storedUrl);
+
+    if (GetParam().storedUrl) {
+        QTest::mouseClick(window->CheckBox3, Qt::LeftButton);  // untick: no window
+        EXPECT_FALSE(preferences::g_ButtURL);
+        EXPECT_EQ(fake_->beeps, 0);
+    }
+    ModalAnswers seen;
+    TickUrlBox(*window, QStringLiteral("http://x.example/"), seen);
+    EXPECT_EQ(seen.urlWindows, 1);
+    EXPECT_EQ(seen.fieldAtOpen, QStringLiteral("http://x.example/"));
+    EXPECT_EQ(fake_->beeps, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stored, UrlBoxAtStart,
+                         ::testing::Values(StartUrlCase{"UrlStateYes", true}, StartUrlCase{"UrlStateNo", false}),
+                         ParamName());
+
+TEST_F(Options, ControlsFollowTheStoredSettingsAtOpening) {
+    struct Case {
+        bool bbcode, autoCut, autoQuit, url;
+    };
+    // One start per process: this checks the combination whose boxes all
+    // change from their creation values.
+    const Case c{false, false, true, true};
+    WritePrefs(Prefs(c.bbcode, c.autoCut, c.autoQuit, c.url, {}));
+    ui::Window1* window = Start();
+    EXPECT_EQ(window->CheckBox1->isChecked(), c.bbcode);
+    EXPECT_EQ(window->CheckBox2->isChecked(), c.autoCut);
+    EXPECT_EQ(window->CheckBox3->isChecked(), c.url);
+    EXPECT_EQ(window->CheckBox3->isEnabled(), c.bbcode);
+    EXPECT_EQ(window->BevelButton1->isEnabled(), c.autoCut);
+    EXPECT_EQ(window->BevelButton1_MenuValue(), 1);
+    EXPECT_FALSE(window->initAction());
+    EXPECT_EQ(fake_->beeps, 0);
+}
+
+TEST_F(Options, QuickModeQuitsAfterARecomposeByTheBoxes) {
+    WritePrefs(Prefs(true, true, true, false, {}));
+    ui::Window1* window = Start();
+    const QString picture = Picture(QStringLiteral("q.jpg"));
+    // Read without the quick mode, then turn it on.
+    preferences::g_autoQuit = false;
+    app_->OpenDocument(picture);
+    ASSERT_EQ(quits_, 0);
+    preferences::g_autoQuit = true;
+    QTest::mouseClick(window->CheckBox1, Qt::LeftButton);
+    EXPECT_EQ(quits_, 1);
+    EXPECT_EQ(FieldCaption(*window), ExpectedCaption(picture, CaptionForm::Plain));
+}
+
+TEST_F(Options, UrlWindowBeepsOnAClickOutsideItsControls) {
+    ui::Window1* window = Start();
+    ui::WindURL* url = ui::WindURL::Instance(window);
+    const int beeps = fake_->beeps;
+    QTest::mouseClick(url, Qt::LeftButton, Qt::NoModifier, QPoint(5, 90));
+    EXPECT_EQ(fake_->beeps, beeps + 1);
+    EXPECT_EQ(preferences::g_URLimage, QString());
+    delete url;
+}
+
+TEST_F(Options, UrlWindowHasNoWayOutButOk) {
+    ui::Window1* window = Start();
+    ui::WindURL* url = ui::WindURL::Instance(window);
+    url->show();
+    url->reject();
+    EXPECT_TRUE(url->isVisible());
+    QTest::keyClick(url, Qt::Key_Escape);
+    EXPECT_TRUE(url->isVisible());
+    EXPECT_EQ(ui::WindURL::Instance(window), url);
+    url->hide();
+    delete url;
+}
+
+struct RevealCase {
+    const char* name;
+    const char* scriptResult;
+    platform::RevealOutcome outcome;
+    int beeps;
+    bool message;
+};
+
+class NameLineClick : public UiTest, public ::testing::WithParamInterface<RevealCase> {};
+
+TEST_P(NameLineClick, RevealsThePictureInTheFileManager) {
+    const RevealCase& c = GetParam();
+    ui::Window1* window = Start();
+    const QString picture = Picture(QStringLiteral("shown.jpg"));
+    app_->OpenDocument(picture);
+    fake_->scriptResult = QString::fromLatin1(c.scriptResult);
+    fake_->revealOutcome = c.outcome;
+    fake_->log.clear();
+    const int beeps = fake_->beeps;
+
+    QTest::mouseClick(window->StaticText3, Qt::LeftButton);
+
+    ASSERT_FALSE(fake_->log.isEmpty());
+    EXPECT_EQ(fake_->log.first(), QStringLiteral("script 168 FINDER"));
+    EXPECT_EQ(fake_->revealed, QStringList{picture});
+    EXPECT_EQ(fake_->beeps, beeps + c.beeps);
+    EXPECT_EQ(fake_->messages,
+              c.message ? QStringList{QStringLiteral("Problem to show file on finder")} : QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, NameLineClick,
+    ::testing::Values(RevealCase{"Shown", "ok", platform::RevealOutcome::Shown, 0, false},
+                      RevealCase{"OkInCapitals", "OK", platform::RevealOutcome::Shown, 0, false},
+                      RevealCase{"FrontFailedBeeps", "no window manager", platform::RevealOutcome::Shown, 1, false},
+                      RevealCase{"FirstSendFailedIsSilent", "ok", platform::RevealOutcome::FirstSendFailed, 0, false},
+                      RevealCase{"SecondSendFailedSays", "ok", platform::RevealOutcome::SecondSendFailed, 0, true}),
+    ParamName());
+
+TEST_F(Options, NameLineClickBeforeAnyPictureDoesNothing) {
+    ui::Window1* window = Start();
+    QTest::mouseClick(window->StaticText3, Qt::LeftButton);
+    EXPECT_TRUE(fake_->scripts.empty());
+    EXPECT_TRUE(fake_->revealed.isEmpty());
+    EXPECT_FALSE(window->StaticText3_MouseDown(1, 1));
+}
+
+TEST_F(Options, NameLineClickAfterAFailedIntakeRevealsTheFailedPicture) {
+    ui::Window1* window = Start();
+    app_->OpenDocument(Picture(QStringLiteral("ok.jpg")));
+    const QString bad = PictureWithoutExif(QStringLiteral("bad.jpg"));
+    app_->OpenDocument(bad);
+    ASSERT_EQ(window->StaticText3->text(), QStringLiteral("ok.jpg"));
+    EXPECT_FALSE(window->StaticText3_MouseDown(3, 3));
+    EXPECT_EQ(fake_->revealed, QStringList{bad});
+}
+
+}  // namespace
+}  // namespace velmora::uitest

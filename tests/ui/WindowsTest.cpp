@@ -1,0 +1,266 @@
+// The windows as built: titles, sizes, frames, and every control's name,
+// kind, place, size, text, colour, font and help tag, in creation order.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+
+#include <velmora/Version.h>
+
+#include "UiTest.h"
+#include "ui/WindAbout.h"
+#include "ui/WindAlert.h"
+#include "ui/WindURL.h"
+#include "ui/splashScreen.h"
+
+namespace velmora::uitest {
+namespace {
+
+struct ControlCase {
+    const char* name;
+    const char* kind;  // class name
+    QRect geometry;
+    const char* text;  // nullptr: not checked
+    int pixelSize;     // 0: the system font's default size
+    bool bold;
+    QRgb colour;       // text colour; 0: not checked
+    const char* tip;   // nullptr: none
+};
+
+void CheckControls(const QWidget& parent, const std::vector<ControlCase>& cases) {
+    // Creation order: the order of the children.
+    QStringList order;
+    for (QObject* child : parent.children()) {
+        if (child->isWidgetType() && !child->objectName().isEmpty() &&
+            !child->objectName().startsWith(QStringLiteral("qt_"))) {
+            order << child->objectName();
+        }
+    }
+    QStringList expectedOrder;
+    for (const ControlCase& c : cases) expectedOrder << QString::fromLatin1(c.name);
+    EXPECT_EQ(order, expectedOrder);
+
+    for (const ControlCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* widget = parent.findChild<QWidget*>(QString::fromLatin1(c.name), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_STREQ(widget->metaObject()->className(), c.kind);
+        EXPECT_EQ(widget->geometry(), c.geometry);
+        EXPECT_TRUE(widget->isEnabled());
+        if (c.text != nullptr) {
+            QString text;
+            if (auto* button = qobject_cast<QAbstractButton*>(widget)) text = button->text();
+            else if (auto* label = qobject_cast<QLabel*>(widget)) text = label->text();
+            else if (auto* line = qobject_cast<QLineEdit*>(widget)) text = line->text();
+            else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) text = plain->toPlainText();
+            EXPECT_EQ(text, QString::fromUtf8(c.text));
+        }
+        if (c.pixelSize != 0) {
+            EXPECT_EQ(widget->font().pixelSize(), c.pixelSize);
+        }
+        EXPECT_EQ(widget->font().bold(), c.bold);
+        if (c.colour != 0) {
+            const QPalette::ColorRole role =
+                qobject_cast<QPlainTextEdit*>(widget) != nullptr ? QPalette::Text : QPalette::WindowText;
+            EXPECT_EQ(widget->palette().color(role).rgb(), c.colour);
+        }
+        EXPECT_EQ(widget->toolTip(), c.tip == nullptr ? QString() : QString::fromUtf8(c.tip));
+    }
+}
+
+class Windows : public UiTest {};
+
+TEST_F(Windows, MainWindowIsTheSmallFloatingPanel) {
+    ui::Window1* window = Start();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Velmora"));
+    EXPECT_EQ(window->Content->size(), QSize(196, 198));
+    EXPECT_EQ(window->Content->geometry().top(), window->layout()->menuBar()->height());
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_EQ(window->size().width(), 196);
+    const Qt::WindowFlags flags = window->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(window->acceptDrops());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(ui::Window1::Instance(), window);
+}
+
+TEST_F(Windows, MainWindowControls) {
+    ui::Window1* window = Start();
+    const QString version = ui::Window1::VersionLabel(version::MajorVersion, version::MinorVersion,
+                                                      version::BugVersion, version::NonReleaseVersion);
+    const std::string versionText = version.toStdString();
+    CheckControls(*window->Content,
+                  {
+                      {"CheckBox1", "QCheckBox", QRect(18, 130, 130, 20), "Include BBcode tags", 11, false, 0,
+                       "BBcodes are tags used and compatible by PHPBB, IPB forums and others one."},
+                      {"EditField1", "QPlainTextEdit", QRect(24, 44, 152, 68), "", 9, false, 0xFF000000, nullptr},
+                      {"CheckBox2", "QCheckBox", QRect(18, 150, 130, 20), "Easy \"Cut and Paste\"", 11, false, 0,
+                       "This option avoid to copy automatically the content of the field above into the "
+                       "Clipboard. You can easily and imediately paste it into your forum's field..."},
+                      {"StaticText1", "QLabel", QRect(0, 4, 196, 20), "Drag an EXIF/JPEG Image here", 10, true,
+                       0xFF000000, nullptr},
+                      {"StaticText2", "QLabel", QRect(0, 115, 196, 17), "", 10, false, 0xFFFF0000, nullptr},
+                      {"StaticText3", "QLabel", QRect(0, 23, 196, 20), "", 10, false, 0xFF6E6E6E, nullptr},
+                      {"StaticText4", "QLabel", QRect(133, 176, 60, 20), versionText.c_str(), 9, false, 0xFF000000,
+                       nullptr},
+                      {"CheckBox3", "QCheckBox", QRect(18, 170, 102, 20), "Add pict URL...", 11, false, 0,
+                       "Check this option if you want to add the URL of your picture before EXIF datas (BBcode "
+                       "checked only)"},
+                      {"BevelButton1", "QToolButton", QRect(153, 150, 20, 20), "...", 9, false, 0, nullptr},
+                  });
+    EXPECT_TRUE(window->EditField1->isReadOnly());
+    EXPECT_EQ(window->EditField1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(window->EditField1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(window->EditField1->palette().color(QPalette::Base).rgb(), 0xFFFFFFFFu);
+    EXPECT_EQ(window->StaticText1->alignment(), Qt::AlignCenter);
+    EXPECT_EQ(window->StaticText2->alignment(), Qt::AlignCenter);
+    EXPECT_TRUE(window->StaticText2->wordWrap());
+    EXPECT_EQ(window->StaticText3->alignment(), Qt::AlignCenter);
+    EXPECT_TRUE(window->StaticText4->alignment() & Qt::AlignRight);
+    EXPECT_EQ(window->BevelButton1->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(window->BevelButton1->popupMode(), QToolButton::InstantPopup);
+}
+
+TEST_F(Windows, VersionLabel) {
+    EXPECT_EQ(ui::Window1::VersionLabel(2, 1, 0, 5), QStringLiteral("v.2.1.0r5"));
+    EXPECT_EQ(ui::Window1::VersionLabel(1, 10, 3, 0), QStringLiteral("v.1.10.3r0"));
+    ui::Window1* window = Start();
+    EXPECT_EQ(window->StaticText4->text(), QStringLiteral("v.%1.%2.%3r%4")
+                                               .arg(version::MajorVersion)
+                                               .arg(version::MinorVersion)
+                                               .arg(version::BugVersion)
+                                               .arg(version::NonReleaseVersion));
+}
+
+TEST_F(Windows, UrlWindow) {
+    ui::Window1* window = Start();
+    preferences::g_URLimage = QStringLiteral("http://stored.example/");
+    ui::WindURL* url = ui::WindURL::Instance(window);
+    EXPECT_EQ(ui::WindURL::Instance(window), url);
+    EXPECT_EQ(url->windowTitle(), QStringLiteral("Untitled"));
+    EXPECT_EQ(url->size(), QSize(311, 95));
+    EXPECT_EQ(url->minimumSize(), url->maximumSize());
+    EXPECT_EQ(url->parentWidget(), window);
+    EXPECT_EQ(url->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(url->windowFlags() & Qt::Sheet, Qt::Sheet);
+    CheckControls(*url, {
+                            {"StaticText1", "QLabel", QRect(7, 8, 297, 20), "Enter the base URL of your picture :",
+                             10, true, 0xFF000000, nullptr},
+                            {"EditField1", "QLineEdit", QRect(15, 33, 276, 22), "http://stored.example/", 0, false, 0,
+                             nullptr},
+                            {"PushButton1", "QPushButton", QRect(214, 62, 80, 20), "ok", 0, false, 0, nullptr},
+                        });
+    EXPECT_EQ(url->StaticText1->alignment(), Qt::AlignCenter);
+    EXPECT_FALSE(url->PushButton1->isDefault());
+    EXPECT_FALSE(url->PushButton1->autoDefault());
+    EXPECT_EQ(url->EditField1->maxLength(), 32767);
+    delete url;
+}
+
+TEST_F(Windows, AlertWindowDrawsTheInformationIcon) {
+    ui::Window1* window = Start();
+    ui::WindAlert* alert = ui::WindAlert::Instance(window);
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Alert"));
+    EXPECT_EQ(alert->size(), QSize(334, 80));
+    EXPECT_EQ(alert->parentWidget(), window);
+    EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(alert->windowFlags() & Qt::Sheet, Qt::Sheet);
+    CheckControls(*alert, {
+                              {"Canvas1", "velmora::ui::AlertIconCanvas", QRect(18, 8, 49, 51), nullptr, 0, false, 0,
+                               nullptr},
+                              {"StaticText1", "QLabel", QRect(81, 20, 221, 20), "URL doesn't start by \"http://\"", 0,
+                               false, 0xFF000000, nullptr},
+                              {"PushButton1", "QPushButton", QRect(127, 49, 80, 20), "close", 0, false, 0, nullptr},
+                          });
+    EXPECT_EQ(alert->Canvas1->focusPolicy(), Qt::NoFocus);
+
+    // The canvas shows the style's information icon at its top-left corner
+    // over its erased background.
+    const QImage drawn = alert->Canvas1->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage expected(drawn.size(), QImage::Format_ARGB32);
+    expected.fill(alert->Canvas1->palette().color(QPalette::Window));
+    {
+        QPainter painter(&expected);
+        const QIcon icon = alert->style()->standardIcon(QStyle::SP_MessageBoxInformation, nullptr, alert->Canvas1);
+        ASSERT_FALSE(icon.isNull());
+        painter.drawPixmap(QPoint(0, 0), icon.pixmap(QSize(49, 49)));
+    }
+    EXPECT_EQ(drawn, expected);
+    const QColor background = alert->Canvas1->palette().color(QPalette::Window);
+    int iconPixels = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) iconPixels += drawn.pixelColor(x, y) != background ? 1 : 0;
+    }
+    EXPECT_GT(iconPixels, 100);
+    delete alert;
+}
+
+TEST_F(Windows, AboutWindow) {
+    ui::WindAbout* about = ui::WindAbout::Instance();
+    EXPECT_EQ(ui::WindAbout::Instance(), about);
+    EXPECT_EQ(about->windowTitle(), QStringLiteral("Untitled"));
+    EXPECT_EQ(about->size(), QSize(700, 205));
+    EXPECT_EQ(about->minimumSize(), QSize(64, 64));
+    EXPECT_EQ(about->maximumSize(), QSize(32000, 32000));
+    EXPECT_TRUE(about->isModal());
+    EXPECT_TRUE(about->HasBackground());
+    EXPECT_FALSE(about->Timer1->isActive());
+    EXPECT_EQ(about->Timer1->interval(), 3000);
+    EXPECT_TRUE(about->Timer1->isSingleShot());
+    EXPECT_EQ(about->StaticText2->geometry(), QRect(49, 181, 611, 22));
+    EXPECT_EQ(about->StaticText2->alignment(), Qt::AlignCenter);
+    EXPECT_EQ(about->StaticText2->palette().color(QPalette::WindowText).rgb(), 0xFFFFFFFFu);
+    EXPECT_EQ(about->StaticText2->font().family(), QStringLiteral("Geneva"));
+    EXPECT_EQ(about->StaticText2->font().pixelSize(), 10);
+    EXPECT_FALSE(about->StaticText2->font().bold());
+    EXPECT_EQ(about->StaticText2->text(),
+              ui::WindAbout::VersionLine(QString::fromUtf8(version::PackageInfo), version::MajorVersion,
+                                         version::MinorVersion, version::BugVersion, version::NonReleaseVersion,
+                                         QString::fromUtf8(version::LongVersion)));
+}
+
+TEST_F(Windows, AboutVersionLine) {
+    struct Case {
+        int nonRelease;
+        const char* line;
+    };
+    for (const Case& c : {Case{0, "Velmora - v1.2.3 - Velmora 1.2.3 long"}, Case{4, "Velmora - v1.2.3 beta4 - Velmora 1.2.3 long"},
+                          Case{12, "Velmora - v1.2.3 beta12 - Velmora 1.2.3 long"}}) {
+        EXPECT_EQ(ui::WindAbout::VersionLine(QStringLiteral("Velmora"), 1, 2, 3, c.nonRelease,
+                                             QStringLiteral("Velmora 1.2.3 long")),
+                  QString::fromLatin1(c.line));
+    }
+}
+
+TEST_F(Windows, SplashPictureIsLoadedOnceAndRetriedWhenMissing) {
+    ui::splashScreen::Forget();
+    ui::splashScreen::SetPictureSource(pictures_.filePath(QStringLiteral("missing.png")));
+    EXPECT_TRUE(ui::splashScreen::splashScreen().isNull());
+    ui::splashScreen::SetPictureSource(QString());
+    const QPixmap picture = ui::splashScreen::splashScreen();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(700, 205));
+    // Kept: a later call gives the same picture even when its source went.
+    ui::splashScreen::SetPictureSource(pictures_.filePath(QStringLiteral("missing.png")));
+    EXPECT_EQ(ui::splashScreen::splashScreen().cacheKey(), picture.cacheKey());
+}
+
+TEST_F(Windows, AboutWindowWithoutItsPictureHasNoBackground) {
+    ui::splashScreen::Forget();
+    ui::splashScreen::SetPictureSource(pictures_.filePath(QStringLiteral("missing.png")));
+    ui::WindAbout* about = ui::WindAbout::Instance();
+    EXPECT_FALSE(about->HasBackground());
+    EXPECT_FALSE(about->StaticText2->text().isEmpty());
+}
+
+}  // namespace
+}  // namespace velmora::uitest
