@@ -39,7 +39,7 @@ desktop=OFF targets=()
 ((want_tool)) && targets+=(velmora-caption)
 if ((want_startup)); then
   desktop=ON
-  targets+=(velmora velmora-caption velmora-bench-bare-qt velmora-bench-peak-rss)
+  targets+=(velmora velmora-caption velmora-bench-bare-qt velmora-bench-startup)
 fi
 cmake --preset bench -DVELMORA_BUILD_DESKTOP=$desktop >/dev/null
 cmake --build --preset bench -j "$(nproc)" --target "${targets[@]}"
@@ -196,14 +196,17 @@ if ((want_startup)); then
   b=$(median_ms "$work/startup.csv" bare-qt)
   note "startup: velmora quick cut-and-quit ${a} ms, bare Qt window ${b} ms (medians); ratio $(ratio "$a" "$b")x (target <= 1.25)"
 
-  rss_a=$("${quiet_env[@]}" "$build/bench/velmora-bench-peak-rss" -q -n 20 -- "$velmora" "$picture")
+  # The same two programs again, interleaved run by run, with their peak
+  # resident memory.
+  "${quiet_env[@]}" "$build/bench/velmora-bench-startup" -q -n 40 -w 3 -- \
+    velmora "$velmora" "$picture" ::: bare-qt "$bare" | tee "$work/startup.txt"
   end_leftovers
-  rss_b=$("${quiet_env[@]}" "$build/bench/velmora-bench-peak-rss" -q -n 20 -- "$bare")
-  echo "peak RSS velmora: $rss_a"
-  echo "peak RSS bare-qt: $rss_b"
-  ka=$(sed 's/.*median=\([0-9]*\).*/\1/' <<<"$rss_a")
-  kb=$(sed 's/.*median=\([0-9]*\).*/\1/' <<<"$rss_b")
-  note "startup: peak RSS velmora $(awk -v k="$ka" 'BEGIN { printf "%.1f", k / 1024 }') MiB, bare Qt window $(awk -v k="$kb" 'BEGIN { printf "%.1f", k / 1024 }') MiB (medians of 20); difference $(awk -v a="$ka" -v b="$kb" 'BEGIN { printf "%.1f", (a - b) / 1024 }') MiB (target <= 10)"
+  wall() { sed -n "s/^$1 wall_ms median=\([0-9.]*\) .*/\1/p" "$work/startup.txt"; }
+  rss() { sed -n "s/^$1 wall_ms .* rss_kib median=\([0-9]*\) .*/\1/p" "$work/startup.txt"; }
+  mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+  wa=$(wall velmora) wb=$(wall bare-qt) ka=$(rss velmora) kb=$(rss bare-qt)
+  note "startup (interleaved, 40 rounds): velmora ${wa} ms, bare Qt window ${wb} ms (medians); ratio $(ratio "$wa" "$wb")x (target <= 1.25)"
+  note "startup: peak RSS velmora $(mib "$ka") MiB, bare Qt window $(mib "$kb") MiB (medians); difference $(mib $((ka - kb))) MiB (target <= 10)"
 fi
 
 echo
