@@ -1,0 +1,305 @@
+#!/usr/bin/env python3
+"""The desktop program end to end, as a user meets it, under a private Xvfb.
+
+Scenarios:
+  normal   hand a picture on the command line, read the caption from the
+           clipboard, close the window, check the preferences file
+  quick    the quick cut-and-quit mode: the program ends by itself and the
+           caption is still on the clipboard afterwards
+  second   a second start hands its picture to the running program and ends
+
+Exit status 77 (skipped) only when Xvfb is not installed.
+"""
+
+import argparse
+import ctypes
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+DECLARATION_FREE_FIRST_START = (
+    "<root><BBcode>yes</BBcode><AutoCut>yes</AutoCut><AutoQuit>no</AutoQuit>"
+    "<URLstate>no</URLstate><URLimage></URLimage><windPos>24,48,0,0</windPos></root>")
+
+
+def exif_jpeg():
+    """A JPEG whose APP1 block holds a little-endian TIFF/EXIF structure:
+    Make, Model, exposure 1/250 s, f/5.6, ISO 200, 50 mm."""
+    def ifd(entries, start):
+        data = b""
+        body = struct.pack("<H", len(entries))
+        data_start = start + 2 + 12 * len(entries) + 4
+        for tag, typ, count, value in entries:
+            if len(value) <= 4:
+                body += struct.pack("<HHI", tag, typ, count) + value.ljust(4, b"\0")
+            else:
+                body += struct.pack("<HHII", tag, typ, count, data_start + len(data))
+                data += value + (b"\0" if len(value) % 2 else b"")
+        return body + struct.pack("<I", 0) + data
+
+    make, model = b"Velmora\0", b"Velmora T1\0"
+    ifd0_len = len(ifd([(0x010F, 2, len(make), make), (0x0110, 2, len(model), model),
+                        (0x8769, 4, 1, b"\0\0\0\0")], 8))
+    exif_at = 8 + ifd0_len
+    ifd0 = ifd([(0x010F, 2, len(make), make), (0x0110, 2, len(model), model),
+                (0x8769, 4, 1, struct.pack("<I", exif_at))], 8)
+    exif = ifd([(0x829A, 5, 1, struct.pack("<II", 1, 250)),
+                (0x829D, 5, 1, struct.pack("<II", 56, 10)),
+                (0x8827, 3, 1, struct.pack("<HH", 200, 0)),
+                (0x920A, 5, 1, struct.pack("<II", 50, 1))], exif_at)
+    tiff = b"II" + struct.pack("<HI", 42, 8) + ifd0 + exif
+    app1 = b"Exif\0\0" + tiff
+    return b"\xFF\xD8\xFF\xE1" + struct.pack(">H", len(app1) + 2) + app1 + b"\xFF\xD9"
+
+
+def expected_caption(name):
+    return ("[font=Trebuchet Ms][color=#666666][b]Nom de l'image:[/b] " + name + "[/color][/font]\r"
+            "[font=Trebuchet Ms][color=#666666][b]Appareil:[/b] Velmora T1 - [b]Vitesse:[/b]  1/250e "
+            "[b]\u00e0[/b] f:5.6 - 200 ISO - [b]Focale:[/b] 50 mm.[/color][/font]")
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, check, timeout=20.0, step=0.1):
+    end = time.monotonic() + timeout
+    while True:
+        value = check()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(step)
+
+
+class Desktop:
+    """A private X server, a temporary home and the program's environment."""
+
+    def __init__(self):
+        self.tmp = tempfile.TemporaryDirectory(prefix="velmora-e2e-")
+        root = self.tmp.name
+        self.home = os.path.join(root, "home")
+        self.config = os.path.join(root, "config")
+        self.runtime = os.path.join(root, "runtime")
+        for folder in (self.home, self.config, self.runtime):
+            os.makedirs(folder, mode=0o700)
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+             "-noreset"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        number = b""
+        with os.fdopen(read_fd, "rb") as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise Failure("Xvfb did not start")
+        self.display = ":" + number.decode()
+        self.env = dict(os.environ)
+        for key in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM", "SESSION_MANAGER"):
+            self.env.pop(key, None)
+        self.env.update({"DISPLAY": self.display, "HOME": self.home, "XDG_CONFIG_HOME": self.config,
+                         "XDG_RUNTIME_DIR": self.runtime, "QT_QPA_PLATFORM": "xcb",
+                         "XDG_SESSION_TYPE": "x11"})
+        self.processes = []
+
+    def picture(self, name):
+        path = os.path.join(self.home, name)
+        with open(path, "wb") as out:
+            out.write(exif_jpeg())
+        return path
+
+    def prefs_path(self):
+        return os.path.join(self.config, "Velmora.plist")
+
+    def write_prefs(self, auto_quit):
+        with open(self.prefs_path(), "w") as out:
+            out.write("<root><BBcode>yes</BBcode><AutoCut>yes</AutoCut><AutoQuit>%s</AutoQuit>"
+                      "<URLstate>no</URLstate><URLimage></URLimage><windPos>24,48,0,0</windPos></root>"
+                      % ("yes" if auto_quit else "no"))
+
+    def prefs(self):
+        with open(self.prefs_path()) as source:
+            text = source.read()
+        if text.startswith("<?xml"):
+            text = text[text.index("?>") + 2:]
+        return text.strip().replace("<URLimage/>", "<URLimage></URLimage>")
+
+    def start(self, program, *files):
+        process = subprocess.Popen([program, *files], env=self.env, cwd=self.home,
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.processes.append(process)
+        return process
+
+    def clipboard(self):
+        result = subprocess.run(["xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"],
+                                env=self.env, capture_output=True, timeout=10)
+        return result.stdout.decode("utf-8", "replace") if result.returncode == 0 else None
+
+    def windows(self, title):
+        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
+                                env=self.env, capture_output=True, text=True, timeout=10)
+        return [int(line) for line in result.stdout.split()]
+
+    def close_window(self, window):
+        """What a window manager's close button does: WM_DELETE_WINDOW."""
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                        ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                        ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                        ("data", ctypes.c_long * 5)]
+
+        class Event(ctypes.Union):
+            _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+        display = x11.XOpenDisplay(self.display.encode())
+        if not display:
+            raise Failure("cannot open " + self.display)
+        event = Event()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window
+        event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event.xclient.data[1] = 0  # CurrentTime
+        x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+        x11.XFlush(display)
+        x11.XCloseDisplay(display)
+
+    def stop(self):
+        for process in self.processes:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        # Keepers of the clipboard end with the X server.
+        self.xvfb.terminate()
+        try:
+            self.xvfb.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.xvfb.kill()
+        self.tmp.cleanup()
+
+
+def exited(process, timeout):
+    try:
+        return process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+def output_of(process):
+    try:
+        return process.stdout.read().decode("utf-8", "replace") if process.stdout else ""
+    except (OSError, ValueError):
+        return ""
+
+
+def main_window(desk):
+    return wait_for("the main window", lambda: desk.windows("Velmora"))[0]
+
+
+def close_main_window(desk, program_process):
+    # While the start-up splash is up it holds the other windows; it goes
+    # away by itself after three seconds.
+    wait_for("the splash to go away", lambda: not desk.windows("Untitled"), timeout=20)
+    desk.close_window(main_window(desk))
+    code = exited(program_process, 20)
+    if code is None:
+        raise Failure("the program did not quit when its window was closed")
+    if code != 0:
+        raise Failure("the program ended with %d:\n%s" % (code, output_of(program_process)))
+
+
+def scenario_normal(desk, program):
+    picture = desk.picture("shot.jpg")
+    process = desk.start(program, picture)
+    caption = expected_caption("shot.jpg")
+    wait_for("the caption on the clipboard", lambda: desk.clipboard() == caption)
+    close_main_window(desk, process)
+    if desk.prefs() != DECLARATION_FREE_FIRST_START:
+        raise Failure("preferences file after the first run:\n" + desk.prefs())
+
+
+def scenario_quick(desk, program):
+    desk.write_prefs(auto_quit=True)
+    picture = desk.picture("quick.jpg")
+    process = desk.start(program, picture)
+    code = exited(process, 30)
+    if code is None:
+        raise Failure("the program did not end by itself in the quick cut-and-quit mode")
+    if code != 0:
+        raise Failure("the program ended with %d:\n%s" % (code, output_of(process)))
+    caption = expected_caption("quick.jpg")
+    clip = wait_for("the caption on the clipboard after the end", lambda: desk.clipboard() == caption, timeout=10)
+    if not clip:
+        raise Failure("clipboard after the end: %r" % desk.clipboard())
+    if "<AutoQuit>yes</AutoQuit>" not in desk.prefs():
+        raise Failure("preferences file after the quick run:\n" + desk.prefs())
+
+
+def scenario_second(desk, program):
+    first = desk.start(program)
+    main_window(desk)
+    picture = desk.picture("handed.jpg")
+    second = desk.start(program, picture)
+    code = exited(second, 20)
+    if code is None:
+        raise Failure("the second start did not end")
+    if code != 0:
+        raise Failure("the second start ended with %d:\n%s" % (code, output_of(second)))
+    if first.poll() is not None:
+        raise Failure("the running program ended:\n" + output_of(first))
+    caption = expected_caption("handed.jpg")
+    wait_for("the handed-over picture's caption on the clipboard", lambda: desk.clipboard() == caption)
+    if len(desk.windows("Velmora")) != 1:
+        raise Failure("more than one main window")
+    close_main_window(desk, first)
+
+
+SCENARIOS = {"normal": scenario_normal, "quick": scenario_quick, "second": scenario_second}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--scenario", required=True, choices=sorted(SCENARIOS))
+    args = parser.parse_args()
+    if shutil.which("Xvfb") is None:
+        print("Xvfb is not installed: skipped")
+        return SKIP
+    for tool in ("xclip", "xdotool"):
+        if shutil.which(tool) is None:
+            print(tool + " is not installed")
+            return 1
+    desk = Desktop()
+    try:
+        SCENARIOS[args.scenario](desk, os.path.abspath(args.program))
+    except Failure as failure:
+        print("FAILED:", failure)
+        for process in desk.processes:
+            if process.poll() is None:
+                process.kill()
+            print("--- program output:\n" + output_of(process))
+        return 1
+    finally:
+        desk.stop()
+    print("ok:", args.scenario)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
