@@ -4,7 +4,10 @@
 // cache. Every iteration reads each picture once. After the runs the program
 // prints the median time per file of each reader and its ratio to the floor.
 //
-//   velmora-bench-reader [benchmark flags] [PICTURE_OR_FOLDER...]
+//   velmora-bench-reader [--per_picture] [benchmark flags] [PICTURE_OR_FOLDER...]
+//
+// --per_picture adds a benchmark per reader and picture (READER/FILE NAME),
+// to see which pictures cost a reader most.
 //
 // Without pictures on the command line it takes VELMORA_BENCH_PICTURES (files
 // or folders separated by ':'), else the test fixtures. From a folder it takes
@@ -140,6 +143,13 @@ std::size_t ReadWithLibexif(const std::string& path) {
 
 using ReadFn = std::size_t (*)(const std::string&);
 
+void RunOnePicture(benchmark::State& state, ReadFn read, std::size_t index) {
+    const std::string& path = Pictures()[index].path;
+    std::size_t sink = 0;
+    for (auto _ : state) sink += read(path);
+    benchmark::DoNotOptimize(sink);
+}
+
 void RunOverPictures(benchmark::State& state, ReadFn read) {
     const auto& pictures = Pictures();
     std::size_t sink = 0;
@@ -170,9 +180,14 @@ constexpr std::array<Reader, 4> kReaders{{
 // Keeps every run's time per file, to print the medians and ratios at the end.
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal (a reporter of our own does not follow
+    // --benchmark_color).
+    CollectingReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
+            if (run.run_name.function_name.find('/') != std::string::npos) continue;  // one picture
             const double files = static_cast<double>(Pictures().size());
             const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
             nsPerFile_[run.run_name.function_name].push_back(seconds * 1e9 / files);
@@ -191,11 +206,10 @@ public:
             std::printf("  %-12s %12.0f %12.0f %7.2fx   %s\n", reader.name, median, Min(reader.name),
                         floor > 0 ? median / floor : 0.0, reader.what);
         }
-        if (floor > 0 && Count("b_velmora") > 0) {
+        if (floor > 0 && Count("b_velmora") > 0 && Count("c_libexiv2") > 0 && Count("d_libexif") > 0) {
             const double velmora = Median("b_velmora");
             std::printf("  velmora is %.1fx faster than libexif and %.1fx faster than libexiv2\n",
-                        Count("d_libexif") ? Median("d_libexif") / velmora : 0.0,
-                        Count("c_libexiv2") ? Median("c_libexiv2") / velmora : 0.0);
+                        Median("d_libexif") / velmora, Median("c_libexiv2") / velmora);
         }
     }
 
@@ -242,6 +256,7 @@ void PrintPictures(const std::vector<Picture>& pictures) {
 int main(int argc, char** argv) {
     // Defaults that later flags on the command line override: several
     // repetitions, interleaved, so that a noisy moment hits all readers alike.
+    bool perPicture = false;
     std::vector<char*> args{argv[0]};
     std::string repetitions = "--benchmark_repetitions=5";
     std::string interleave = "--benchmark_enable_random_interleaving=true";
@@ -249,7 +264,13 @@ int main(int argc, char** argv) {
     args.push_back(repetitions.data());
     args.push_back(interleave.data());
     args.push_back(minTime.data());
-    args.insert(args.end(), argv + 1, argv + argc);
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--per_picture") {
+            perPicture = true;
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
     benchmark::Initialize(&count, args.data());
@@ -276,6 +297,16 @@ int main(int argc, char** argv) {
     for (const auto& reader : kReaders) {
         benchmark::RegisterBenchmark(reader.name, RunOverPictures, reader.read)
             ->Unit(benchmark::kMicrosecond);
+    }
+    if (perPicture) {
+        for (const auto& reader : kReaders) {
+            for (std::size_t i = 0; i < pictures.size(); ++i) {
+                const std::string name =
+                    std::string(reader.name) + "/" + fs::path(pictures[i].path).filename().string();
+                benchmark::RegisterBenchmark(name.c_str(), RunOnePicture, reader.read, i)
+                    ->Unit(benchmark::kMicrosecond);
+            }
+        }
     }
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
