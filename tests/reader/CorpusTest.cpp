@@ -91,6 +91,8 @@ std::vector<Golden> Goldens() {
     };
 }
 
+void PrintTo(const Golden& c, std::ostream* out) { *out << c.file; }
+
 class CorpusTest : public ::testing::TestWithParam<Golden> {};
 
 TEST_P(CorpusTest, WholeRecord) {

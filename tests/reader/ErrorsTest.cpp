@@ -64,6 +64,8 @@ std::vector<EarlyCase> EarlyCases() {
     };
 }
 
+void PrintTo(const EarlyCase& c, std::ostream* out) { *out << c.name; }
+
 class EarlyCheckTest : public ::testing::TestWithParam<EarlyCase> {};
 
 TEST_P(EarlyCheckTest, KeepsThePreviousRecord) {

@@ -45,6 +45,8 @@ std::vector<SearchCase> SearchCases() {
     };
 }
 
+void PrintTo(const SearchCase& c, std::ostream* out) { *out << c.name; }
+
 class HeaderSearchTest : public ::testing::TestWithParam<SearchCase> {};
 
 TEST_P(HeaderSearchTest, FindsTheFirstSignature) {

@@ -51,6 +51,8 @@ std::vector<IrbCase> IrbCases() {
     };
 }
 
+void PrintTo(const IrbCase& c, std::ostream* out) { *out << c.name; }
+
 class IrbTest : public ::testing::TestWithParam<IrbCase> {};
 
 TEST_P(IrbTest, CutsTheBlock) { EXPECT_EQ(Irb(GetParam().file), GetParam().expected); }
@@ -131,6 +133,8 @@ std::vector<WalkCase> WalkCases() {
     };
     return cases;
 }
+
+void PrintTo(const WalkCase& c, std::ostream* out) { *out << c.name; }
 
 class WalkTest : public ::testing::TestWithParam<WalkCase> {};
 

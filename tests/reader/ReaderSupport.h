@@ -25,7 +25,8 @@ public:
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = "velmora-reader-";
         if (info != nullptr) name += std::string(info->test_suite_name()) + "-" + info->name();
-        name += "-" + std::to_string(serial++);
+        name += '-';
+        name += std::to_string(serial++);
         for (char& c : name) {
             if (c == '/' || c == '\\') c = '_';
         }

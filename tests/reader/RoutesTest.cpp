@@ -73,6 +73,8 @@ std::vector<Route> Routes() {
     };
 }
 
+void PrintTo(const Route& c, std::ostream* out) { *out << c.name; }
+
 class RouteTest : public ::testing::TestWithParam<std::tuple<Route, bool>> {};
 
 TEST_P(RouteTest, ReadsTheStructure) {
@@ -204,6 +206,8 @@ std::vector<NoExifCase> NoExifCases() {
         {"TiffWithoutExifPointer", "j.tif", TiffBuilder(true).WithoutExifPointer().Ifd0(TiffBuilder(true).Ascii(271, "M")).Build()},
     };
 }
+
+void PrintTo(const NoExifCase& c, std::ostream* out) { *out << c.name; }
 
 class NoExifTest : public ::testing::TestWithParam<NoExifCase> {};
 

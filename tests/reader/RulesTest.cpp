@@ -146,6 +146,14 @@ std::vector<RuleCase> RuleCases() {
          {"Compressed Bits Per Pixel", N(5)}, {"Brightness", N(0.333)}, {"Exposure Bias", N(-1.0 / 3.0)},
          {"Subject Distance", N(2.0 / 3.0)}, {"Focal Length", N(7.4)}, {"Horizontal CCD Resolution", N(4438.356)},
          {"Vertical CCD Resolution", N(428571.429)}});
+    // Exact halves (on the double as computed) go away from zero.
+    add("ExactHalvesRoundAwayFromZero",
+        [](TiffBuilder& b) {
+            b.Exif(b.Rational(37379, -1, 80)).Exif(b.Rational(37386, 1, 400)).Exif(b.Rational(37122, 3, 16));
+            b.Exif(b.Rational(33434, 1, 64));
+        },
+        {{"Brightness", N(-0.013)}, {"Focal Length", N(0.003)}, {"Compressed Bits Per Pixel", N(0.188)},
+         {"Shutter Speed", N(0.01563)}});
     add("RationalWithoutUsableDenominatorIsZero",
         [](TiffBuilder& b) { b.Exif(b.Rational(37386, 50, 0)).Exif(b.Rational(37380, 2, -3)); },
         {{"Focal Length", N(0)}, {"Exposure Bias", N(0)}});
@@ -200,6 +208,8 @@ std::vector<RuleCase> RuleCases() {
         {{"Width", N(0)}, {"Height", N(0)}});
     return cases;
 }
+
+void PrintTo(const RuleCase& rule, std::ostream* out) { *out << rule.name; }
 
 class RuleTest : public ::testing::TestWithParam<std::tuple<RuleCase, bool>> {};
 
