@@ -10,7 +10,11 @@
 #            that quits on its first paint (hyperfine), and the peak resident
 #            memory of both; Qt's offscreen platform, a temporary home folder
 #
-#   scripts/bench.sh [reader] [tool] [startup]     (none named: all three)
+#   startup-x11  the same under a private Xvfb server (Qt's xcb platform), where
+#            the program hands the caption to a clipboard keeper at exit; run
+#            only when named
+#
+#   scripts/bench.sh [reader] [tool] [startup] [startup-x11]   (none named: the first three)
 #
 # Environment: VELMORA_BENCH_PICTURES, files or folders separated by ':'
 # (default: the pictures of tests/fixtures); VELMORA_BENCH_COPIES, how many
@@ -19,14 +23,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-want_reader=0 want_tool=0 want_startup=0
+want_reader=0 want_tool=0 want_startup=0 want_x11=0
 [[ $# -eq 0 ]] && set -- reader tool startup
 for arg in "$@"; do
   case "$arg" in
     reader) want_reader=1 ;;
     tool) want_tool=1 ;;
     startup) want_startup=1 ;;
-    *) echo "usage: scripts/bench.sh [reader] [tool] [startup]" >&2; exit 2 ;;
+    startup-x11) want_x11=1 ;;
+    *) echo "usage: scripts/bench.sh [reader] [tool] [startup] [startup-x11]" >&2; exit 2 ;;
   esac
 done
 
@@ -37,7 +42,7 @@ scripts/install-deps.sh bench
 desktop=OFF targets=()
 ((want_reader)) && targets+=(velmora-bench-reader)
 ((want_tool)) && targets+=(velmora-caption)
-if ((want_startup)); then
+if ((want_startup || want_x11)); then
   desktop=ON
   targets+=(velmora velmora-caption velmora-bench-bare-qt velmora-bench-startup)
 fi
@@ -46,7 +51,12 @@ cmake --build --preset bench -j "$(nproc)" --target "${targets[@]}"
 build=$root/build/bench
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+x11_pid=
+cleanup() {
+  [[ -n $x11_pid ]] && kill "$x11_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 # The pictures: files, or the JPEG and TIFF files of folders.
 pictures=()
@@ -128,7 +138,65 @@ if ((want_tool)); then
 fi
 
 # ---------------------------------------------------------------- startup
-if ((want_startup)); then
+# One start-up measurement: the desktop program in the quick cut-and-quit
+# mode against the bare Qt window, both in the environment given (an "env"
+# command line), with the label given.
+measure_startup() {
+  local label=$1
+  shift
+  local -a run_env=("$@")
+  local velmora=$build/src/app/velmora bare=$build/bench/velmora-bench-bare-qt status left
+
+  echo
+  echo "== startup ($label): quick cut-and-quit with $(basename "$picture")"
+  set +e
+  "${run_env[@]}" timeout 20 "$velmora" "$picture" >"$work/velmora.out" 2>&1
+  status=$?
+  set -e
+  if [[ $status -ne 0 ]]; then
+    echo "bench: velmora did not quit by itself with status 0 (status $status):" >&2
+    cat "$work/velmora.out" >&2
+    end_leftovers
+    exit 1
+  fi
+  left=$(leftovers)
+  if [[ -n $left ]]; then
+    echo "after one quick cut-and-quit run these processes are still running:"
+    echo "$left"
+    note "startup ($label): one run leaves $(wc -l <<<"$left") process(es) running: $(head -1 <<<"$left")"
+  else
+    note "startup ($label): a run leaves no process behind"
+  fi
+  if [[ -n ${x11_display:-} && $label == x11 ]]; then
+    local kept
+    kept=$("${run_env[@]}" timeout 5 xclip -selection clipboard -o 2>/dev/null | head -c 60 | tr '\r\n' '  ' || true)
+    note "startup ($label): clipboard after the program ended: ${kept:-<empty>}"
+  fi
+  end_leftovers
+
+  "${run_env[@]}" hyperfine -N --warmup 5 --min-runs 40 --export-csv "$work/startup-$label.csv" \
+    -n velmora "$velmora $picture" -n bare-qt "$bare"
+  end_leftovers
+  local a b
+  a=$(median_ms "$work/startup-$label.csv" velmora)
+  b=$(median_ms "$work/startup-$label.csv" bare-qt)
+  note "startup ($label, hyperfine): velmora quick cut-and-quit ${a} ms, bare Qt window ${b} ms (medians); ratio $(ratio "$a" "$b")x (target <= 1.25)"
+
+  # The same two programs again, interleaved run by run, with their peak
+  # resident memory.
+  "${run_env[@]}" "$build/bench/velmora-bench-startup" -q -n 40 -w 3 -- \
+    velmora "$velmora" "$picture" ::: bare-qt "$bare" | tee "$work/startup-$label.txt"
+  end_leftovers
+  local wa wb ka kb
+  wall() { sed -n "s/^$1 wall_ms median=\([0-9.]*\) .*/\1/p" "$work/startup-$label.txt"; }
+  rss() { sed -n "s/^$1 wall_ms .* rss_kib median=\([0-9]*\) .*/\1/p" "$work/startup-$label.txt"; }
+  mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+  wa=$(wall velmora) wb=$(wall bare-qt) ka=$(rss velmora) kb=$(rss bare-qt)
+  note "startup ($label, interleaved, 40 rounds): velmora ${wa} ms, bare Qt window ${wb} ms (medians); ratio $(ratio "$wa" "$wb")x (target <= 1.25)"
+  note "startup ($label): peak RSS velmora $(mib "$ka") MiB, bare Qt window $(mib "$kb") MiB (medians); difference $(mib $((ka - kb))) MiB (target <= 10)"
+}
+
+if ((want_startup || want_x11)); then
   # A picture that gives a caption: after an error the program does not quit.
   picture=
   for p in "${jpegs[@]}" "${pictures[@]}"; do
@@ -143,13 +211,10 @@ if ((want_startup)); then
   chmod 700 "$runtime"
   printf '%s' '<root><BBcode>yes</BBcode><AutoCut>yes</AutoCut><AutoQuit>yes</AutoQuit><URLstate>no</URLstate><URLimage></URLimage><windPos>24,48,0,0</windPos></root>' \
     >"$home/.config/Velmora.plist"
-  # Both programs see the same environment: the offscreen platform, the
-  # temporary home and settings folder, no display and no session bus.
-  quiet_env=(env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS
-             HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$runtime"
-             QT_QPA_PLATFORM=offscreen)
-  velmora=$build/src/app/velmora
-  bare=$build/bench/velmora-bench-bare-qt
+  # Both programs see the same environment: the temporary home and settings
+  # folder, no session bus.
+  base_env=(env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS
+            HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$runtime")
 
   # Processes that outlived their start (a clipboard keeper, say): found by
   # the temporary runtime folder in their environment.
@@ -157,6 +222,7 @@ if ((want_startup)); then
     local f pid
     for f in /proc/[0-9]*/environ; do
       pid=${f#/proc/}; pid=${pid%/environ}
+      [[ -n ${x11_pid:-} && $pid == "$x11_pid" ]] && continue
       if tr '\0' '\n' 2>/dev/null <"$f" | grep -qxF "XDG_RUNTIME_DIR=$runtime"; then
         echo "$pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"
       fi
@@ -167,46 +233,21 @@ if ((want_startup)); then
     while read -r pid rest; do kill "$pid" 2>/dev/null || true; done < <(leftovers)
   }
 
-  echo
-  echo "== startup: quick cut-and-quit with $(basename "$picture")"
-  set +e
-  "${quiet_env[@]}" timeout 20 "$velmora" "$picture" >"$work/velmora.out" 2>&1
-  status=$?
-  set -e
-  if [[ $status -ne 0 ]]; then
-    echo "bench: velmora did not quit by itself with status 0 (status $status):" >&2
-    cat "$work/velmora.out" >&2
-    end_leftovers
-    exit 1
+  if ((want_startup)); then
+    measure_startup offscreen "${base_env[@]}" -u DISPLAY QT_QPA_PLATFORM=offscreen
   fi
-  left=$(leftovers)
-  if [[ -n $left ]]; then
-    echo "after one quick cut-and-quit run these processes are still running:"
-    echo "$left"
-    note "startup: one run leaves $(wc -l <<<"$left") process(es) behind: $(head -1 <<<"$left")"
-  else
-    note "startup: the run leaves no process behind"
+  if ((want_x11)); then
+    # A private X server: the real X11 route, where the caption is handed to
+    # a clipboard keeper at exit.
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$work/display" 2>/dev/null &
+    x11_pid=$!
+    for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
+    x11_display=:$(tr -d '\n' <"$work/display")
+    measure_startup x11 "${base_env[@]}" DISPLAY="$x11_display" QT_QPA_PLATFORM=xcb
+    kill "$x11_pid" 2>/dev/null || true
+    wait "$x11_pid" 2>/dev/null || true
+    x11_pid=
   fi
-  end_leftovers
-
-  "${quiet_env[@]}" hyperfine -N --warmup 5 --min-runs 40 --export-csv "$work/startup.csv" \
-    -n velmora "$velmora $picture" -n bare-qt "$bare"
-  end_leftovers
-  a=$(median_ms "$work/startup.csv" velmora)
-  b=$(median_ms "$work/startup.csv" bare-qt)
-  note "startup: velmora quick cut-and-quit ${a} ms, bare Qt window ${b} ms (medians); ratio $(ratio "$a" "$b")x (target <= 1.25)"
-
-  # The same two programs again, interleaved run by run, with their peak
-  # resident memory.
-  "${quiet_env[@]}" "$build/bench/velmora-bench-startup" -q -n 40 -w 3 -- \
-    velmora "$velmora" "$picture" ::: bare-qt "$bare" | tee "$work/startup.txt"
-  end_leftovers
-  wall() { sed -n "s/^$1 wall_ms median=\([0-9.]*\) .*/\1/p" "$work/startup.txt"; }
-  rss() { sed -n "s/^$1 wall_ms .* rss_kib median=\([0-9]*\) .*/\1/p" "$work/startup.txt"; }
-  mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
-  wa=$(wall velmora) wb=$(wall bare-qt) ka=$(rss velmora) kb=$(rss bare-qt)
-  note "startup (interleaved, 40 rounds): velmora ${wa} ms, bare Qt window ${wb} ms (medians); ratio $(ratio "$wa" "$wb")x (target <= 1.25)"
-  note "startup: peak RSS velmora $(mib "$ka") MiB, bare Qt window $(mib "$kb") MiB (medians); difference $(mib $((ka - kb))) MiB (target <= 10)"
 fi
 
 echo
