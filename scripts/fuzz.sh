@@ -67,6 +67,7 @@ for target in "${targets[@]}"; do
   options=(-max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -print_final_stats=1
            -artifact_prefix="$artifacts/")
   [[ $target == fuzz_exifinfo ]] && options+=(-max_len=262144)
+  [[ -f fuzz/$target.dict ]] && options+=(-dict="fuzz/$target.dict")
   [[ $jobs -gt 1 ]] && options+=(-jobs="$jobs" -workers="$jobs")
   echo "== $target: ${seconds}s"
   log=$build/$target.log
