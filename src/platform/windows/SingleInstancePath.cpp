@@ -1,0 +1,13 @@
+// The hand-over channel's name on Windows: a named pipe of this user (the
+// server's user-only option restricts it to the user's account).
+#include "platform/SingleInstance.h"
+
+namespace velmora::platform {
+
+QString DefaultInstanceSocketPath() {
+    QString user = qEnvironmentVariable("USERNAME");
+    user.remove(QLatin1Char('\\')).remove(QLatin1Char('/'));
+    return QStringLiteral("velmora-instance-") + user;
+}
+
+}  // namespace velmora::platform
