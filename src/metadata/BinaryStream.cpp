@@ -7,7 +7,6 @@
 #include <cstring>
 #include <limits>
 #include <utility>
-#include <vector>
 
 #if defined(__unix__) || defined(__APPLE__)
 #define VELMORA_POSIX_FILES 1
@@ -40,6 +39,7 @@ public:
     void Close() override {
         bytes_.clear();
         bytes_.shrink_to_fit();
+        DropKeptObjects();
     }
 
 protected:
@@ -52,6 +52,12 @@ protected:
         return count;
     }
 
+    std::string_view ViewAt(std::int64_t offset, std::size_t n) override {
+        const auto start = static_cast<std::size_t>(offset);
+        if (offset < 0 || start > bytes_.size() || bytes_.size() - start < n) return {};
+        return std::string_view(bytes_).substr(start, n);
+    }
+
 private:
     std::string bytes_;
 };
@@ -61,6 +67,54 @@ private:
 // lies in its first block, so a whole read of it costs one read call.
 
 constexpr std::size_t kBlockSize = 64 * 1024;
+
+// Each thread keeps one block of its own outside the heap: a read of one
+// picture after another reuses the same memory, and the heap is left to the
+// texts that the reads return. A second stream open at the same time (an
+// AppleDouble companion's) takes its block from the heap.
+class Block {
+public:
+    Block() = default;
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+    ~Block() { Release(); }
+
+    char* Get() {
+        if (data_ == nullptr) {
+            Storage& own = ThreadStorage();
+            if (!own.inUse) {
+                own.inUse = true;
+                data_ = own.bytes.data();
+                borrowed_ = true;
+            } else {
+                heap_ = std::make_unique<char[]>(kBlockSize);
+                data_ = heap_.get();
+            }
+        }
+        return data_;
+    }
+
+    void Release() {
+        if (borrowed_) ThreadStorage().inUse = false;
+        borrowed_ = false;
+        heap_.reset();
+        data_ = nullptr;
+    }
+
+private:
+    struct Storage {
+        std::array<char, kBlockSize> bytes;
+        bool inUse = false;
+    };
+    static Storage& ThreadStorage() {
+        thread_local Storage storage;
+        return storage;
+    }
+
+    char* data_ = nullptr;
+    bool borrowed_ = false;
+    std::unique_ptr<char[]> heap_;
+};
 
 class FileStream final : public BinaryStream {
 public:
@@ -88,10 +142,10 @@ public:
             file_ = nullptr;
         }
 #endif
-        block_.clear();
-        block_.shrink_to_fit();
+        block_.Release();
         blockStart_ = -1;
         blockSize_ = 0;
+        DropKeptObjects();
     }
 
 protected:
@@ -101,11 +155,10 @@ protected:
         while (copied < n && offset < length_) {
             const std::size_t want = n - copied;
             // Served from the cached block when it holds the offset.
-            if (blockStart_ >= 0 && offset >= blockStart_ &&
-                offset - blockStart_ < static_cast<std::int64_t>(blockSize_)) {
+            if (Holds(offset)) {
                 const auto inBlock = static_cast<std::size_t>(offset - blockStart_);
                 const std::size_t count = std::min(want, blockSize_ - inBlock);
-                std::memcpy(out + copied, block_.data() + inBlock, count);
+                std::memcpy(out + copied, block_.Get() + inBlock, count);
                 copied += count;
                 offset += static_cast<std::int64_t>(count);
                 continue;
@@ -123,14 +176,25 @@ protected:
         return copied;
     }
 
+    std::string_view ViewAt(std::int64_t offset, std::size_t n) override {
+        if (offset < 0 || offset >= length_ || n > kBlockSize) return {};
+        if (!Holds(offset) && !LoadBlock(offset)) return {};
+        const auto inBlock = static_cast<std::size_t>(offset - blockStart_);
+        if (blockSize_ - inBlock < n) return {};
+        return std::string_view(block_.Get() + inBlock, n);
+    }
+
 private:
+    bool Holds(std::int64_t offset) const {
+        return blockStart_ >= 0 && offset >= blockStart_ && offset - blockStart_ < static_cast<std::int64_t>(blockSize_);
+    }
+
     // Loads the block that holds offset; false at the end of the data.
     bool LoadBlock(std::int64_t offset) {
         const std::int64_t start = offset - offset % static_cast<std::int64_t>(kBlockSize);
-        if (block_.size() != kBlockSize) block_.resize(kBlockSize);
         blockStart_ = -1;
         blockSize_ = 0;
-        const std::size_t got = RawRead(start, block_.data(), kBlockSize);
+        const std::size_t got = RawRead(start, block_.Get(), kBlockSize);
         if (got == 0) return false;
         blockStart_ = start;
         blockSize_ = got;
@@ -142,6 +206,10 @@ private:
     std::size_t RawRead(std::int64_t offset, char* out, std::size_t n) {
 #if VELMORA_POSIX_FILES
         if (fd_ < 0) throw StreamError("read on a closed stream");
+        // A regular file's reads come back short only at its end, which
+        // the length tells: no read is spent to meet it.
+        if (offset >= length_) return 0;
+        n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n), length_ - offset));
         std::size_t total = 0;
         while (total < n) {
             const ssize_t got =
@@ -175,7 +243,7 @@ private:
     std::FILE* file_ = nullptr;
 #endif
     std::int64_t length_ = 0;
-    std::vector<char> block_;
+    Block block_;
     std::int64_t blockStart_ = -1;
     std::size_t blockSize_ = 0;
 };
@@ -183,6 +251,8 @@ private:
 }  // namespace
 
 BinaryStream::~BinaryStream() = default;
+
+std::string_view BinaryStream::ViewAt(std::int64_t, std::size_t) { return {}; }
 
 template <std::size_t N>
 std::array<std::uint8_t, N> BinaryStream::ReadRaw() {
@@ -238,11 +308,26 @@ std::string BinaryStream::Read(std::int64_t n) {
     const std::int64_t length = Length();
     if (start < 0 || start >= length) return result;
     // start < length, so the subtraction cannot overflow.
-    const std::int64_t count = std::min(n, length - start);
-    result.resize(static_cast<std::size_t>(count));
+    const auto count = static_cast<std::size_t>(std::min(n, length - start));
+    // In one piece in the stream's storage: one copy, no zero-filling.
+    if (const auto view = ViewAt(start, count); view.size() == count) return std::string(view);
+    result.resize(count);
     const std::size_t got = ReadAt(start, result.data(), result.size());
     result.resize(got);
     return result;
+}
+
+std::string_view BinaryStream::ReadView(std::int64_t n) {
+    if (n <= 0) return {};
+    const std::int64_t start = position_;
+    position_ = Advance(position_, n);
+    const std::int64_t length = Length();
+    if (start < 0 || start >= length) return {};
+    const auto count = static_cast<std::size_t>(std::min(n, length - start));
+    if (const auto view = ViewAt(start, count); view.size() == count) return view;
+    scratch_.resize(count);
+    scratch_.resize(ReadAt(start, scratch_.data(), scratch_.size()));
+    return scratch_;
 }
 
 std::int16_t BinaryStream::ReadShort() {

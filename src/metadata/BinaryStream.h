@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace velmora::metadata {
 
@@ -39,6 +40,10 @@ public:
     // position moves past what was asked for. Never allocates more than what
     // remains in the data.
     std::string Read(std::int64_t n);
+    // The same bytes as Read(n), as a view that stays valid until the next
+    // read or Close on this stream; no copy is made when they lie in one
+    // piece in the stream's storage (a 64 KiB header search, say).
+    std::string_view ReadView(std::int64_t n);
     // Signed 16/32-bit integers in the stream's byte order; missing bytes
     // near the end read as 0.
     std::int16_t ReadShort();
@@ -53,11 +58,21 @@ public:
 
     virtual void Close() = 0;
 
+    // Keeps something alive for as long as the stream stays open (dropped by
+    // Close and by the stream's end): a file reference remembers look-ups
+    // made for one opening of its file this way.
+    void KeepWhileOpen(std::shared_ptr<const void> companion) { keepAlive_ = std::move(companion); }
+
 protected:
     BinaryStream() = default;
     // Copies up to n bytes at `offset` (0 <= offset < Length()) into out;
     // returns how many were copied. Throws StreamError on an I/O failure.
     virtual std::size_t ReadAt(std::int64_t offset, char* out, std::size_t n) = 0;
+    // The n bytes at offset (0 <= offset < Length(), n no more than what
+    // remains) as a view into the stream's own storage, valid until the
+    // next read, when it holds them in one piece; else an empty view.
+    virtual std::string_view ViewAt(std::int64_t offset, std::size_t n);
+    void DropKeptObjects() { keepAlive_.reset(); }
 
 private:
     // The next N bytes (missing ones 0); the position moves past N.
@@ -65,6 +80,8 @@ private:
     std::array<std::uint8_t, N> ReadRaw();
 
     std::int64_t position_ = 0;
+    std::shared_ptr<const void> keepAlive_;
+    std::string scratch_;  // ReadView's bytes when they are not in one piece
 };
 
 }  // namespace velmora::metadata

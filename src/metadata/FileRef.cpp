@@ -34,17 +34,30 @@ std::filesystem::path CompanionPath(const std::filesystem::path& path) {
     return folder / (std::filesystem::path("._").native() + name.native());
 }
 
+}  // namespace
+
+// What is known of the companion during one opening of the file.
+struct FileRef::CompanionState {
+    std::weak_ptr<const void> opening;  // alive while the stream is open
+    bool absent = false;
+};
+
+namespace {
+
 // One entry of the AppleDouble companion beside path, read from the file
 // without taking more than the entry (and the file) holds; empty when there
-// is no companion, no such entry, or the companion is damaged.
-std::string CompanionEntry(const std::filesystem::path& path, std::uint32_t wantedId) {
+// is no companion, no such entry, or the companion is damaged. `absent`,
+// when given, tells that the companion is known to be missing, and learns it.
+std::string CompanionEntry(const std::filesystem::path& path, std::uint32_t wantedId, bool* absent) {
+    if (absent != nullptr && *absent) return {};
     const auto companion = CompanionPath(path);
     if (companion.empty()) return {};
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(companion, ec)) return {};
     try {
-        auto stream = BinaryStream::OpenAsBinaryFile(companion);
-        if (!stream) return {};
+        auto stream = BinaryStream::OpenAsBinaryFile(companion);  // none for a folder
+        if (!stream) {
+            if (absent != nullptr) *absent = true;
+            return {};
+        }
         stream->LittleEndian = false;
         if (stream->ReadULong() != kAppleDoubleMagic) return {};
         stream->SetPosition(kAppleDoubleHeaderSize - 2);
@@ -71,18 +84,18 @@ std::string CompanionEntry(const std::filesystem::path& path, std::uint32_t want
 
 // The Finder info of the file: the system's own on macOS, else the
 // AppleDouble companion's; empty when it has none.
-std::string FinderInfo(const std::filesystem::path& path) {
+std::string FinderInfo(const std::filesystem::path& path, bool* absent) {
 #if defined(__APPLE__)
     std::array<char, kFinderInfoSize> info{};
     const auto got = ::getxattr(path.c_str(), "com.apple.FinderInfo", info.data(), info.size(), 0, 0);
     if (got >= 0) return std::string(info.data(), static_cast<std::size_t>(got));
 #endif
-    return CompanionEntry(path, kEntryFinderInfo);
+    return CompanionEntry(path, kEntryFinderInfo, absent);
 }
 
-AppleDouble FinderInfoOf(const std::filesystem::path& path) {
+AppleDouble FinderInfoOf(const std::filesystem::path& path, bool* absent) {
     AppleDouble info;
-    info.finderInfo = FinderInfo(path);
+    info.finderInfo = FinderInfo(path, absent);
     return info;
 }
 
@@ -116,7 +129,7 @@ bool FileRef::Directory() const {
 
 bool FileRef::Alias() const {
     if (path_.empty() || Directory()) return false;
-    if (FinderInfoOf(path_).IsAlias()) return true;
+    if (FinderInfoOf(path_, KnownAbsent()).IsAlias()) return true;
     try {
         auto stream = BinaryStream::OpenAsBinaryFile(path_);
         return stream && BeginsWithBookmark(*stream);
@@ -126,7 +139,7 @@ bool FileRef::Alias() const {
 }
 
 bool FileRef::Alias(BinaryStream& stream) const {
-    if (FinderInfoOf(path_).IsAlias()) return true;
+    if (FinderInfoOf(path_, KnownAbsent()).IsAlias()) return true;
     return BeginsWithBookmark(stream);
 }
 
@@ -138,16 +151,28 @@ std::string FileRef::Name() const {
 
 std::string FileRef::MacType() const {
     if (path_.empty()) return {};
-    return FinderInfoOf(path_).TypeCode();
+    return FinderInfoOf(path_, KnownAbsent()).TypeCode();
 }
 
 std::unique_ptr<BinaryStream> FileRef::OpenAsBinaryFile() const {
     if (path_.empty()) return nullptr;
-    return BinaryStream::OpenAsBinaryFile(path_);
+    auto stream = BinaryStream::OpenAsBinaryFile(path_);
+    if (stream) {
+        auto opening = std::make_shared<const char>('\0');
+        companion_ = std::make_shared<CompanionState>();
+        companion_->opening = opening;
+        stream->KeepWhileOpen(std::move(opening));
+    }
+    return stream;
+}
+
+bool* FileRef::KnownAbsent() const {
+    if (!companion_ || companion_->opening.expired()) return nullptr;
+    return &companion_->absent;
 }
 
 std::optional<ResourceFork> FileRef::OpenResourceFork() const {
-    if (path_.empty() || Directory()) return std::nullopt;
+    if (path_.empty()) return std::nullopt;
 #if defined(__APPLE__)
     try {
         if (auto fork = BinaryStream::OpenAsBinaryFile(path_ / "..namedfork" / "rsrc")) {
@@ -158,7 +183,7 @@ std::optional<ResourceFork> FileRef::OpenResourceFork() const {
     } catch (const StreamError&) {
     }
 #endif
-    std::string bytes = CompanionEntry(path_, kEntryResourceFork);
+    std::string bytes = CompanionEntry(path_, kEntryResourceFork, KnownAbsent());
     if (bytes.empty()) return std::nullopt;
     return ResourceFork(std::move(bytes));
 }

@@ -37,13 +37,22 @@ public:
     // file's own, elsewhere the AppleDouble companion "._NAME"), or empty.
     std::string MacType() const;
 
+    // While a stream opened here stays open, the reference remembers that
+    // the file has no AppleDouble companion, so the alias test, the type
+    // code and the resource fork of one read look for it once. (A reference
+    // is therefore not to be shared between threads.)
     std::unique_ptr<BinaryStream> OpenAsBinaryFile() const;
     // The file's resource fork (macOS named fork, else the AppleDouble
     // companion's resource-fork entry), or none.
     std::optional<ResourceFork> OpenResourceFork() const;
 
 private:
+    struct CompanionState;
+    // Where the current opening keeps what it learnt of the companion, or
+    // nullptr when no stream opened here is open.
+    bool* KnownAbsent() const;
     std::filesystem::path path_;
+    mutable std::shared_ptr<CompanionState> companion_;
 };
 
 }  // namespace velmora::metadata

@@ -64,22 +64,36 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool Dictionary::HasKey(std::string_view key) const { return Lookup(key) != nullptr; }
 
-const Value* Dictionary::Lookup(std::string_view key) const {
-    for (const auto& entry : entries_) {
-        if (SameKey(entry.first, key)) return &entry.second;
+std::size_t Dictionary::Find(std::string_view key) const {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (SameKey(entries_[i].first, key)) return i;
     }
-    return nullptr;
+    return entries_.size();
+}
+
+const Value* Dictionary::Lookup(std::string_view key) const {
+    const std::size_t i = Find(key);
+    return i < entries_.size() ? &entries_[i].second : nullptr;
 }
 
 void Dictionary::Set(std::string_view key, Value value) {
-    for (auto& entry : entries_) {
-        if (SameKey(entry.first, key)) {
-            entry.second = std::move(value);
-            return;
-        }
+    // A record is mostly filled in its key order: the entry after the last
+    // one set is tried first.
+    std::size_t i = entries_.size();
+    if (nextSet_ < entries_.size() && SameKey(entries_[nextSet_].first, key)) {
+        i = nextSet_;
+    } else {
+        i = Find(key);
+    }
+    nextSet_ = i + 1;
+    if (i < entries_.size()) {
+        entries_[i].second = std::move(value);
+        return;
     }
     entries_.emplace_back(std::string(key), std::move(value));
 }
+
+void Dictionary::Reserve(std::size_t count) { entries_.reserve(count); }
 
 std::string Dictionary::Text(std::string_view key) const {
     const Value* value = Lookup(key);
@@ -102,8 +116,16 @@ Record& Info() {
 }
 
 void InitEXIFInfoDictionary() {
+    // The reset record is built once and copied at each reset.
+    static const Dictionary reset = [] {
+        Dictionary d;
+        d.Reserve(kRecordKeys.size() + 1);  // room for "Error"
+        for (const auto key : kRecordKeys) d.Set(key, std::string());
+        return d;
+    }();
     auto record = std::make_shared<Dictionary>();
-    for (const auto key : kRecordKeys) record->Set(key, std::string());
+    record->Reserve(kRecordKeys.size() + 1);
+    *record = reset;
     Info() = std::move(record);
 }
 

@@ -27,9 +27,15 @@ public:
     double Number(std::string_view key) const;
 
     const std::vector<std::pair<std::string, Value>>& Entries() const { return entries_; }
+    // Room for that many entries without moving the ones held.
+    void Reserve(std::size_t count);
 
 private:
+    // Index of the entry under key, or the entry count when there is none.
+    std::size_t Find(std::string_view key) const;
+
     std::vector<std::pair<std::string, Value>> entries_;
+    std::size_t nextSet_ = 0;  // where Set looks first
 };
 
 using Record = std::shared_ptr<Dictionary>;
