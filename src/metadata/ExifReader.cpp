@@ -143,6 +143,7 @@ constexpr std::uint16_t kTypeLong = 4;
 constexpr std::size_t kTextBytes100 = 100;
 constexpr std::size_t kTextBytes20 = 20;
 constexpr std::int64_t kHeaderSearchBytes = 65536;
+constexpr std::int64_t kHeaderSearchPiece = 4096;
 
 // Directory entries handled in one read, both walks together: room for two
 // full directories and then some, so that pointers nested in a big file
@@ -405,8 +406,18 @@ Located Locate(const FileRef& file, std::unique_ptr<BinaryStream> own) {
     return {std::move(own), header - 1};
 }
 
-void StoreValues(Dictionary& record, BinaryStream& stream, Work& work) {
-    const auto text = [&](Slot slot) { return Materialize(stream, work.Text(slot)); };
+// The texts of a walked file, read from the stream while it is still open.
+using Texts = std::array<std::string, kTextSlots>;
+
+Texts ReadTexts(BinaryStream& stream, Work& work) {
+    Texts texts;
+    for (std::size_t i = 0; i < kTextSlots; ++i) texts[i] = Materialize(stream, work.texts[i]);
+    return texts;
+}
+
+// Values are stored only once the whole file has been walked.
+void StoreValues(Dictionary& record, Work& work, const Texts& texts) {
+    const auto text = [&](Slot slot) -> const std::string& { return texts[static_cast<std::size_t>(slot)]; };
     const auto number = [&](Slot slot) { return work.Number(slot); };
     const auto code = [&](Slot slot) { return static_cast<std::int32_t>(work.Number(slot)); };
     const auto date = [&](Slot slot) {
@@ -474,8 +485,9 @@ Outcome ReadFile(const FileRef& file, std::unique_ptr<BinaryStream> own, Diction
         stream.Close();
         return Outcome::NoExif;
     }
-    StoreValues(record, stream, work);
+    const Texts texts = ReadTexts(stream, work);
     stream.Close();
+    StoreValues(record, work, texts);
     return Outcome::Read;
 }
 
@@ -513,38 +525,52 @@ Record EXIFInfo(const FileRef* file) {
 
     InitEXIFInfoDictionary();
     Record record = Info();
-    // Values go into a record of their own first, so that a failure half
-    // way leaves the 34 entries of the reset record empty.
-    Dictionary values = *record;
     try {
         if (!own) throw StreamError("the file cannot be opened for reading");
-        if (ReadFile(*file, std::move(own), values) == Outcome::NoExif) {
+        if (ReadFile(*file, std::move(own), *record) == Outcome::NoExif) {
             record->Set("Error", std::string(kErrNoExif));
-            return record;
         }
     } catch (const std::exception&) {
+        // Nothing is stored before the walk is over, so the 34 entries are
+        // still those of the reset.
         record->Set("Error", std::string(kErrReading));
-        return record;
     }
-    *record = std::move(values);
     return record;
 }
 
 std::int64_t TIFFTagOffset(BinaryStream& stream, std::string_view fileType) {
     if (IsType(fileType, "TIFF") || IsType(fileType, "JPEG")) {
-        const std::int64_t start = stream.Position();
-        const std::string window = stream.Read(kHeaderSearchBytes);
+        // The header is whichever signature comes first in the 65,536 bytes
+        // from the stream's position: a big-endian mark further on (inside a
+        // maker note or a thumbnail) must not win over the real
+        // little-endian header. Since the first one wins, the bytes are
+        // searched a piece at a time and the search stops there.
         static const std::string bigEndian = ii_HexToString("4D4D002A");
         static const std::string littleEndian = ii_HexToString("49492A00");
-        // Whichever signature comes first is the header: a big-endian mark
-        // further on (inside a maker note or a thumbnail) must not win over
-        // the real little-endian header.
-        const std::size_t big = window.find(bigEndian);
-        const std::size_t little = window.find(littleEndian);
-        const std::size_t first = std::min(big, little);
-        if (first == std::string::npos) return -1;
-        stream.LittleEndian = (first == little);
-        return start + static_cast<std::int64_t>(first) + 1;
+        const std::int64_t start = stream.Position();
+        std::string window;             // what is searched: the new piece and the 3 bytes before it
+        std::int64_t windowStart = start;
+        for (std::int64_t searched = 0; searched < kHeaderSearchBytes;) {
+            const std::int64_t want = std::min(kHeaderSearchPiece, kHeaderSearchBytes - searched);
+            stream.SetPosition(start + searched);
+            const std::string piece = stream.Read(want);
+            if (window.size() > 3) {
+                windowStart += static_cast<std::int64_t>(window.size() - 3);
+                window.erase(0, window.size() - 3);
+            }
+            window += piece;
+            const std::size_t big = window.find(bigEndian);
+            const std::size_t little =
+                std::string_view(window).substr(0, big == std::string::npos ? window.size() : big + 3).find(littleEndian);
+            const std::size_t first = std::min(big, little);
+            if (first != std::string::npos) {
+                stream.LittleEndian = (first == little);
+                return windowStart + static_cast<std::int64_t>(first) + 1;
+            }
+            if (static_cast<std::int64_t>(piece.size()) < want) break;  // the end of the data
+            searched += want;
+        }
+        return -1;
     }
     if (IsType(fileType, "8BPS")) {
         // Photoshop document: the colour-mode data, whose length's low half
