@@ -213,8 +213,8 @@ if ((want_startup || want_x11)); then
     >"$home/.config/Velmora.plist"
   # Both programs see the same environment: the temporary home and settings
   # folder, no session bus.
-  base_env=(env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS
-            HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$runtime")
+  base_unset=(-u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS)
+  base_vars=(HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$runtime")
 
   # Processes that outlived their start (a clipboard keeper, say): found by
   # the temporary runtime folder in their environment.
@@ -234,7 +234,7 @@ if ((want_startup || want_x11)); then
   }
 
   if ((want_startup)); then
-    measure_startup offscreen "${base_env[@]}" -u DISPLAY QT_QPA_PLATFORM=offscreen
+    measure_startup offscreen env "${base_unset[@]}" -u DISPLAY "${base_vars[@]}" QT_QPA_PLATFORM=offscreen
   fi
   if ((want_x11)); then
     # A private X server: the real X11 route, where the caption is handed to
@@ -243,7 +243,7 @@ if ((want_startup || want_x11)); then
     x11_pid=$!
     for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
     x11_display=:$(tr -d '\n' <"$work/display")
-    measure_startup x11 "${base_env[@]}" DISPLAY="$x11_display" QT_QPA_PLATFORM=xcb
+    measure_startup x11 env "${base_unset[@]}" "${base_vars[@]}" DISPLAY="$x11_display" QT_QPA_PLATFORM=xcb
     kill "$x11_pid" 2>/dev/null || true
     wait "$x11_pid" 2>/dev/null || true
     x11_pid=
