@@ -2,6 +2,10 @@
 // what answering it does.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
+#include <string>
+
 #include <velmora/Version.h>
 
 #include "RecordingPlatform.h"
@@ -19,6 +23,10 @@ struct OfferCase {
     const char* page;
     const char* offered;  // "" when nothing is offered
 };
+
+void PrintTo(const OfferCase& c, std::ostream* os) {
+    *os << c.major << "." << c.minor << "." << c.bug << " against \"" << c.page << "\"";
+}
 
 class OfferedVersionTest : public ::testing::TestWithParam<OfferCase> {};
 
@@ -55,7 +63,15 @@ INSTANTIATE_TEST_SUITE_P(
         OfferCase{1, 2, 3, "1..4", ""}, OfferCase{1, 2, 3, "1.2.", ""}, OfferCase{1, 2, 3, ".1.2", ""},
         OfferCase{1, 2, 3, "1.2.-4", ""}, OfferCase{1, 2, 3, "1.2.4\n1.2.5", ""},
         OfferCase{1, 2, 3, "1.2 .4", ""}, OfferCase{1, 2, 3, "<html>1.3.0</html>", ""},
-        OfferCase{1, 2, 3, "\xd9\xa2.\xd9\xa3.\xd9\xa4", ""}));  // Arabic-Indic digits
+        OfferCase{1, 2, 3, "\xd9\xa2.\xd9\xa3.\xd9\xa4", ""}),  // Arabic-Indic digits
+    [](const ::testing::TestParamInfo<OfferCase>& param) {
+        // "n_1_2_3_vs_1_10_0": the case number, the local version, the page.
+        std::string name = "n" + std::to_string(param.index) + "_" + std::to_string(param.param.major) + "_" +
+                           std::to_string(param.param.minor) + "_" + std::to_string(param.param.bug) + "_vs_";
+        for (const char* c = param.param.page; *c != '\0'; ++c)
+            name += (std::isalnum(static_cast<unsigned char>(*c)) != 0) ? *c : '_';
+        return name;
+    });
 
 TEST(VersionCompare, OrdersPartByPart) {
     using velmora::update::CompareVersions;
