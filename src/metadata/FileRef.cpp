@@ -23,22 +23,34 @@ constexpr std::size_t kFinderInfoSize = 32;
 // "book", four NUL bytes, "mark": the start of a macOS bookmark (alias) file.
 constexpr std::string_view kBookmarkSignature{"book\0\0\0\0mark", 12};
 
+template <typename Char>
+bool IsSeparator(Char c) {
+    return c == static_cast<Char>('/') || c == static_cast<Char>(std::filesystem::path::preferred_separator);
+}
+
+// "._NAME" beside NAME; a name given with a trailing separator names the
+// folder before it. Built on the path's own text: this runs for every read.
 std::filesystem::path CompanionPath(const std::filesystem::path& path) {
-    std::filesystem::path name = path.filename();
-    std::filesystem::path folder = path.parent_path();
-    if (name.empty()) {  // "folder/" names the folder
-        name = folder.filename();
-        folder = folder.parent_path();
-    }
-    if (name.empty()) return {};
-    return folder / (std::filesystem::path("._").native() + name.native());
+    using String = std::filesystem::path::string_type;
+    const String& full = path.native();
+    std::size_t end = full.size();
+    while (end > 0 && IsSeparator(full[end - 1])) --end;
+    if (end == 0) return {};
+    std::size_t start = end;
+    while (start > 0 && !IsSeparator(full[start - 1])) --start;
+    String companion;
+    companion.reserve(end + 2);
+    companion.append(full, 0, start);
+    companion.push_back(static_cast<String::value_type>('.'));
+    companion.push_back(static_cast<String::value_type>('_'));
+    companion.append(full, start, end - start);
+    return std::filesystem::path(std::move(companion));
 }
 
 }  // namespace
 
 // What is known of the companion during one opening of the file.
 struct FileRef::CompanionState {
-    std::weak_ptr<const void> opening;  // alive while the stream is open
     bool absent = false;
 };
 
@@ -158,17 +170,18 @@ std::unique_ptr<BinaryStream> FileRef::OpenAsBinaryFile() const {
     if (path_.empty()) return nullptr;
     auto stream = BinaryStream::OpenAsBinaryFile(path_);
     if (stream) {
-        auto opening = std::make_shared<const char>('\0');
-        companion_ = std::make_shared<CompanionState>();
-        companion_->opening = opening;
-        stream->KeepWhileOpen(std::move(opening));
+        auto state = std::make_shared<CompanionState>();
+        companion_ = state;
+        stream->KeepWhileOpen(std::move(state));
     }
     return stream;
 }
 
 bool* FileRef::KnownAbsent() const {
-    if (!companion_ || companion_->opening.expired()) return nullptr;
-    return &companion_->absent;
+    const auto state = companion_.lock();
+    // The stream holds the other reference, so the state outlives this call
+    // for as long as the stream stays open.
+    return state ? &state->absent : nullptr;
 }
 
 std::optional<ResourceFork> FileRef::OpenResourceFork() const {

@@ -29,7 +29,8 @@ public:
     // that begins with the bookmark signature "book" + 4 NUL bytes + "mark".
     bool Alias() const;
     // The same test on a stream already open on the file's data (so a read
-    // opens the file once); the stream's position is kept.
+    // opens the file once); the stream's position is kept, and a failed read
+    // of it raises StreamError.
     bool Alias(BinaryStream& stream) const;
     // The file's name with its extension, as bytes of the file system.
     std::string Name() const;
@@ -52,7 +53,8 @@ private:
     // nullptr when no stream opened here is open.
     bool* KnownAbsent() const;
     std::filesystem::path path_;
-    mutable std::shared_ptr<CompanionState> companion_;
+    // Owned by the stream of the current opening; gone once it closes.
+    mutable std::weak_ptr<CompanionState> companion_;
 };
 
 }  // namespace velmora::metadata

@@ -198,6 +198,45 @@ TEST_P(StreamTest, EveryTruncationReadsAsThePaddedWhole) {
     }
 }
 
+TEST_P(StreamTest, ReadViewGivesWhatReadGives) {
+    std::string content;
+    for (int i = 0; i < 70'000; ++i) content.push_back(static_cast<char>('a' + i % 26));
+    auto viewed = Make(content);
+    auto copied = Make(content);
+    struct Span {
+        std::int64_t at;
+        std::int64_t n;
+    };
+    for (const Span span : {Span{0, 4}, Span{0, 65'536}, Span{65'530, 20}, Span{69'990, 100}, Span{70'000, 5},
+                            Span{-3, 10}, Span{12, 0}, Span{12, -1}, Span{1, 69'999}, Span{100, 65'536}}) {
+        SCOPED_TRACE(::testing::Message() << span.at << "+" << span.n);
+        viewed->SetPosition(span.at);
+        copied->SetPosition(span.at);
+        const std::string_view view = viewed->ReadView(span.n);
+        EXPECT_EQ(std::string(view), copied->Read(span.n));
+        EXPECT_EQ(viewed->Position(), copied->Position());
+    }
+}
+
+TEST_P(StreamTest, KeptObjectsLiveUntilClose) {
+    auto stream = Make("abc");
+    auto kept = std::make_shared<int>(7);
+    const std::weak_ptr<int> watch = kept;
+    stream->KeepWhileOpen(std::move(kept));
+    EXPECT_FALSE(watch.expired());
+    EXPECT_EQ(stream->Read(1), "a");
+    EXPECT_FALSE(watch.expired());
+    stream->Close();
+    EXPECT_TRUE(watch.expired());
+
+    auto other = Make("abc");
+    auto again = std::make_shared<int>(8);
+    const std::weak_ptr<int> watchAgain = again;
+    other->KeepWhileOpen(std::move(again));
+    other.reset();
+    EXPECT_TRUE(watchAgain.expired());
+}
+
 TEST(FileStreamTest, MissingFileAndFolderDoNotOpen) {
     ScratchFolder folder;
     EXPECT_EQ(BinaryStream::OpenAsBinaryFile(folder.Path() / "nothing-here"), nullptr);

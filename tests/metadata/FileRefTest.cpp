@@ -196,6 +196,55 @@ TEST(FileRefTest, CompanionsWithoutAUsableFork) {
     EXPECT_EQ(ref.MacType(), "");
 }
 
+// The look-up of a missing companion is made once per opening of the file:
+// while a stream opened through the reference is open, a companion that
+// appears later is not seen; once it is closed, it is.
+TEST(FileRefTest, MissingCompanionRememberedWhileTheFileIsOpen) {
+    ScratchFolder folder;
+    const FileRef ref(folder.Write("IMG_0042.JPG", Bytes({0xFF, 0xD8})));
+    const std::string companion =
+        BuildAppleDouble({{9, FinderInfoBytes("JPEG", "8BIM", 0x8000)}, {2, BuildFork({{"8BIM", 1058, kExif}}).bytes}});
+    {
+        auto stream = ref.OpenAsBinaryFile();
+        ASSERT_NE(stream, nullptr);
+        EXPECT_FALSE(ref.Alias(*stream));
+        folder.Write("._IMG_0042.JPG", companion);
+        EXPECT_FALSE(ref.Alias(*stream));
+        EXPECT_EQ(ref.MacType(), "");
+        EXPECT_FALSE(ref.OpenResourceFork().has_value());
+        stream->Close();
+        // Closed: the reference looks again.
+        EXPECT_TRUE(ref.Alias(*stream));
+        EXPECT_EQ(ref.MacType(), "JPEG");
+    }
+    auto stream = ref.OpenAsBinaryFile();
+    ASSERT_NE(stream, nullptr);
+    EXPECT_TRUE(ref.Alias(*stream));
+    auto fork = ref.OpenResourceFork();
+    ASSERT_TRUE(fork.has_value());
+    EXPECT_EQ(fork->GetResource("8BIM", 1058), kExif);
+}
+
+// Without an open stream every question looks afresh.
+TEST(FileRefTest, CompanionLookedUpAfreshWithoutAnOpenStream) {
+    ScratchFolder folder;
+    const FileRef ref(folder.Write("letter", "text"));
+    EXPECT_EQ(ref.MacType(), "");
+    folder.Write("._letter", BuildAppleDouble({{9, FinderInfoBytes("TEXT", "ttxt", 0)}}));
+    EXPECT_EQ(ref.MacType(), "TEXT");
+    std::filesystem::remove(folder.Path() / "._letter");
+    EXPECT_EQ(ref.MacType(), "");
+}
+
+TEST(FileRefTest, FolderNamedWithATrailingSeparator) {
+    ScratchFolder folder;
+    fs::create_directory(folder.Path() / "album");
+    folder.Write("._album", BuildAppleDouble({{9, FinderInfoBytes("fold", "MACS", 0)}}));
+    EXPECT_EQ(FileRef(folder.Path() / "album").MacType(), "fold");
+    EXPECT_EQ(FileRef(folder.Path() / "album" / "").MacType(), "fold");
+    EXPECT_EQ(FileRef(folder.Path() / "album" / "").Name(), "album");
+}
+
 // The companion belongs to the name as given: a damaged map inside it
 // yields no resource but still a fork.
 TEST(FileRefTest, DamagedForkInTheCompanion) {
