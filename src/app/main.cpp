@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QFile>
+#include <QImage>
+#include <QPixmap>
 #include <QStringList>
 #include <QTimer>
 
@@ -29,6 +32,19 @@ QStringList HandedOverFiles(const QStringList& arguments) {
     return files;
 }
 
+// The program's icon: raw premultiplied pixels made at build time, used as
+// they are (reading a picture file would load every image plugin).
+QIcon ProgramIcon() {
+    constexpr int kSide = 128;
+    QFile raw(QStringLiteral(":/velmora/icons/velmora.argb32"));
+    if (!raw.open(QIODevice::ReadOnly)) return {};
+    const QByteArray pixels = raw.readAll();
+    if (pixels.size() != qsizetype{kSide} * kSide * 4) return {};
+    const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), kSide, kSide,
+                       QImage::Format_ARGB32_Premultiplied);
+    return QIcon(QPixmap::fromImage(image.copy()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,7 +67,7 @@ int main(int argc, char** argv) {
         for (const QString& path : paths) app.OpenDocument(path);
     });
 
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/velmora/icons/velmora.png")));
+    QGuiApplication::setWindowIcon(ProgramIcon());
 
     ui::MenuBar1* menuBar = ui::MenuBar1::Instance();
     app.BindMenuActions(*menuBar);

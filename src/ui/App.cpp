@@ -10,6 +10,7 @@
 #include "platform/PlatformServices.h"
 #include "settings/Globals.h"
 #include "settings/Preferences.h"
+#include "ui/AppStyle.h"
 #include "ui/FileTypes.h"
 #include "ui/MenuBar1.h"
 #include "ui/WindAbout.h"
@@ -21,6 +22,7 @@ namespace velmora::ui {
 namespace prefs = velmora::preferences;
 
 App::App(int& argc, char** argv) : QApplication(argc, argv) {
+    setStyle(new AppStyle());
     // The main window quits the program itself when it closes; the other
     // windows only hide or close.
     setQuitOnLastWindowClosed(false);
@@ -42,7 +44,20 @@ void App::Open() {
     prefs::ReadPref();
 
     // The main window takes its state from the settings just read.
-    Window1::Instance()->OpenWindow();
+    Window1* window = Window1::Instance();
+    window->OpenControls();
+
+    // Files handed over before start-up are read now. In the quick
+    // cut-and-quit mode the first caption ends the program: then no window
+    // needs to be shown at all, which keeps that start as short as it can be.
+    const QStringList pending = pending_;
+    pending_.clear();
+    for (const QString& path : pending) {
+        if (quitting_) break;
+        OpenDocument(path);
+    }
+    if (quitting_) return;
+    window->show();
 
     if (prefs::g_autoQuit && prefs::g_ButtAutoCut) {
         Globals::splash = true;
@@ -51,13 +66,6 @@ void App::Open() {
     }
     Globals::g_alertURLerror = false;
     EnableMenuItems();
-
-    const QStringList pending = pending_;
-    pending_.clear();
-    for (const QString& path : pending) {
-        if (quitting_) break;
-        OpenDocument(path);
-    }
 }
 
 void App::EnableMenuItems() {

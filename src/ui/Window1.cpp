@@ -188,17 +188,20 @@ Window1::~Window1() {
     if (menuBar->parentWidget() == this) menuBar->setParent(nullptr);
 }
 
+void Window1::OpenControls() {
+    if (opened_) return;
+    opened_ = true;
+    CheckBox1_Open();
+    CheckBox2_Open();
+    StaticText4_Open();
+    CheckBox3_Open();
+    BevelButton1_Open();
+    Open();
+    SettleOpeningState();
+}
+
 void Window1::OpenWindow() {
-    if (!opened_) {
-        opened_ = true;
-        CheckBox1_Open();
-        CheckBox2_Open();
-        StaticText4_Open();
-        CheckBox3_Open();
-        BevelButton1_Open();
-        Open();
-        SettleOpeningState();
-    }
+    OpenControls();
     show();
 }
 

@@ -32,8 +32,10 @@ public:
     explicit Window1(QWidget* parent = nullptr);
     ~Window1() override;
 
-    // Runs the open handlers once (the controls take their state from the
-    // settings) and shows the window.
+    // Runs the open handlers once: the controls take their state from the
+    // settings.
+    void OpenControls();
+    // Runs the open handlers (once) and shows the window.
     void OpenWindow();
     bool initAction() const { return initAction_; }
 

@@ -21,7 +21,8 @@ QPixmap splashScreen() {
     QPixmap& kept = Kept();
     if (kept.isNull()) {
         const QString source = Source().isEmpty() ? QString::fromLatin1(kPicture168) : Source();
-        QImageReader reader(source);
+        // The format is named so that no image plugin is loaded to guess it.
+        QImageReader reader(source, "png");
         const QImage image = reader.read();
         if (!image.isNull()) kept = QPixmap::fromImage(image);
     }

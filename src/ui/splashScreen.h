@@ -15,7 +15,7 @@ inline constexpr const char* kPicture168 = ":/velmora/pictures/168.png";
 // next call tries again.
 QPixmap splashScreen();
 
-// Reads picture 168 from another place from the next load on (tests); an
+// Reads picture 168 (a PNG file) from another place from the next load on (tests); an
 // empty text restores the resource. A picture already kept stays.
 void SetPictureSource(const QString& path);
 // Forgets the kept picture (tests).

@@ -280,6 +280,21 @@ TEST_F(Intake, FilesHandedOverBeforeStartUpAreReadAfterIt) {
     EXPECT_EQ(GlobalfPath(), picture);
 }
 
+TEST_F(Intake, QuickModeWithAFileAtStartQuitsWithoutShowingAnyWindow) {
+    WritePrefs(Prefs(true, true, true, false, {}));
+    const QString picture = Picture(QStringLiteral("cut.jpg"));
+    app_->OpenDocument(picture);
+    app_->OpenDocument(Picture(QStringLiteral("never.jpg")));
+    ui::Window1* window = Start(true);
+    EXPECT_EQ(quits_, 1);
+    EXPECT_EQ(fake_->clipboard, ExpectedCaption(picture, CaptionForm::BBcode));
+    EXPECT_EQ(fake_->clipboardWrites, 1);
+    EXPECT_EQ(fake_->keepClipboard, 1);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(ui::WindAbout::Existing(), nullptr);
+    EXPECT_EQ(window->StaticText3->text(), QStringLiteral("cut.jpg"));
+}
+
 TEST_F(Intake, GetEXIFInfoFollowsTheBoxesNotTheSettings) {
     ui::Window1* window = Start();
     const QString picture = Picture(QStringLiteral("form.jpg"));

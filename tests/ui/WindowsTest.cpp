@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -226,6 +227,21 @@ TEST_F(Windows, AboutWindow) {
               ui::WindAbout::VersionLine(QString::fromUtf8(version::PackageInfo), version::MajorVersion,
                                          version::MinorVersion, version::BugVersion, version::NonReleaseVersion,
                                          QString::fromUtf8(version::LongVersion)));
+}
+
+TEST_F(Windows, StyleGivesTheMenuBarsOverflowIconOnlyWhenDrawn) {
+    auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_NE(style, nullptr);
+    for (const QStyle::StandardPixmap which :
+         {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+        const QIcon deferred = style->standardIcon(which);
+        const QIcon real = style->baseStyle()->standardIcon(which);
+        ASSERT_FALSE(deferred.isNull());
+        EXPECT_EQ(deferred.pixmap(QSize(16, 16)).toImage(), real.pixmap(QSize(16, 16)).toImage());
+    }
+    // Other icons come straight from the platform's style.
+    EXPECT_EQ(style->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(QSize(32, 32)).toImage(),
+              style->baseStyle()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(QSize(32, 32)).toImage());
 }
 
 TEST_F(Windows, AboutVersionLine) {

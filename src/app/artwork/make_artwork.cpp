@@ -1,8 +1,10 @@
 // Draws the program's pictures at build time, so that the program itself
 // only decodes a small PNG when it first shows one:
-//   make_artwork ICON.svg SPLASH.png ICON.png
-// SPLASH.png is the 700 x 205 splash (picture 168), ICON.png the window
-// icon rendered from the scalable icon.
+//   make_artwork ICON.svg SPLASH.png ICON.argb32
+// SPLASH.png is the 700 x 205 splash (picture 168); ICON.argb32 the window
+// icon rendered from the scalable icon, as raw premultiplied 32-bit pixels
+// (128 x 128, native byte order) that the program uses without decoding.
+#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -81,7 +83,7 @@ QImage DrawSplash(QSvgRenderer& svg) {
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: make_artwork ICON.svg SPLASH.png ICON.png\n");
+        std::fprintf(stderr, "usage: make_artwork ICON.svg SPLASH.png ICON.argb32\n");
         return 2;
     }
     QGuiApplication app(argc, argv);
@@ -94,7 +96,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_artwork: cannot write %s\n", argv[2]);
         return 1;
     }
-    if (!RenderIcon(svg, kIconSide).save(QString::fromLocal8Bit(argv[3]), "PNG")) {
+    const QImage icon = RenderIcon(svg, kIconSide);
+    QFile raw(QString::fromLocal8Bit(argv[3]));
+    const auto size = static_cast<qint64>(icon.sizeInBytes());
+    if (!raw.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        raw.write(reinterpret_cast<const char*>(icon.constBits()), size) != size) {
         std::fprintf(stderr, "make_artwork: cannot write %s\n", argv[3]);
         return 1;
     }
