@@ -154,6 +154,22 @@ struct ChildResult {
 // Longer than any start may take: a read still going then hangs the start.
 constexpr unsigned kTimeLimitSeconds = 30;
 
+// More memory than reading a preferences file may take. The address
+// sanitizer keeps freed memory aside for a while and pads every block, so
+// its builds get more room; an expansion of entities or a reader that
+// believed a huge file would still need gigabytes.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kMemoryLimitKiB = 512 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr long kMemoryLimitKiB = 512 * 1024;
+#else
+constexpr long kMemoryLimitKiB = 64 * 1024;
+#endif
+#else
+constexpr long kMemoryLimitKiB = 64 * 1024;
+#endif
+
 // Runs ReadPref on the file in a child process, with a time limit, and
 // reports how it ended, the memory it used and the settings it read (their
 // yes/no values and the lengths of the two texts are enough here).
@@ -268,12 +284,13 @@ TEST_P(HostilePrefsTest, LeavesTheStartValuesWithinBoundedMemory) {
     const ChildResult hostile = ReadInChild();
     EXPECT_EQ(hostile.status, 0) << "ReadPref did not return normally (128 + signal; 142: still reading after "
                                  << kTimeLimitSeconds << " s)";
+    RecordProperty("peak_rss_growth_kib", static_cast<int>(hostile.maxRssKiB - baseline.maxRssKiB));
+    EXPECT_LT(hostile.maxRssKiB - baseline.maxRssKiB, kMemoryLimitKiB)
+        << "peak memory " << hostile.maxRssKiB << " KiB against " << baseline.maxRssKiB << " KiB";
     Settings bbcodeOff = StartValues();
     bbcodeOff.bbcode = false;
     if (GetParam().mayBeRead && hostile.read == bbcodeOff) return;
     EXPECT_EQ(hostile.read, StartValues());
-    EXPECT_LT(hostile.maxRssKiB - baseline.maxRssKiB, 64 * 1024)
-        << "peak memory " << hostile.maxRssKiB << " KiB against " << baseline.maxRssKiB << " KiB";
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HostilePrefsTest, ::testing::ValuesIn(HostileFiles()),
