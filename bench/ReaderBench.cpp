@@ -19,6 +19,7 @@
 #include <libexif/exif-data.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -111,6 +112,25 @@ std::size_t ReadHead(const std::string& path) {
     return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
+// (a2) What this reader cannot do without on top of the floor: the file's
+// length (fstat) and the look-up of its AppleDouble companion "._NAME",
+// which nearly always is not there.
+std::size_t ReadHeadAndCompanion(const std::string& path) {
+    static std::array<char, kHeadBytes> buffer;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    struct stat info {};
+    ::fstat(fd, &info);
+    const fs::path file(path);
+    const std::string companion = (file.parent_path() / ("._" + file.filename().string())).string();
+    const int other = ::open(companion.c_str(), O_RDONLY | O_CLOEXEC);
+    if (other >= 0) ::close(other);
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    ::close(fd);
+    benchmark::DoNotOptimize(buffer.data());
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
 // (b) The whole reader: file checks, type detection, resource-fork look-up,
 // the directory walk and the record.
 std::size_t ReadWithVelmora(const std::string& path) {
@@ -170,8 +190,9 @@ struct Reader {
     ReadFn read;
 };
 
-constexpr std::array<Reader, 4> kReaders{{
+constexpr std::array<Reader, 5> kReaders{{
     {"a_floor", "open, read 64 KiB, close", ReadHead},
+    {"a2_floor_fork", "the floor + fstat + look-up of ._NAME", ReadHeadAndCompanion},
     {"b_velmora", "velmora EXIFInfo", ReadWithVelmora},
     {"c_libexiv2", "Exiv2 ImageFactory::open + readMetadata", ReadWithExiv2},
     {"d_libexif", "libexif exif_data_new_from_file", ReadWithLibexif},
