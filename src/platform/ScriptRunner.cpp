@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QMetaType>
-#include <QProcess>
 
 #include "platform/PlatformServices.h"
 
@@ -60,28 +59,6 @@ QStringList ScriptParameterTexts(const QVariantList& parameters) {
         }
     }
     return texts;
-}
-
-ProcessResult RunBounded(const QString& program, const QStringList& arguments, int timeoutMs) {
-    ProcessResult result;
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start();
-    if (!process.waitForStarted(timeoutMs)) return result;
-    result.started = true;
-    if (!process.waitForFinished(timeoutMs)) {
-        result.timedOut = true;
-        process.kill();
-        process.waitForFinished(1000);
-        result.output = process.readAllStandardOutput();
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.output = process.readAllStandardOutput();
-    return result;
 }
 
 QString ScriptResultText(const ProcessResult& result, const QString& program) {

@@ -2,6 +2,8 @@
 // each; a hung script is stopped; the stored Linux scripts bring the right
 // window to the front, paste, and say "ok" only when they did.
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -109,11 +111,51 @@ TEST(ScriptBridge, TheResultIsTheTrimmedStandardOutput) {
     EXPECT_EQ(services.RunScript(kScriptRevealApplToFront, {QStringLiteral("x")}), QStringLiteral("OK"));
 }
 
-TEST(ScriptBridge, AScriptThatHangsIsStopped) {
-    LinuxPlatformServices services([](int) { return QStringLiteral("sleep 60; echo ok"); }, 300);
+// Alive: present in /proc and not a zombie waiting to be reaped.
+bool Alive(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+bool DiesSoon(qint64 pid) {
+    QDeadlineTimer guard(10000);  // only against a hang
+    while (Alive(pid) && !guard.hasExpired()) QThread::msleep(10);
+    return !Alive(pid);
+}
+
+qint64 PidIn(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+}
+
+TEST(ScriptBridge, AScriptThatHangsIsStoppedWithWhatItStarted) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pidFile = dir.filePath(QStringLiteral("tool.pid"));
+    // A tool that hangs, started by the script, as a hung xdotool would be.
+    LinuxPlatformServices services(
+        [&](int) { return QStringLiteral("sleep 60 & echo $! > '%1'; wait; echo ok").arg(pidFile); }, 300);
     const QString result = services.RunScript(kScriptRevealApplToFront, {QStringLiteral("FINDER")});
     EXPECT_NE(result.compare(QLatin1String("ok"), Qt::CaseInsensitive), 0);
     EXPECT_TRUE(result.contains(QStringLiteral("did not end"))) << result.toStdString();
+    const qint64 tool = PidIn(pidFile);
+    ASSERT_GT(tool, 0);
+    EXPECT_TRUE(DiesSoon(tool)) << "the hung tool was left running";
+}
+
+TEST(ScriptBridge, WhatAScriptLeavesBehindEndsWithIt) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pidFile = dir.filePath(QStringLiteral("tool.pid"));
+    LinuxPlatformServices services(
+        [&](int) { return QStringLiteral("sleep 60 >/dev/null & echo $! > '%1'; echo ok").arg(pidFile); });
+    EXPECT_EQ(services.RunScript(kScriptRevealApplToFront, {QStringLiteral("FINDER")}), QStringLiteral("ok"));
+    const qint64 tool = PidIn(pidFile);
+    ASSERT_GT(tool, 0);
+    EXPECT_TRUE(DiesSoon(tool));
 }
 
 TEST(ScriptBridge, AnUnknownScriptIsNotOk) {
