@@ -143,7 +143,7 @@ constexpr std::uint16_t kTypeLong = 4;
 constexpr std::size_t kTextBytes100 = 100;
 constexpr std::size_t kTextBytes20 = 20;
 constexpr std::int64_t kHeaderSearchBytes = 65536;
-constexpr std::int64_t kHeaderSearchPiece = 4096;
+constexpr std::size_t kHeaderSearchPiece = 4096;
 
 // Directory entries handled in one read, both walks together: room for two
 // full directories and then some, so that pointers nested in a big file
@@ -232,7 +232,7 @@ struct Entry {
 
 Entry ReadEntry(BinaryStream& stream, std::int64_t position) {
     stream.SetPosition(position);
-    const std::string raw = stream.Read(12);
+    const std::string_view raw = stream.ReadView(12);
     std::array<char, 12> bytes{};
     std::copy(raw.begin(), raw.end(), bytes.begin());
     Entry entry;
@@ -544,31 +544,23 @@ std::int64_t TIFFTagOffset(BinaryStream& stream, std::string_view fileType) {
         // from the stream's position: a big-endian mark further on (inside a
         // maker note or a thumbnail) must not win over the real
         // little-endian header. Since the first one wins, the bytes are
-        // searched a piece at a time and the search stops there.
+        // searched a piece at a time and the search stops at the first
+        // piece that holds one.
         static const std::string bigEndian = ii_HexToString("4D4D002A");
         static const std::string littleEndian = ii_HexToString("49492A00");
         const std::int64_t start = stream.Position();
-        std::string window;             // what is searched: the new piece and the 3 bytes before it
-        std::int64_t windowStart = start;
-        for (std::int64_t searched = 0; searched < kHeaderSearchBytes;) {
-            const std::int64_t want = std::min(kHeaderSearchPiece, kHeaderSearchBytes - searched);
-            stream.SetPosition(start + searched);
-            const std::string piece = stream.Read(want);
-            if (window.size() > 3) {
-                windowStart += static_cast<std::int64_t>(window.size() - 3);
-                window.erase(0, window.size() - 3);
-            }
-            window += piece;
-            const std::size_t big = window.find(bigEndian);
-            const std::size_t little =
-                std::string_view(window).substr(0, big == std::string::npos ? window.size() : big + 3).find(littleEndian);
+        const std::string_view window = stream.ReadView(kHeaderSearchBytes);
+        for (std::size_t at = 0; at < window.size(); at += kHeaderSearchPiece) {
+            // This piece and the 3 bytes after it, so that a signature that
+            // begins in it is found whole.
+            const std::string_view piece = window.substr(at, kHeaderSearchPiece + 3);
+            const std::size_t big = piece.find(bigEndian);
+            const std::size_t little = piece.substr(0, big == std::string_view::npos ? piece.size() : big + 3).find(littleEndian);
             const std::size_t first = std::min(big, little);
-            if (first != std::string::npos) {
+            if (first != std::string_view::npos) {
                 stream.LittleEndian = (first == little);
-                return windowStart + static_cast<std::int64_t>(first) + 1;
+                return start + static_cast<std::int64_t>(at + first) + 1;
             }
-            if (static_cast<std::int64_t>(piece.size()) < want) break;  // the end of the data
-            searched += want;
         }
         return -1;
     }
