@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -108,6 +109,28 @@ protected:
         ASSERT_EQ(ClipboardOnceItReads(text), text);
     }
 
+    // The processes of program (by its executable) that run on our display.
+    QList<qint64> ProcessesOnDisplay(const QString& program) const {
+        QList<qint64> found;
+        const QByteArray wanted = "DISPLAY=" + display_.toUtf8();
+        const QString target = QFileInfo(program).canonicalFilePath();
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool number = false;
+            const qint64 pid = entry.toLongLong(&number);
+            if (!number) continue;
+            if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() != target) continue;
+            QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+            if (!environ.open(QIODevice::ReadOnly)) continue;
+            if (environ.readAll().split('\0').contains(wanted)) found << pid;
+        }
+        return found;
+    }
+    bool NoneLeft(const QString& program) const {
+        QDeadlineTimer guard(15000);  // only against a hang
+        while (!ProcessesOnDisplay(program).isEmpty() && !guard.hasExpired()) QThread::msleep(20);
+        return ProcessesOnDisplay(program).isEmpty();
+    }
+
     static inline QString xvfb_;
     static inline QString xclip_;
     static inline QString display_;
@@ -129,7 +152,10 @@ TEST_F(ClipboardX11Test, TheProgramsOwnKeeperKeepsItWithoutXclip) {
     // Nothing on the program's PATH: neither xclip nor any other tool.
     ASSERT_EQ(RunProbe(caption, bin_.path()), 0);
     EXPECT_EQ(ClipboardOnceItReads(caption), caption);
+    ASSERT_EQ(ProcessesOnDisplay(QStringLiteral(VELMORA_CLIPBOARD_KEEPER)).size(), 1);
+    // Once another program has taken the clipboard, the keeper ends.
     TakeOver(QStringLiteral("after the keeper"));
+    EXPECT_TRUE(NoneLeft(QStringLiteral(VELMORA_CLIPBOARD_KEEPER)));
 }
 
 }  // namespace
