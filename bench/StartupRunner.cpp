@@ -8,7 +8,9 @@
 //   velmora-bench-startup [-n ROUNDS] [-w WARMUP] [-q] -- NAME PROGRAM [ARG...] [::: NAME PROGRAM [ARG...]]...
 //
 // -q sends the programs' output to /dev/null. Prints one line per command:
-//   NAME wall_ms median=M min=A max=B rss_kib median=R min=A max=B runs=N failed=F
+//   NAME wall_ms median=M min=A max=B cpu_ms median=C rss_kib median=R min=A max=B runs=N failed=F
+// (cpu_ms: user + system time of the process, less sensitive than the wall
+// time to other work on the machine)
 // then, with two commands or more, the ratios of each to the last one.
 // Exits 1 when a run failed (did not start, ended by a signal or with a
 // non-zero status), 2 for bad usage.
@@ -40,12 +42,14 @@ struct Command {
     std::string name;
     std::vector<char*> argv;  // ends in nullptr
     std::vector<double> wallMs;
+    std::vector<double> cpuMs;
     std::vector<long> rssKiB;
     int failed = 0;
 };
 
 struct Outcome {
     double wallMs = 0;
+    double cpuMs = 0;
     long maxRssKiB = 0;
     bool ok = false;
 };
@@ -78,6 +82,8 @@ Outcome RunOnce(char* const* argv, bool quiet) {
     if (waited != child) return outcome;
     outcome.wallMs = std::chrono::duration<double, std::milli>(end - start).count();
     outcome.maxRssKiB = usage.ru_maxrss;  // Linux reports kibibytes
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    outcome.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
     outcome.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return outcome;
 }
@@ -134,6 +140,7 @@ int main(int argc, char** argv) {
             const Outcome outcome = RunOnce(command.argv.data(), quiet);
             if (!outcome.ok) ++command.failed;
             command.wallMs.push_back(outcome.wallMs);
+            command.cpuMs.push_back(outcome.cpuMs);
             command.rssKiB.push_back(outcome.maxRssKiB);
         }
     }
@@ -142,19 +149,23 @@ int main(int argc, char** argv) {
     for (const auto& command : commands) {
         const auto [wallMin, wallMax] = std::minmax_element(command.wallMs.begin(), command.wallMs.end());
         const auto [rssMin, rssMax] = std::minmax_element(command.rssKiB.begin(), command.rssKiB.end());
-        std::printf("%s wall_ms median=%.2f min=%.2f max=%.2f rss_kib median=%ld min=%ld max=%ld runs=%d failed=%d\n",
-                    command.name.c_str(), Median(command.wallMs), *wallMin, *wallMax, Median(command.rssKiB),
-                    *rssMin, *rssMax, rounds, command.failed);
+        std::printf(
+            "%s wall_ms median=%.2f min=%.2f max=%.2f cpu_ms median=%.2f rss_kib median=%ld min=%ld max=%ld "
+            "runs=%d failed=%d\n",
+            command.name.c_str(), Median(command.wallMs), *wallMin, *wallMax, Median(command.cpuMs),
+            Median(command.rssKiB), *rssMin, *rssMax, rounds, command.failed);
         failed += command.failed;
     }
     if (commands.size() > 1) {
         const Command& base = commands.back();
         const double baseWall = Median(base.wallMs);
+        const double baseCpu = Median(base.cpuMs);
         const long baseRss = Median(base.rssKiB);
         for (std::size_t c = 0; c + 1 < commands.size(); ++c) {
             const Command& command = commands[c];
-            std::printf("%s/%s wall_ratio=%.2f rss_diff_mib=%.1f\n", command.name.c_str(), base.name.c_str(),
-                        baseWall > 0 ? Median(command.wallMs) / baseWall : 0.0,
+            std::printf("%s/%s wall_ratio=%.2f cpu_ratio=%.2f rss_diff_mib=%.1f\n", command.name.c_str(),
+                        base.name.c_str(), baseWall > 0 ? Median(command.wallMs) / baseWall : 0.0,
+                        baseCpu > 0 ? Median(command.cpuMs) / baseCpu : 0.0,
                         static_cast<double>(Median(command.rssKiB) - baseRss) / 1024.0);
         }
     }

@@ -88,6 +88,8 @@ note() { summary+=("$*"); }
 
 # Median of a hyperfine CSV row (command,mean,stddev,median,...), in ms.
 median_ms() { awk -F, -v name="$2" 'NR > 1 && $1 == name { printf "%.3f", $4 * 1000 }' "$1"; }
+# Mean user + system time of a hyperfine CSV row, in ms.
+cpu_ms() { awk -F, -v name="$2" 'NR > 1 && $1 == name { printf "%.3f", ($5 + $6) * 1000 }' "$1"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
 
 # ---------------------------------------------------------------- reader
@@ -135,6 +137,7 @@ if ((want_tool)); then
   e=$(median_ms "$work/tool.csv" exiftool)
   note "tool: $copies files: velmora-caption --json ${v} ms, jhead ${j} ms, exiftool ${e} ms (medians)"
   note "tool: jhead / velmora-caption = $(ratio "$j" "$v")x (target >= 1), exiftool / velmora-caption = $(ratio "$e" "$v")x (target >= 100)"
+  note "tool: CPU time (user + system): jhead / velmora-caption = $(ratio "$(cpu_ms "$work/tool.csv" jhead)" "$(cpu_ms "$work/tool.csv" velmora-caption)")x, exiftool / velmora-caption = $(ratio "$(cpu_ms "$work/tool.csv" exiftool)" "$(cpu_ms "$work/tool.csv" velmora-caption)")x"
 fi
 
 # ---------------------------------------------------------------- startup
@@ -180,7 +183,7 @@ measure_startup() {
   local a b
   a=$(median_ms "$work/startup-$label.csv" velmora)
   b=$(median_ms "$work/startup-$label.csv" bare-qt)
-  note "startup ($label, hyperfine): velmora quick cut-and-quit ${a} ms, bare Qt window ${b} ms (medians); ratio $(ratio "$a" "$b")x (target <= 1.25)"
+  note "startup ($label, hyperfine): velmora quick cut-and-quit ${a} ms, bare Qt window ${b} ms (medians); ratio $(ratio "$a" "$b")x (target <= 1.25); CPU time ratio $(ratio "$(cpu_ms "$work/startup-$label.csv" velmora)" "$(cpu_ms "$work/startup-$label.csv" bare-qt)")x"
 
   # The same two programs again, interleaved run by run, with their peak
   # resident memory.
@@ -189,10 +192,11 @@ measure_startup() {
   end_leftovers
   local wa wb ka kb
   wall() { sed -n "s/^$1 wall_ms median=\([0-9.]*\) .*/\1/p" "$work/startup-$label.txt"; }
+  cpu() { sed -n "s/^$1 wall_ms .* cpu_ms median=\([0-9.]*\) .*/\1/p" "$work/startup-$label.txt"; }
   rss() { sed -n "s/^$1 wall_ms .* rss_kib median=\([0-9]*\) .*/\1/p" "$work/startup-$label.txt"; }
   mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
   wa=$(wall velmora) wb=$(wall bare-qt) ka=$(rss velmora) kb=$(rss bare-qt)
-  note "startup ($label, interleaved, 40 rounds): velmora ${wa} ms, bare Qt window ${wb} ms (medians); ratio $(ratio "$wa" "$wb")x (target <= 1.25)"
+  note "startup ($label, interleaved, 40 rounds): velmora ${wa} ms, bare Qt window ${wb} ms (medians); ratio $(ratio "$wa" "$wb")x (target <= 1.25); CPU time ratio $(ratio "$(cpu velmora)" "$(cpu bare-qt)")x"
   note "startup ($label): peak RSS velmora $(mib "$ka") MiB, bare Qt window $(mib "$kb") MiB (medians); difference $(mib $((ka - kb))) MiB (target <= 10)"
 }
 
