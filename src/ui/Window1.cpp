@@ -44,6 +44,14 @@ QFont SystemFont(int pixelSize, bool bold = false) {
     return font;
 }
 
+// The check boxes' captions were made to fit their width in a narrow system
+// font; a slightly condensed face keeps them whole in wider ones.
+QFont CheckBoxFont() {
+    QFont font = SystemFont(11);
+    font.setStretch(QFont::SemiCondensed);
+    return font;
+}
+
 void SetTextColour(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -88,7 +96,7 @@ Window1::Window1(QWidget* parent) : QWidget(parent) {
     CheckBox1 = new QCheckBox(QStringLiteral("Include BBcode tags"), Content);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setGeometry(18, 130, 130, 20);
-    CheckBox1->setFont(SystemFont(11));
+    CheckBox1->setFont(CheckBoxFont());
     CheckBox1->setChecked(true);
     CheckBox1->setToolTip(
         QStringLiteral("BBcodes are tags used and compatible by PHPBB, IPB forums and others one."));
@@ -117,7 +125,7 @@ Window1::Window1(QWidget* parent) : QWidget(parent) {
     CheckBox2 = new QCheckBox(QStringLiteral("Easy \"Cut and Paste\""), Content);
     CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
     CheckBox2->setGeometry(18, 150, 130, 20);
-    CheckBox2->setFont(SystemFont(11));
+    CheckBox2->setFont(CheckBoxFont());
     CheckBox2->setChecked(true);
     CheckBox2->setToolTip(QStringLiteral(
         "This option avoid to copy automatically the content of the field above into the Clipboard. You can "
@@ -157,7 +165,7 @@ Window1::Window1(QWidget* parent) : QWidget(parent) {
     CheckBox3 = new QCheckBox(QStringLiteral("Add pict URL..."), Content);
     CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
     CheckBox3->setGeometry(18, 170, 102, 20);
-    CheckBox3->setFont(SystemFont(11));
+    CheckBox3->setFont(CheckBoxFont());
     CheckBox3->setChecked(false);
     CheckBox3->setToolTip(QStringLiteral(
         "Check this option if you want to add the URL of your picture before EXIF datas (BBcode checked only)"));

@@ -96,6 +96,43 @@ INSTANTIATE_TEST_SUITE_P(Routes, IntakeRoute,
 
 class Intake : public UiTest {};
 
+struct RealPictureCase {
+    const char* name;
+    const char* file;
+    const char* shown;  // in the caption field, or in the error line for an error
+    bool error;
+};
+
+class RealPicture : public UiTest, public ::testing::WithParamInterface<RealPictureCase> {};
+
+TEST_P(RealPicture, FromACameraGivesItsCaptionOrItsError) {
+    const RealPictureCase& c = GetParam();
+    const QString path = QStringLiteral(VELMORA_FIXTURES "/") + QString::fromLatin1(c.file);
+    ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
+    ui::Window1* window = Start();
+    app_->OpenDocument(path);
+    if (c.error) {
+        EXPECT_EQ(window->StaticText2->text(), QString::fromUtf8(c.shown));
+        EXPECT_TRUE(window->EditField1->toPlainText().isEmpty());
+        EXPECT_EQ(fake_->clipboardWrites, 0);
+    } else {
+        EXPECT_TRUE(window->StaticText2->text().isEmpty());
+        EXPECT_EQ(window->StaticText3->text(), QString::fromLatin1(c.file));
+        EXPECT_TRUE(FieldCaption(*window).contains(QString::fromUtf8(c.shown))) << FieldCaption(*window).toStdString();
+        EXPECT_EQ(FieldCaption(*window), ExpectedCaption(path, CaptionForm::BBcode));
+        EXPECT_EQ(fake_->clipboard, FieldCaption(*window));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, RealPicture,
+    ::testing::Values(RealPictureCase{"Canon40D", "Canon_40D.jpg", "[b]Appareil:[/b] Canon EOS 40D", false},
+                      RealPictureCase{"NikonD70", "Nikon_D70.jpg", "NIKON D70", false},
+                      RealPictureCase{"Olympus", "Olympus_C8080WZ.jpg", "C8080WZ", false},
+                      RealPictureCase{"TiffWithoutExif", "Arbitro.tiff", "Error: File does not contain EXIF info",
+                                      true}),
+    ParamName());
+
 TEST_F(Intake, CaptionFieldEndsWithItsWholeTextSelected) {
     ui::Window1* window = Start();
     app_->OpenDocument(Picture(QStringLiteral("a.jpg")));
