@@ -7,7 +7,6 @@
 #include <exception>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <utility>
 
 #include "metadata/BinaryStream.h"
@@ -324,8 +323,12 @@ private:
             case Rule::ExifPointer: {
                 work_.exifFlag = true;
                 const std::int64_t position = At(entry.FieldLong());
-                // Walking the same directory again would store the same values.
-                if (walkedExif_.insert(position).second) Walk(position, kExifTable);
+                // A walk stores values that depend on the directory's bytes
+                // only, so walking the directory just walked once more would
+                // store the same values again. (A directory walked before
+                // another one is walked again: its values win once more.)
+                if (position != lastExif_) Walk(position, kExifTable);
+                lastExif_ = position;
                 break;
             }
         }
@@ -348,7 +351,7 @@ private:
     std::int64_t base_;
     Work& work_;
     std::size_t budget_ = kEntryBudget;
-    std::unordered_set<std::int64_t> walkedExif_;
+    std::int64_t lastExif_ = -1;  // where the last EXIF walk began
 };
 
 std::string Materialize(BinaryStream& stream, const TextSource& source) {

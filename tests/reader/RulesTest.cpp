@@ -393,6 +393,31 @@ TEST(ReaderWalk, ALaterEntryReplacesAnEarlierOne) {
     EXPECT_EQ(record->Number("ISO Rating"), 200);
 }
 
+TEST(ReaderWalk, EveryExifPointerRunsItsWalk) {
+    // IFD0 points at directory A, then B, then A again: the last walk's
+    // values are those stored; a pointer repeated right away changes nothing.
+    for (const bool again : {false, true}) {
+        TiffBuilder b(true);
+        b.WithoutExifPointer().Exif(b.Short(34855, 100)).Exif(b.Short(37383, 1));
+        // IFD0 has three entries; A follows it, and B follows A.
+        const std::uint32_t a = b.Ifd0Offset() + TiffBuilder::DirectorySize(3);
+        const std::uint32_t bAt = a + TiffBuilder::DirectorySize(2);
+        ByteWriter dirB(true);
+        dirB.U16(1).U16(34855).U16(kShort).U32(1).U16(200).U16(0).U32(0);
+        b.Ifd0(b.Field(kExifPointer, kLong, 1, a)).Ifd0(b.Field(kExifPointer, kLong, 1, bAt));
+        b.Ifd0(b.Field(kExifPointer, kLong, 1, again ? a : bAt));
+        b.Trailer(dirB.Take());
+        const std::string tiff = b.Build();
+        ASSERT_EQ(b.ExifOffset(), a);
+        ASSERT_EQ(tiff.substr(bAt, 4), std::string("\x01\x00\x27\x88", 4));
+        ScratchDir dir;
+        const auto record = ReadPath(dir.Write("aba.tif", tiff));
+        ASSERT_EQ(ErrorOf(record), "");
+        EXPECT_EQ(record->Number("ISO Rating"), again ? 100 : 200) << again;
+        EXPECT_EQ(record->Text("Metering Mode"), "Average");
+    }
+}
+
 TEST(ReaderWalk, ExpandedDates) {
     TiffBuilder b(true);
     b.Ifd0(b.Ascii(306, "2004:05:17 14:03:09")).Exif(b.Ascii(36867, "2004:05:17 00:30:00"));
