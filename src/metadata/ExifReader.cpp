@@ -478,7 +478,7 @@ Outcome ReadFile(const FileRef& file, std::unique_ptr<BinaryStream> own, Diction
     // Header: byte-order mark, magic (not tested), offset of IFD0.
     stream.SetPosition(base);
     const std::string mark = stream.Read(2);
-    stream.LittleEndian = (mark == "II");
+    stream.LittleEndian = EqualsIgnoringCase(mark, "II");
     stream.ReadShort();
     const std::uint32_t ifd0 = stream.ReadULong();
 
@@ -576,7 +576,7 @@ std::int64_t TIFFTagOffset(BinaryStream& stream, std::string_view fileType) {
         stream.SetPosition(static_cast<std::int64_t>(colourModeLength) + 30);
         stream.ReadLong();  // length of the image-resources section, not used
         while (true) {
-            if (stream.Read(4) != "8BIM") return -1;
+            if (!EqualsIgnoringCase(stream.ReadView(4), "8BIM")) return -1;
             const std::uint16_t id = stream.ReadUShort();
             // The name: a length byte, that many bytes, and a pad byte that
             // makes the two an even number of bytes.

@@ -94,6 +94,13 @@ TEST(PhotoshopHeader, NamesAndColourModeDataAreSteppedOver) {
     }
 }
 
+TEST(PhotoshopHeader, SignatureComparedWithoutRegardToCase) {
+    std::string resources = PhotoshopResource(1005, "", "1234") + PhotoshopResource(1058, "", kBig);
+    resources.replace(0, 4, "8bim");
+    auto stream = BinaryStream::FromBytes(Psd(resources));
+    EXPECT_EQ(TIFFTagOffset(*stream, "8BPS"), 26 + 4 + 4 + 16 + 12 + 1);
+}
+
 TEST(PhotoshopHeader, BlockWithoutSignatureEndsTheWalk) {
     const std::string resources = PhotoshopResource(1005, "", "1234") + "8BIX" + PhotoshopResource(1058, "", kBig);
     auto stream = BinaryStream::FromBytes(Psd(resources));

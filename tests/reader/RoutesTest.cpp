@@ -100,6 +100,17 @@ TEST(ReaderResourceFork, ExifResourceInTheCompanionIsRead) {
     }
 }
 
+TEST(ReaderResourceFork, ByteOrderMarkComparedWithoutRegardToCase) {
+    // A block taken from a resource is read from its first byte, whatever
+    // it holds: "ii" is little-endian like "II".
+    std::string tiff = Structure(true);
+    tiff.replace(0, 2, "ii");
+    ScratchDir dir;
+    const auto file = dir.Write("lower", "data");
+    dir.Write("._lower", AppleDoubleWith(ResourceForkWith("8BIM", 1058, tiff)));
+    ExpectStructureRead(ReadPath(file));
+}
+
 TEST(ReaderResourceFork, ForkWinsOverTheFilesOwnExif) {
     ScratchDir dir;
     const auto file = dir.Write("photo.jpg", Jpeg(Structure(true, "From the data")));
