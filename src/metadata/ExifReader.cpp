@@ -418,7 +418,8 @@ Texts ReadTexts(BinaryStream& stream, Work& work) {
     return texts;
 }
 
-// Values are stored only once the whole file has been walked.
+// Values are stored only once the whole file has been walked, in the
+// record's own key order (the reset entered the keys).
 void StoreValues(Dictionary& record, Work& work, const Texts& texts) {
     const auto text = [&](Slot slot) -> const std::string& { return texts[static_cast<std::size_t>(slot)]; };
     const auto number = [&](Slot slot) { return work.Number(slot); };
@@ -436,8 +437,8 @@ void StoreValues(Dictionary& record, Work& work, const Texts& texts) {
     record.Set("Model", Trim(text(Slot::Model)));
     record.Set("Manufacturer", Trim(text(Slot::Make)));
     record.Set("Software", Trim(text(Slot::Software)));
-    record.Set("Copyright", Trim(text(Slot::Copyright)));
     record.Set("Artist", Trim(text(Slot::Artist)));
+    record.Set("Copyright", Trim(text(Slot::Copyright)));
     record.Set("Date Time", date(Slot::DateTime));
     record.Set("Date Time Original", date(Slot::DateTimeOriginal));
     record.Set("Date Time Digitized", date(Slot::DateTimeDigitized));
