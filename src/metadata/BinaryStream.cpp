@@ -224,10 +224,13 @@ private:
         return total;
 #else
         if (file_ == nullptr) throw StreamError("read on a closed stream");
-        if (offset > static_cast<std::int64_t>(std::numeric_limits<long>::max()) ||
-            std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) {
-            throw StreamError("seek failed");
-        }
+#if defined(_WIN32)
+        const bool sought = ::_fseeki64(file_, offset, SEEK_SET) == 0;
+#else
+        const bool sought = offset <= static_cast<std::int64_t>(std::numeric_limits<long>::max()) &&
+                            std::fseek(file_, static_cast<long>(offset), SEEK_SET) == 0;
+#endif
+        if (!sought) throw StreamError("seek failed");
         const std::size_t got = std::fread(out, 1, n, file_);
         if (got < n && std::ferror(file_)) {
             std::clearerr(file_);
@@ -269,7 +272,9 @@ std::unique_ptr<BinaryStream> BinaryStream::OpenAsBinaryFile(const std::filesyst
 #if VELMORA_POSIX_FILES
     int fd = -1;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Non-blocking, so that opening a named pipe does not wait for a
+        // writer; a regular file reads as always.
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return nullptr;
     struct stat info {};
@@ -277,6 +282,8 @@ std::unique_ptr<BinaryStream> BinaryStream::OpenAsBinaryFile(const std::filesyst
         ::close(fd);
         return nullptr;
     }
+    // Only a regular file has data to read: a pipe or a device reads as
+    // empty rather than waiting or running on without end.
     const std::int64_t length = S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : 0;
     return std::make_unique<FileStream>(fd, length);
 #else

@@ -11,6 +11,10 @@
 
 #include "ScratchFolder.h"
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/stat.h>
+#endif
+
 namespace velmora::metadata {
 namespace {
 
@@ -278,6 +282,19 @@ TEST(FileStreamTest, ReadsAcrossBlocksMatchTheFile) {
     const auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(content[i])); };
     EXPECT_EQ(stream->ReadULong(), (b(65'534) << 24) | (b(65'535) << 16) | (b(65'536) << 8) | b(65'537));
 }
+
+#if defined(__unix__) || defined(__APPLE__)
+// A named pipe with no writer: opening it must not wait, and it has no data.
+TEST(FileStreamTest, NamedPipeOpensWithoutWaitingAndReadsEmpty) {
+    ScratchFolder folder;
+    const auto pipe = folder.Path() / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    auto stream = BinaryStream::OpenAsBinaryFile(pipe);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->Length(), 0);
+    EXPECT_EQ(stream->Read(10), "");
+}
+#endif
 
 TEST(FileStreamTest, ReadingAfterCloseIsAStreamError) {
     ScratchFolder folder;
