@@ -52,6 +52,13 @@ std::vector<EarlyCase> EarlyCases() {
              std::filesystem::create_directory_symlink(d.path() / "real", d.path() / "link");
              return d.path() / "link";
          }},
+        // The folder test comes before the alias test.
+        {"FolderWithAliasFlag", "Can't get folder info",
+         [](const ScratchDir& d) {
+             std::filesystem::create_directory(d.path() / "flagged");
+             d.Write("._flagged", AppleDoubleWith(ResourceForkWith("XXXX", 1, "x"), FinderInfo("fold", 0x8000)));
+             return d.path() / "flagged";
+         }},
         {"Bookmark", "Can't get alias file info",
          [](const ScratchDir& d) {
              return d.Write("alias", std::string("book\0\0\0\0mark", 12) + std::string(40, '\0') + GoodJpeg());
