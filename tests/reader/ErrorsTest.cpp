@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "ReaderSupport.h"
@@ -140,14 +141,22 @@ TEST(ReaderErrors, UnreadableFileIsAReadError) {
     // Permissions do not stop the superuser: the file still opens...
     EXPECT_NE(metadata::BinaryStream::OpenAsBinaryFile(file), nullptr);
     // ...so the read runs in a child process that gives up its rights.
-    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
-    EXPECT_EXIT(
-        {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-            if (metadata::BinaryStream::OpenAsBinaryFile(file) != nullptr) ::_exit(4);
-            ::_exit(readLocked() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        // The folder must be reachable for the test to say anything.
+        if (::access(dir.path().c_str(), X_OK) != 0) ::_exit(5);
+        if (metadata::BinaryStream::OpenAsBinaryFile(file) != nullptr) ::_exit(4);
+        ::_exit(readLocked() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3 || WEXITSTATUS(status) == 5) {
+        GTEST_SKIP() << "running as root and no unprivileged user can reach the scratch folder";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong record, 4: the file still opened";
 }
 
 TEST(ReaderErrors, FailedReadsResetTheRecord) {
