@@ -149,6 +149,10 @@ constexpr std::size_t kHeaderSearchPiece = 4096;
 // cannot make a read last.
 constexpr std::size_t kEntryBudget = 2 * 65535 + 4096;
 
+// Photoshop resource blocks looked at before resource 1058: a real document
+// has a few dozen; a made-up one of millions of empty blocks ends here.
+constexpr std::size_t kPhotoshopBlockBudget = std::size_t{1} << 20;
+
 // Where a text comes from. Texts are read once the walks are over, so an
 // entry repeated many times costs one read and not one per copy.
 struct TextSource {
@@ -576,7 +580,7 @@ std::int64_t TIFFTagOffset(BinaryStream& stream, std::string_view fileType) {
         const std::uint16_t colourModeLength = stream.ReadUShort();
         stream.SetPosition(static_cast<std::int64_t>(colourModeLength) + 30);
         stream.ReadLong();  // length of the image-resources section, not used
-        while (true) {
+        for (std::size_t block = 0; block < kPhotoshopBlockBudget; ++block) {
             if (!EqualsIgnoringCase(stream.ReadView(4), "8BIM")) return -1;
             const std::uint16_t id = stream.ReadUShort();
             // The name: a length byte, that many bytes, and a pad byte that
@@ -589,6 +593,7 @@ std::int64_t TIFFTagOffset(BinaryStream& stream, std::string_view fileType) {
             stream.SetPosition(stream.Position() + static_cast<std::int64_t>(size) + (size % 2 == 1 ? 1 : 0));
             if (id == 1058) return sizeField + 5;
         }
+        return -1;
     }
     return -1;
 }

@@ -101,6 +101,15 @@ TEST(PhotoshopHeader, SignatureComparedWithoutRegardToCase) {
     EXPECT_EQ(TIFFTagOffset(*stream, "8BPS"), 26 + 4 + 4 + 16 + 12 + 1);
 }
 
+TEST(PhotoshopHeader, ManyBlocksBefore1058) {
+    std::string resources;
+    for (int i = 0; i < 100000; ++i) resources += PhotoshopResource(1000, "", "");
+    const std::size_t before = resources.size();
+    resources += PhotoshopResource(1058, "", kBig);
+    auto stream = BinaryStream::FromBytes(Psd(resources));
+    EXPECT_EQ(TIFFTagOffset(*stream, "8BPS"), static_cast<std::int64_t>(26 + 4 + 4 + before + 12 + 1));
+}
+
 TEST(PhotoshopHeader, BlockWithoutSignatureEndsTheWalk) {
     const std::string resources = PhotoshopResource(1005, "", "1234") + "8BIX" + PhotoshopResource(1058, "", kBig);
     auto stream = BinaryStream::FromBytes(Psd(resources));
