@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ReaderSupport.h"
@@ -83,17 +84,20 @@ TEST(EpsBlock, LeavesTheStreamBigEndian) {
     EXPECT_FALSE(stream->LittleEndian);
 }
 
-TEST(EpsBlock, DosHeaderPointingAnywhereEnds) {
-    for (const std::uint32_t offset : {0U, 29U, 0x7FFFFFFFU, 0xFFFFFFFFU}) {
+TEST(EpsBlock, DosHeaderPointingAnywhere) {
+    const std::string text = "% 3842494D0422000000000001AB00\n%EndPhotoshop\n";
+    const std::vector<std::pair<std::uint32_t, std::string>> cases = {
+        {0, "3842494D0422000000000001AB00"},
+        // Inside the hex line, past its signature: the window comes back.
+        {29, "0001AB00\n%EndPhotoshop\n"},
+        {0x7FFFFFFF, ""},
+        {0xFFFFFFFF, ""},
+    };
+    for (const auto& [offset, expected] : cases) {
         ByteWriter w(true);
-        w.U8(0xC5).U8(0xD0).U8(0xD3).U8(0xC6).U32(offset).Raw("% 3842494D0422000000000001AB00\n%EndPhotoshop\n");
+        w.U8(0xC5).U8(0xD0).U8(0xD3).U8(0xC6).U32(offset).Raw(text);
         auto stream = BinaryStream::FromBytes(w.Take());
-        const std::string irb = ii_EPSGetIRB(*stream);
-        if (offset == 0) {
-            EXPECT_EQ(irb, "3842494D0422000000000001AB00") << offset;
-        } else if (offset > 1000) {
-            EXPECT_EQ(irb, "") << offset;
-        }
+        EXPECT_EQ(ii_EPSGetIRB(*stream), expected) << offset;
     }
 }
 
