@@ -87,7 +87,7 @@ public:
                 data_ = own.bytes.data();
                 borrowed_ = true;
             } else {
-                heap_ = std::make_unique<char[]>(kBlockSize);
+                heap_.reset(new char[kBlockSize]);  // left unfilled: reads overwrite it
                 data_ = heap_.get();
             }
         }
@@ -119,16 +119,52 @@ private:
 class FileStream final : public BinaryStream {
 public:
 #if VELMORA_POSIX_FILES
-    FileStream(int fd, std::int64_t length) : fd_(fd), length_(length) {}
+    explicit FileStream(int fd) : fd_(fd) {}
 #else
-    FileStream(std::FILE* file, std::int64_t length) : file_(file), length_(length) {}
+    FileStream(std::FILE* file, std::int64_t length) : file_(file), length_(length), lengthKnown_(true) {}
 #endif
     ~FileStream() override { FileStream::Close(); }
 
     FileStream(const FileStream&) = delete;
     FileStream& operator=(const FileStream&) = delete;
 
-    std::int64_t Length() const override { return length_; }
+#if VELMORA_POSIX_FILES
+    enum class Opened { File, Folder, Failed };
+
+    // Reads the first block at once: most reads need nothing else, and a
+    // first block shorter than a block gives the file's length without
+    // asking the system for it.
+    Opened Prime() {
+        const ssize_t got = ::pread(fd_, block_.Get(), kBlockSize, 0);
+        if (got < 0) {
+            switch (errno) {
+                case EISDIR:
+                    return Opened::Folder;
+                case ESPIPE:  // a pipe, a terminal, a socket: no data to read
+                case EINVAL:
+                case ENXIO:
+                case EAGAIN:
+                    lengthKnown_ = true;
+                    length_ = 0;
+                    return Opened::File;
+                default:
+                    return Opened::Failed;
+            }
+        }
+        blockStart_ = 0;
+        blockSize_ = static_cast<std::size_t>(got);
+        if (blockSize_ < kBlockSize) {
+            lengthKnown_ = true;
+            length_ = got;
+        }
+        return Opened::File;
+    }
+#endif
+
+    std::int64_t Length() const override {
+        if (!lengthKnown_) LearnLength();
+        return length_;
+    }
 
     void Close() override {
 #if VELMORA_POSIX_FILES
@@ -149,10 +185,18 @@ public:
     }
 
 protected:
+    std::int64_t Available(std::int64_t offset, std::int64_t n) override {
+        // Inside the block the bytes are there, whatever the length.
+        if (!lengthKnown_ && Holds(offset) && blockStart_ + static_cast<std::int64_t>(blockSize_) - offset >= n) {
+            return n;
+        }
+        return BinaryStream::Available(offset, n);
+    }
+
     std::size_t ReadAt(std::int64_t offset, char* out, std::size_t n) override {
-        if (offset < 0 || offset >= length_ || n == 0) return 0;
+        if (offset < 0 || n == 0) return 0;
         std::size_t copied = 0;
-        while (copied < n && offset < length_) {
+        while (copied < n) {
             const std::size_t want = n - copied;
             // Served from the cached block when it holds the offset.
             if (Holds(offset)) {
@@ -163,6 +207,7 @@ protected:
                 offset += static_cast<std::int64_t>(count);
                 continue;
             }
+            if (offset >= Length()) break;
             // A large request goes straight into the caller's buffer.
             if (want >= kBlockSize) {
                 const std::size_t got = RawRead(offset, out + copied, want);
@@ -177,8 +222,10 @@ protected:
     }
 
     std::string_view ViewAt(std::int64_t offset, std::size_t n) override {
-        if (offset < 0 || offset >= length_ || n > kBlockSize) return {};
-        if (!Holds(offset) && !LoadBlock(offset)) return {};
+        if (offset < 0 || n > kBlockSize) return {};
+        if (!Holds(offset)) {
+            if (offset >= Length() || !LoadBlock(offset)) return {};
+        }
         const auto inBlock = static_cast<std::size_t>(offset - blockStart_);
         if (blockSize_ - inBlock < n) return {};
         return std::string_view(block_.Get() + inBlock, n);
@@ -187,6 +234,17 @@ protected:
 private:
     bool Holds(std::int64_t offset) const {
         return blockStart_ >= 0 && offset >= blockStart_ && offset - blockStart_ < static_cast<std::int64_t>(blockSize_);
+    }
+
+    // The size of a regular file; anything else (a device) has no data.
+    void LearnLength() const {
+#if VELMORA_POSIX_FILES
+        if (fd_ < 0) throw StreamError("read on a closed stream");
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0) throw StreamError(std::string("cannot get the file's size: ") + std::strerror(errno));
+        length_ = S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : 0;
+#endif
+        lengthKnown_ = true;
     }
 
     // Loads the block that holds offset; false at the end of the data.
@@ -208,8 +266,9 @@ private:
         if (fd_ < 0) throw StreamError("read on a closed stream");
         // A regular file's reads come back short only at its end, which
         // the length tells: no read is spent to meet it.
-        if (offset >= length_) return 0;
-        n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n), length_ - offset));
+        const std::int64_t length = Length();
+        if (offset >= length) return 0;
+        n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n), length - offset));
         std::size_t total = 0;
         while (total < n) {
             const ssize_t got =
@@ -245,7 +304,8 @@ private:
 #else
     std::FILE* file_ = nullptr;
 #endif
-    std::int64_t length_ = 0;
+    mutable std::int64_t length_ = 0;
+    mutable bool lengthKnown_ = false;
     Block block_;
     std::int64_t blockStart_ = -1;
     std::size_t blockSize_ = 0;
@@ -257,12 +317,19 @@ BinaryStream::~BinaryStream() = default;
 
 std::string_view BinaryStream::ViewAt(std::int64_t, std::size_t) { return {}; }
 
+std::int64_t BinaryStream::Available(std::int64_t offset, std::int64_t n) {
+    const std::int64_t length = Length();
+    if (offset < 0 || offset >= length || n <= 0) return 0;
+    return std::min(n, length - offset);  // offset < length: no overflow
+}
+
 template <std::size_t N>
 std::array<std::uint8_t, N> BinaryStream::ReadRaw() {
     std::array<char, N> raw{};
     const std::int64_t start = position_;
     position_ = Advance(position_, static_cast<std::int64_t>(N));
-    if (start >= 0 && start < Length()) ReadAt(start, raw.data(), N);
+    const auto available = static_cast<std::size_t>(Available(start, static_cast<std::int64_t>(N)));
+    if (available > 0) ReadAt(start, raw.data(), available);
     std::array<std::uint8_t, N> bytes{};
     for (std::size_t i = 0; i < N; ++i) bytes[i] = static_cast<std::uint8_t>(raw[i]);
     return bytes;
@@ -277,15 +344,11 @@ std::unique_ptr<BinaryStream> BinaryStream::OpenAsBinaryFile(const std::filesyst
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return nullptr;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
-    // Only a regular file has data to read: a pipe or a device reads as
-    // empty rather than waiting or running on without end.
-    const std::int64_t length = S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : 0;
-    return std::make_unique<FileStream>(fd, length);
+    auto stream = std::make_unique<FileStream>(fd);
+    // A folder opens but does not read; neither does a file the system
+    // fails to read from the start.
+    if (stream->Prime() != FileStream::Opened::File) return nullptr;
+    return stream;
 #else
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) return nullptr;
@@ -312,10 +375,8 @@ std::string BinaryStream::Read(std::int64_t n) {
     if (n <= 0) return result;
     const std::int64_t start = position_;
     position_ = Advance(position_, n);
-    const std::int64_t length = Length();
-    if (start < 0 || start >= length) return result;
-    // start < length, so the subtraction cannot overflow.
-    const auto count = static_cast<std::size_t>(std::min(n, length - start));
+    const auto count = static_cast<std::size_t>(Available(start, n));
+    if (count == 0) return result;
     // In one piece in the stream's storage: one copy, no zero-filling.
     if (const auto view = ViewAt(start, count); view.size() == count) return std::string(view);
     result.resize(count);
@@ -328,9 +389,8 @@ std::string_view BinaryStream::ReadView(std::int64_t n) {
     if (n <= 0) return {};
     const std::int64_t start = position_;
     position_ = Advance(position_, n);
-    const std::int64_t length = Length();
-    if (start < 0 || start >= length) return {};
-    const auto count = static_cast<std::size_t>(std::min(n, length - start));
+    const auto count = static_cast<std::size_t>(Available(start, n));
+    if (count == 0) return {};
     if (const auto view = ViewAt(start, count); view.size() == count) return view;
     scratch_.resize(count);
     scratch_.resize(ReadAt(start, scratch_.data(), scratch_.size()));

@@ -64,8 +64,15 @@ std::string CompanionEntry(const std::filesystem::path& path, std::uint32_t want
     if (absent != nullptr && *absent) return {};
     const auto companion = CompanionPath(path);
     if (companion.empty()) return {};
+    // Most files have no companion: asking whether it exists costs less
+    // than a failed open.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(companion, ec)) {
+        if (absent != nullptr) *absent = true;
+        return {};
+    }
     try {
-        auto stream = BinaryStream::OpenAsBinaryFile(companion);  // none for a folder
+        auto stream = BinaryStream::OpenAsBinaryFile(companion);
         if (!stream) {
             if (absent != nullptr) *absent = true;
             return {};

@@ -15,6 +15,7 @@ constexpr char LowerAscii(char c) {
 
 bool SameKey(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
+    if (a == b) return true;  // the usual case: spelt the same way
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
     }
