@@ -156,6 +156,11 @@ public:
         if (blockSize_ < kBlockSize) {
             lengthKnown_ = true;
             length_ = got;
+        } else {
+            // More may follow: the system tells how much, and whether this
+            // is a regular file at all (a device without end reads empty).
+            LearnLength();
+            if (length_ == 0) blockSize_ = 0;
         }
         return Opened::File;
     }
@@ -185,14 +190,6 @@ public:
     }
 
 protected:
-    std::int64_t Available(std::int64_t offset, std::int64_t n) override {
-        // Inside the block the bytes are there, whatever the length.
-        if (!lengthKnown_ && Holds(offset) && blockStart_ + static_cast<std::int64_t>(blockSize_) - offset >= n) {
-            return n;
-        }
-        return BinaryStream::Available(offset, n);
-    }
-
     std::size_t ReadAt(std::int64_t offset, char* out, std::size_t n) override {
         if (offset < 0 || n == 0) return 0;
         std::size_t copied = 0;

@@ -75,7 +75,7 @@ protected:
     void DropKeptObjects() { keepAlive_.reset(); }
     // How many of the n bytes at offset the data holds (0 at a negative
     // offset or at or past the end); never more than n.
-    virtual std::int64_t Available(std::int64_t offset, std::int64_t n);
+    std::int64_t Available(std::int64_t offset, std::int64_t n);
 
 private:
     // The next N bytes (missing ones 0); the position moves past N.

@@ -296,6 +296,39 @@ TEST(FileStreamTest, NamedPipeOpensWithoutWaitingAndReadsEmpty) {
 }
 #endif
 
+// Sizes around the 64 KiB block: the length comes from a short first block
+// or from the system, and the last bytes read the same either way.
+TEST(FileStreamTest, SizesAroundTheBlockEdge) {
+    ScratchFolder folder;
+    for (const std::size_t size : {std::size_t{65'535}, std::size_t{65'536}, std::size_t{65'537}, std::size_t{131'072}}) {
+        SCOPED_TRACE(size);
+        std::string content(size, 'x');
+        content[size - 1] = 'E';
+        content[0] = 'S';
+        auto stream = BinaryStream::OpenAsBinaryFile(folder.Write("f" + std::to_string(size), content));
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(stream->Read(1), "S");
+        stream->SetPosition(static_cast<std::int64_t>(size) - 1);
+        EXPECT_EQ(stream->Read(5), "E");
+        EXPECT_EQ(stream->Read(5), "");
+        EXPECT_EQ(stream->Length(), static_cast<std::int64_t>(size));
+        stream->SetPosition(static_cast<std::int64_t>(size) - 2);
+        stream->LittleEndian = true;
+        EXPECT_EQ(stream->ReadLong(), 'x' | ('E' << 8));
+    }
+}
+
+#if defined(__unix__) || defined(__APPLE__)
+// A device that never ends reads as empty: no read runs on without end.
+TEST(FileStreamTest, EndlessDeviceReadsEmpty) {
+    auto stream = BinaryStream::OpenAsBinaryFile("/dev/zero");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->Length(), 0);
+    EXPECT_EQ(stream->Read(std::numeric_limits<std::int64_t>::max()), "");
+    EXPECT_EQ(stream->ReadLong(), 0);
+}
+#endif
+
 TEST(FileStreamTest, ReadingAfterCloseIsAStreamError) {
     ScratchFolder folder;
     auto stream = BinaryStream::OpenAsBinaryFile(folder.Write("f", "abcdef"));
