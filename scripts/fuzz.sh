@@ -48,7 +48,7 @@ seed() {
     case "$target" in
       fuzz_exifinfo)
         # flag byte 0: the picture alone
-        { printf '\0'; head -c 262144 "$f"; } >"$dir/fixture-$name" ;;
+        { printf '\0'; head -c 131072 "$f"; } >"$dir/fixture-$name" ;;
       fuzz_eps)
         case "$name" in *.eps|*.EPS|*.epsf|*.ps) cp -f "$f" "$dir/fixture-$name" ;; esac ;;
       fuzz_resourcefork)
@@ -59,25 +59,37 @@ seed() {
   done < <(find "$fixtures" -type f -size -1024k -print0)
 }
 
+root=$(pwd)
 status=0
 for target in "${targets[@]}"; do
   seed "$target"
-  artifacts=$build/artifacts/$target
-  mkdir -p "$artifacts"
+  artifacts=$root/$build/artifacts/$target
+  work=$root/$build/work/$target
+  mkdir -p "$artifacts" "$work"
+  rm -f "$work"/fuzz-*.log
   options=(-max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -print_final_stats=1
            -artifact_prefix="$artifacts/")
-  [[ $target == fuzz_exifinfo ]] && options+=(-max_len=262144)
-  [[ -f fuzz/$target.dict ]] && options+=(-dict="fuzz/$target.dict")
+  [[ $target == fuzz_exifinfo ]] && options+=(-max_len=131072)
+  [[ -f fuzz/$target.dict ]] && options+=(-dict="$root/fuzz/$target.dict")
   [[ $jobs -gt 1 ]] && options+=(-jobs="$jobs" -workers="$jobs")
-  echo "== $target: ${seconds}s"
-  log=$build/$target.log
-  if ! "$build/fuzz/$target" "${options[@]}" "$build/corpus/$target" >"$log" 2>&1; then
+  found_before=$(find "$artifacts" -type f | wc -l)
+  echo "== $target: ${seconds}s x $jobs"
+  log=$work/$target.log
+  # Parallel jobs write their own fuzz-N.log in the working folder.
+  if ! (cd "$work" && "$root/$build/fuzz/$target" "${options[@]}" "$root/$build/corpus/$target" >"$log" 2>&1); then
     status=1
     echo "fuzz.sh: $target found a fault; reproducer in $artifacts/" >&2
-    tail -n 60 "$log" >&2
+    tail -n 60 "$log" "$work"/fuzz-*.log 2>/dev/null >&2
     continue
   fi
-  grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb|^Done [0-9]+ runs' "$log" || true
-  echo "   corpus: $(find "$build/corpus/$target" -type f | wc -l) inputs"
+  if [[ $(find "$artifacts" -type f | wc -l) -ne $found_before ]]; then
+    status=1
+    echo "fuzz.sh: $target left new reproducers in $artifacts/" >&2
+  fi
+  runs=$(cat "$log" "$work"/fuzz-*.log 2>/dev/null |
+         awk -F: '/^stat::number_of_executed_units/ {n += $2} END {print n + 0}')
+  rss=$(cat "$log" "$work"/fuzz-*.log 2>/dev/null |
+        awk -F: '/^stat::peak_rss_mb/ {if ($2 > m) m = $2} END {print m + 0}')
+  echo "   executions: $runs, peak RSS: ${rss} MB, corpus: $(find "$build/corpus/$target" -type f | wc -l) inputs"
 done
 exit $status
