@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "HostileBytes.h"
@@ -138,6 +141,50 @@ TEST(NamesTest, ManyAwkwardNamesInOneRun) {
         images += run.out.substr(at, run.out.find('\n', at) - at + 1);
     }
     EXPECT_EQ(images, expected);
+}
+
+// Things that are not pictures in a picture's place: each ends at once with
+// a message, through the reader and through the tool. A named pipe must
+// not wait for a writer; a device must not be read without end.
+TEST(SpecialFilesTest, EndWithAMessage) {
+    Scratch scratch;
+    const auto pipe = scratch.Path() / "pipe.jpg";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto loop = scratch.Path() / "loop.jpg";
+    std::filesystem::create_symlink(loop, loop);
+    const auto dangling = scratch.Path() / "dangling.jpg";
+    std::filesystem::create_symlink(scratch.Path() / "nothing", dangling);
+    const auto folderLink = scratch.Path() / "folder.jpg";
+    std::filesystem::create_directory_symlink(scratch.Path(), folderLink);
+
+    struct Special {
+        std::string path;
+        std::vector<std::string_view> messages;  // what the reader may say
+    };
+    const std::vector<Special> specials{
+        {pipe.string(), {metadata::kErrNoExif, metadata::kErrReading}},
+        {"/dev/zero", {metadata::kErrNoExif, metadata::kErrReading}},
+        {"/dev/null", {metadata::kErrNoExif, metadata::kErrReading}},
+        {"/proc/self/status", {metadata::kErrNoExif, metadata::kErrReading}},
+        {folderLink.string(), {metadata::kErrFolder}},
+        {loop.string(), {metadata::kErrFileNotFound, metadata::kErrReading}},
+        {dangling.string(), {metadata::kErrFileNotFound, metadata::kErrReading}},
+    };
+    for (const Special& special : specials) {
+        const metadata::FileRef file{std::filesystem::path(special.path)};
+        const auto record = metadata::EXIFInfo(&file);
+        const std::string message = record->Text("Error");
+        EXPECT_NE(std::find(special.messages.begin(), special.messages.end(), message), special.messages.end())
+            << special.path << ": reader says \"" << message << "\"";
+
+        const ToolRun run = RunTool(scratch.Path(), {"--", special.path});
+        EXPECT_EQ(run.status, 1) << special.path;
+        bool known = false;
+        for (std::string_view m : special.messages) {
+            known = known || run.err == special.path + ": Error: " + std::string(m) + "\n";
+        }
+        EXPECT_TRUE(known) << special.path << ": the tool says " << run.err;
+    }
 }
 
 }  // namespace
