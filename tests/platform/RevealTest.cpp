@@ -171,6 +171,31 @@ TEST_F(RevealTest, WithoutAFileManagerTheFolderIsOpened) {
     EXPECT_TRUE(ReadLog(g_activationLog).isEmpty());
 }
 
+TEST_F(RevealTest, AFileManagerTheBusCannotStartMeansTheFolderIsOpened) {
+    // The bus knows the service, but its program does not start.
+    const QString serviceFile = g_servicesDir + QStringLiteral("/org.freedesktop.FileManager1.service");
+    const QString parked = g_servicesDir + QStringLiteral("/../parked.service");
+    ASSERT_TRUE(QFile::rename(serviceFile, parked));
+    {
+        QFile broken(serviceFile);
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write("[D-BUS Service]\nName=org.freedesktop.FileManager1\nExec=/nonexistent/file-manager\n");
+    }
+    ReloadBus();
+    ASSERT_TRUE(WaitFor(Activatable));
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    const RevealOutcome outcome = RevealWithFileManager(picture_);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QFile::remove(serviceFile);
+    QFile::rename(parked, serviceFile);
+    ReloadBus();
+
+    EXPECT_EQ(outcome, RevealOutcome::Shown);
+    EXPECT_EQ(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(picture_).absolutePath())});
+}
+
 // The private bus: its configuration lets it start the stand-in (as a real
 // desktop starts its file manager) once its service file is in place.
 struct PrivateBus {

@@ -30,9 +30,12 @@ bool ServiceReachable(QDBusConnection& bus) {
     return names.isValid() && names.value().contains(kService);
 }
 
-bool ServiceVanished(const QDBusError& error) {
+// The file manager went away, or the bus could not start it: as good as
+// absent, so the folder is opened instead.
+bool ServiceUnavailable(const QDBusError& error) {
     return error.type() == QDBusError::ServiceUnknown ||
-           error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
+           error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
+           error.name().startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn."));
 }
 
 RevealOutcome OpenContainingFolder(const QString& absolutePath) {
@@ -54,7 +57,7 @@ RevealOutcome RevealWithFileManager(const QString& absolutePath, int replyTimeou
     const QDBusMessage reply = bus.call(call, QDBus::Block, replyTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage) return RevealOutcome::Shown;
     const QDBusError error(reply);
-    if (ServiceVanished(error)) return OpenContainingFolder(absolutePath);
+    if (ServiceUnavailable(error)) return OpenContainingFolder(absolutePath);
     return RevealOutcome::SecondSendFailed;
 }
 

@@ -13,9 +13,11 @@ inline constexpr int kRevealReplyTimeoutMs = 5000;
 // Two steps, as the reveal of the program has always had: first the file
 // manager must be reachable (its service runs or can be started on the
 // session bus), then it must answer the ShowItems call with the file's URI.
-// Without the service the containing folder is opened instead (Shown when
-// that worked, FirstSendFailed when it did not); a ShowItems call that fails
-// gives SecondSendFailed. The bus is only contacted here, never earlier.
+// Without the service (none runs and the bus cannot start one) the
+// containing folder is opened instead: Shown when that worked,
+// FirstSendFailed when it did not. A file manager that answers ShowItems with
+// an error, or not in time, gives SecondSendFailed. The bus is only
+// contacted here, never earlier.
 RevealOutcome RevealWithFileManager(const QString& absolutePath,
                                     int replyTimeoutMs = kRevealReplyTimeoutMs);
 
