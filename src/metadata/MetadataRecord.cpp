@@ -117,7 +117,27 @@ Record& Info() {
 }
 
 void InitEXIFInfoDictionary() {
-    // The reset record is built once and copied at each reset.
+    Record& info = Info();
+    // A record that nobody but the module holds is reset where it lies: no
+    // caller can tell it from a new one, and its memory serves again.
+    if (info && info.use_count() == 1 && info->entries_.size() >= kRecordKeys.size()) {
+        auto& entries = info->entries_;
+        bool sameKeys = true;
+        for (std::size_t i = 0; i < kRecordKeys.size() && sameKeys; ++i) sameKeys = entries[i].first == kRecordKeys[i];
+        if (sameKeys) {
+            entries.resize(kRecordKeys.size());  // drops "Error" and any later key
+            for (auto& entry : entries) {
+                if (auto* text = std::get_if<std::string>(&entry.second)) {
+                    text->clear();
+                } else {
+                    entry.second = std::string();
+                }
+            }
+            info->nextSet_ = 0;
+            return;
+        }
+    }
+    // Otherwise a new record, copied from one built once.
     static const Dictionary reset = [] {
         Dictionary d;
         d.Reserve(kRecordKeys.size() + 1);  // room for "Error"
@@ -127,7 +147,7 @@ void InitEXIFInfoDictionary() {
     auto record = std::make_shared<Dictionary>();
     record->Reserve(kRecordKeys.size() + 1);
     *record = reset;
-    Info() = std::move(record);
+    info = std::move(record);
 }
 
 std::string ValueText(const Value& value) {

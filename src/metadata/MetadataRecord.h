@@ -31,6 +31,8 @@ public:
     void Reserve(std::size_t count);
 
 private:
+    friend void InitEXIFInfoDictionary();
+
     // Index of the entry under key, or the entry count when there is none.
     std::size_t Find(std::string_view key) const;
 

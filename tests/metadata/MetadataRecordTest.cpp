@@ -84,6 +84,34 @@ TEST(InitEXIFInfoDictionaryTest, ResetMakesANewDictionaryAndLeavesTheOldOne) {
     EXPECT_EQ(second->Entries().size(), 34u);
 }
 
+// A record that nobody else holds may be reused by the reset: it must still
+// read exactly as a fresh one.
+TEST(InitEXIFInfoDictionaryTest, ResetOfAnUnheldRecordReadsAsNew) {
+    InitEXIFInfoDictionary();
+    Info()->Set("Model", std::string(40, 'M'));
+    Info()->Set("Width", 640.0);
+    Info()->Set("flash", 7.0);
+    Info()->Set("Error", std::string("Error reading EXIF info"));
+    Info()->Set("Later Key", std::string("x"));
+    InitEXIFInfoDictionary();
+    const auto& entries = Info()->Entries();
+    ASSERT_EQ(entries.size(), 34u);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].first, kExpectedKeys[i]);
+        ASSERT_TRUE(std::holds_alternative<std::string>(entries[i].second)) << entries[i].first;
+        EXPECT_EQ(std::get<std::string>(entries[i].second), "");
+    }
+    EXPECT_FALSE(Info()->HasKey("Error"));
+    EXPECT_FALSE(Info()->HasKey("Later Key"));
+    // Filled again in any order, it behaves as any record.
+    Info()->Set("Flash", std::string("No"));
+    Info()->Set("Model", std::string("D70"));
+    EXPECT_EQ(Info()->Text("model"), "D70");
+    EXPECT_EQ(Info()->Entries()[21].first, "Flash");
+    EXPECT_EQ(Info()->Text("FLASH"), "No");
+    EXPECT_EQ(Info()->Entries().size(), 34u);
+}
+
 TEST(DictionaryTest, KeysIgnoreLetterCase) {
     Dictionary d;
     d.Set("ISO Rating", 400.0);
