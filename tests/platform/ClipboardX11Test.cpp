@@ -158,6 +158,29 @@ TEST_F(ClipboardX11Test, TheProgramsOwnKeeperKeepsItWithoutXclip) {
     EXPECT_TRUE(NoneLeft(QStringLiteral(VELMORA_CLIPBOARD_KEEPER)));
 }
 
+TEST_F(ClipboardX11Test, AClipboardManagerIsSeenWhenOneRuns) {
+    const auto present = [this] {
+        QProcess probe;
+        probe.setProcessEnvironment(Environment(QStringLiteral("/usr/bin:/bin")));
+        probe.start(QStringLiteral(VELMORA_CLIPBOARD_PROBE), {QStringLiteral("--manager")});
+        probe.waitForFinished(30000);
+        return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+    };
+    EXPECT_EQ(present(), QStringLiteral("0"));
+
+    QProcess manager;
+    manager.setProcessEnvironment(Environment(QStringLiteral("/usr/bin:/bin")));
+    manager.start(QStringLiteral(VELMORA_CLIPBOARD_MANAGER_STANDIN), {});
+    ASSERT_TRUE(manager.waitForStarted(5000));
+    ASSERT_TRUE(manager.waitForReadyRead(15000));
+    ASSERT_EQ(manager.readLine().trimmed(), QByteArray("ready"));
+    EXPECT_EQ(present(), QStringLiteral("1"));
+
+    manager.closeWriteChannel();
+    ASSERT_TRUE(manager.waitForFinished(5000));
+    EXPECT_EQ(present(), QStringLiteral("0"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
