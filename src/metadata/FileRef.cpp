@@ -18,7 +18,6 @@ constexpr std::int64_t kAppleDoubleHeaderSize = 26;
 constexpr std::int64_t kAppleDoubleEntrySize = 12;
 constexpr std::uint32_t kEntryResourceFork = 2;
 constexpr std::uint32_t kEntryFinderInfo = 9;
-constexpr std::size_t kFinderInfoSize = 32;
 
 // "book", four NUL bytes, "mark": the start of a macOS bookmark (alias) file.
 constexpr std::string_view kBookmarkSignature{"book\0\0\0\0mark", 12};
@@ -105,7 +104,7 @@ std::string CompanionEntry(const std::filesystem::path& path, std::uint32_t want
 // AppleDouble companion's; empty when it has none.
 std::string FinderInfo(const std::filesystem::path& path, bool* absent) {
 #if defined(__APPLE__)
-    std::array<char, kFinderInfoSize> info{};
+    std::array<char, 32> info{};  // the Finder info's size
     const auto got = ::getxattr(path.c_str(), "com.apple.FinderInfo", info.data(), info.size(), 0, 0);
     if (got >= 0) return std::string(info.data(), static_cast<std::size_t>(got));
 #endif
