@@ -25,7 +25,10 @@ class BinaryStream {
 public:
     virtual ~BinaryStream();
 
-    // Opens an existing file read-only; nullptr when it cannot be opened.
+    // Opens an existing file read-only; nullptr when it cannot be opened (a
+    // folder, no permission, a first read that fails). The file's first
+    // 64 KiB are read at once and kept: most pictures need no other read.
+    // Anything but a regular file (a pipe, a device) reads as empty.
     static std::unique_ptr<BinaryStream> OpenAsBinaryFile(const std::filesystem::path& path);
     // A stream over bytes held in memory (an EXIF block taken from a resource).
     static std::unique_ptr<BinaryStream> FromBytes(std::string bytes);
