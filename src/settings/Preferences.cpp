@@ -8,6 +8,9 @@
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 
+#include <optional>
+#include <vector>
+
 #include "platform/PlatformServices.h"
 
 namespace velmora::preferences {
@@ -34,26 +37,65 @@ QString FourFields(const QString& windPos) {
     return fields.mid(0, 4).join(QLatin1Char(','));
 }
 
-// A document we would read: well-formed, and without a document type
-// declaration (the file never has one), so no entity of any kind, internal
-// or external, is ever expanded.
-bool PlainXml(const QByteArray& bytes) {
+// One child element of the document element: its name and the value of
+// its first child node.
+struct Setting {
+    QString name;
+    QString value;
+};
+
+// The child elements of the document element, in document order, each with
+// the value of its first child node as the document model gives it: the
+// whole text of a text node (white space included), the text of a CDATA
+// section or a comment, the data of a processing instruction, and empty for
+// an element or when there is no child. None when the document is not
+// well-formed, has no element, or has a document type declaration (the file
+// never has one, so no entity of any kind, internal or external, is ever
+// expanded).
+std::optional<std::vector<Setting>> ReadSettings(const QByteArray& bytes) {
     QXmlStreamReader reader(bytes);
     reader.setNamespaceProcessing(false);
+    std::vector<Setting> settings;
+    int depth = 0;
     bool sawElement = false;
+    bool pending = false;  // a setting whose first child is still to come
+    bool inText = false;   // its first child is a text node, read so far
+    QString text;
     while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-            case QXmlStreamReader::DTD:
-            case QXmlStreamReader::EntityReference:
-                return false;
-            case QXmlStreamReader::StartElement:
-                sawElement = true;
-                break;
-            default:
-                break;
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) return std::nullopt;
+        if (token == QXmlStreamReader::Invalid) break;
+        if (pending) {
+            const bool plainText = token == QXmlStreamReader::Characters && !reader.isCDATA();
+            if (plainText) {
+                text += reader.text();
+                inText = true;
+                continue;
+            }
+            QString value = text;
+            if (!inText) {
+                if (token == QXmlStreamReader::Characters || token == QXmlStreamReader::Comment)
+                    value = reader.text().toString();
+                else if (token == QXmlStreamReader::ProcessingInstruction)
+                    value = reader.processingInstructionData().toString();
+            }
+            settings.back().value = value;
+            pending = false;
+        }
+        if (token == QXmlStreamReader::StartElement) {
+            sawElement = true;
+            if (++depth == 2) {
+                settings.push_back({reader.name().toString(), QString()});
+                pending = true;
+                inText = false;
+                text.clear();
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
         }
     }
-    return !reader.hasError() && sawElement;
+    if (reader.hasError() || !sawElement) return std::nullopt;
+    return settings;
 }
 
 void Apply(const QString& name, const QString& value) {
@@ -121,20 +163,10 @@ void ReadPref() {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return;
     const QByteArray bytes = file.read(kMaxFileBytes + 1);
-    if (bytes.size() > kMaxFileBytes || !PlainXml(bytes)) return;
-
-    QDomDocument document;
-    if (!document.setContent(bytes)) return;
-    const QDomElement root = document.documentElement();
-    if (root.isNull()) return;
-    const QDomNodeList children = root.childNodes();
-    for (int i = 0; i < children.count(); ++i) {
-        const QDomNode child = children.at(i);
-        if (!child.isElement()) continue;
-        // The value of the element's first child (its text), or empty.
-        const QDomNode first = child.firstChild();
-        Apply(child.nodeName(), first.isNull() ? QString() : first.nodeValue());
-    }
+    if (bytes.size() > kMaxFileBytes) return;
+    const std::optional<std::vector<Setting>> settings = ReadSettings(bytes);
+    if (!settings) return;
+    for (const auto& [name, value] : *settings) Apply(name, value);
 }
 
 void CreatePref() {

@@ -219,6 +219,17 @@ TEST_F(PreferencesTest, HandMadeFilesReadAsTheRulesSay) {
         {"an element without text empties the setting",
          "<root><URLimage></URLimage><windPos></windPos></root>",
          with([](Settings& s) { s.windPos = QString(); })},
+        {"white space alone is a value too", "<root><URLimage>  </URLimage><windPos>\n</windPos></root>",
+         with([](Settings& s) { s.urlImage = QStringLiteral("  "); s.windPos = QStringLiteral("\n"); })},
+        {"the value is that of the first child node",
+         "<root><URLimage><!--note-->http://a/</URLimage><windPos><![CDATA[1<2]]></windPos>"
+         "<BBcode><b>yes</b>yes</BBcode><AutoQuit>yes<![CDATA[no]]></AutoQuit></root>",
+         with([](Settings& s) {
+             s.urlImage = QStringLiteral("note"); s.windPos = QStringLiteral("1<2");
+             s.bbcode = false; s.autoQuit = true;
+         })},
+        {"a processing instruction first", "<root><URLimage><?pi data?>x</URLimage></root>",
+         with([](Settings& s) { s.urlImage = QStringLiteral("data"); })},
         {"nothing at all in the root", "<root/>", start},
     };
     for (const HandMadeCase& c : cases) {
