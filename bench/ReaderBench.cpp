@@ -9,6 +9,12 @@
 // --per_picture adds a benchmark per reader and picture (READER/FILE NAME),
 // to see which pictures cost a reader most.
 //
+//   velmora-bench-reader --passes=N --reader=NAME [PICTURE_OR_FOLDER...]
+//
+// reads the pictures N times with one reader and nothing else (no
+// benchmark): a fixed amount of work for a profiler or an instruction
+// counter such as callgrind.
+//
 // Without pictures on the command line it takes VELMORA_BENCH_PICTURES (files
 // or folders separated by ':'), else the test fixtures. From a folder it takes
 // the *.jpg, *.jpeg, *.tif and *.tiff files.
@@ -278,6 +284,8 @@ int main(int argc, char** argv) {
     // Defaults that later flags on the command line override: several
     // repetitions, interleaved, so that a noisy moment hits all readers alike.
     bool perPicture = false;
+    long passes = -1;
+    std::string onlyReader;
     std::vector<char*> args{argv[0]};
     std::string repetitions = "--benchmark_repetitions=5";
     std::string interleave = "--benchmark_enable_random_interleaving=true";
@@ -286,8 +294,13 @@ int main(int argc, char** argv) {
     args.push_back(interleave.data());
     args.push_back(minTime.data());
     for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--per_picture") {
+        const std::string_view arg = argv[i];
+        if (arg == "--per_picture") {
             perPicture = true;
+        } else if (arg.starts_with("--passes=")) {
+            passes = std::strtol(argv[i] + 9, nullptr, 10);
+        } else if (arg.starts_with("--reader=")) {
+            onlyReader = std::string(arg.substr(9));
         } else {
             args.push_back(argv[i]);
         }
@@ -312,6 +325,22 @@ int main(int argc, char** argv) {
     }
 
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    if (passes >= 0) {
+        const auto reader = std::find_if(kReaders.begin(), kReaders.end(),
+                                         [&](const Reader& r) { return onlyReader == r.name; });
+        if (reader == kReaders.end()) {
+            std::fprintf(stderr, "velmora-bench-reader: --passes needs --reader= one of");
+            for (const auto& r : kReaders) std::fprintf(stderr, " %s", r.name);
+            std::fprintf(stderr, "\n");
+            return 2;
+        }
+        std::size_t sink = 0;
+        for (long pass = 0; pass < passes; ++pass) {
+            for (const auto& picture : pictures) sink += reader->read(picture.path);
+        }
+        std::printf("%s: %ld passes over %zu pictures (%zu)\n", reader->name, passes, pictures.size(), sink);
+        return 0;
+    }
     WarmPageCache(pictures);
     PrintPictures(pictures);
 

@@ -13,8 +13,13 @@
 #   startup-x11  the same under a private Xvfb server (Qt's xcb platform), where
 #            the program hands the caption to a clipboard keeper at exit; run
 #            only when named
+#   instructions  user-space instructions counted by callgrind: per picture for
+#            each reader, per run for the tool and jhead, per start for the
+#            desktop program and the bare window; the same on every run, where
+#            times move with the machine's load; run only when named
 #
-#   scripts/bench.sh [reader] [tool] [startup] [startup-x11]   (none named: the first three)
+#   scripts/bench.sh [reader] [tool] [startup] [startup-x11] [instructions]
+#   (none named: the first three)
 #
 # Environment: VELMORA_BENCH_PICTURES, files or folders separated by ':'
 # (default: the pictures of tests/fixtures); VELMORA_BENCH_COPIES, how many
@@ -23,7 +28,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-want_reader=0 want_tool=0 want_startup=0 want_x11=0
+want_reader=0 want_tool=0 want_startup=0 want_x11=0 want_instr=0
 [[ $# -eq 0 ]] && set -- reader tool startup
 for arg in "$@"; do
   case "$arg" in
@@ -31,7 +36,8 @@ for arg in "$@"; do
     tool) want_tool=1 ;;
     startup) want_startup=1 ;;
     startup-x11) want_x11=1 ;;
-    *) echo "usage: scripts/bench.sh [reader] [tool] [startup] [startup-x11]" >&2; exit 2 ;;
+    instructions) want_instr=1 ;;
+    *) echo "usage: scripts/bench.sh [reader] [tool] [startup] [startup-x11] [instructions]" >&2; exit 2 ;;
   esac
 done
 
@@ -40,9 +46,9 @@ scripts/install-deps.sh bench
 # Build only what the chosen measurements need, so that one of them can run
 # while another part of the program does not build.
 desktop=OFF targets=()
-((want_reader)) && targets+=(velmora-bench-reader)
-((want_tool)) && targets+=(velmora-caption)
-if ((want_startup || want_x11)); then
+((want_reader || want_instr)) && targets+=(velmora-bench-reader)
+((want_tool || want_instr)) && targets+=(velmora-caption)
+if ((want_startup || want_x11 || want_instr)); then
   desktop=ON
   targets+=(velmora velmora-caption velmora-bench-bare-qt velmora-bench-startup)
 fi
@@ -92,6 +98,23 @@ median_ms() { awk -F, -v name="$2" 'NR > 1 && $1 == name { printf "%.3f", $4 * 1
 cpu_ms() { awk -F, -v name="$2" 'NR > 1 && $1 == name { printf "%.3f", ($5 + $6) * 1000 }' "$1"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
 
+# The tool's folder: copies of the JPEG pictures (jhead reads JPEG only).
+copies=${VELMORA_BENCH_COPIES:-300}
+folder=$work/pictures
+make_folder() {
+  [[ -d $folder ]] && return 0
+  if [[ ${#jpegs[@]} -eq 0 ]]; then
+    echo "bench: no JPEG pictures for the tool's folder (jhead reads JPEG only)" >&2
+    exit 1
+  fi
+  mkdir -p "$folder"
+  local i
+  for ((i = 0; i < copies; i++)); do
+    cp "${jpegs[i % ${#jpegs[@]}]}" "$(printf '%s/%04d.jpg' "$folder" "$i")"
+  done
+  cat "$folder"/* >/dev/null  # into the page cache
+}
+
 # ---------------------------------------------------------------- reader
 if ((want_reader)); then
   echo
@@ -103,17 +126,7 @@ fi
 
 # ---------------------------------------------------------------- tool
 if ((want_tool)); then
-  copies=${VELMORA_BENCH_COPIES:-300}
-  if [[ ${#jpegs[@]} -eq 0 ]]; then
-    echo "bench: no JPEG pictures for the tool's folder (jhead reads JPEG only)" >&2
-    exit 1
-  fi
-  folder=$work/pictures
-  mkdir -p "$folder"
-  for ((i = 0; i < copies; i++)); do
-    cp "${jpegs[i % ${#jpegs[@]}]}" "$(printf '%s/%04d.jpg' "$folder" "$i")"
-  done
-  cat "$folder"/* >/dev/null  # into the page cache
+  make_folder
   tool=$build/tools/velmora-caption/velmora-caption
   (
     cd "$folder"
@@ -200,7 +213,7 @@ measure_startup() {
   note "startup ($label): peak RSS velmora $(mib "$ka") MiB, bare Qt window $(mib "$kb") MiB (medians); difference $(mib $((ka - kb))) MiB (target <= 10)"
 }
 
-if ((want_startup || want_x11)); then
+if ((want_startup || want_x11 || want_instr)); then
   # A picture that gives a caption: after an error the program does not quit.
   picture=
   for p in "${jpegs[@]}" "${pictures[@]}"; do
@@ -252,6 +265,45 @@ if ((want_startup || want_x11)); then
     wait "$x11_pid" 2>/dev/null || true
     x11_pid=
   fi
+fi
+
+# ---------------------------------------------------------------- instructions
+if ((want_instr)); then
+  command -v valgrind >/dev/null || { echo "bench: valgrind is needed for the instruction counts" >&2; exit 1; }
+  # User-space instructions of one run of a command (callgrind's count).
+  instructions() {
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+      sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+  }
+  per() { awk -v a="$1" -v b="$2" -v n="$3" 'BEGIN { printf "%.0f", (b - a) / n }'; }
+  echo
+  echo "== instructions (callgrind)"
+  reader=$build/bench/velmora-bench-reader
+  declare -A per_picture
+  for r in b_velmora d_libexif c_libexiv2; do
+    one=$(instructions "$reader" --passes=1 --reader=$r "${pictures[@]}")
+    six=$(instructions "$reader" --passes=6 --reader=$r "${pictures[@]}")
+    per_picture[$r]=$(per "$one" "$six" $((5 * ${#pictures[@]})))
+    echo "$r: ${per_picture[$r]} instructions per picture"
+  done
+  note "instructions per picture: velmora ${per_picture[b_velmora]}, libexif ${per_picture[d_libexif]} ($(ratio "${per_picture[d_libexif]}" "${per_picture[b_velmora]}")x), libexiv2 ${per_picture[c_libexiv2]} ($(ratio "${per_picture[c_libexiv2]}" "${per_picture[b_velmora]}")x)"
+
+  make_folder
+  tool=$build/tools/velmora-caption/velmora-caption
+  files=$(cd "$folder" && printf '%s ' *.jpg)
+  iv=$(cd "$folder" && instructions "$tool" --json $files)
+  ij=$(cd "$folder" && instructions jhead $files)
+  echo "velmora-caption --json: $iv, jhead: $ij instructions over $copies files"
+  note "instructions of one run over $copies files: velmora-caption --json $iv, jhead $ij; ratio $(ratio "$iv" "$ij")x"
+
+  start_env=(env "${base_unset[@]}" -u DISPLAY "${base_vars[@]}" QT_QPA_PLATFORM=offscreen)
+  ia=$("${start_env[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null "$build/src/app/velmora" "$picture" 2>&1 |
+       sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
+  ib=$("${start_env[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null "$build/bench/velmora-bench-bare-qt" 2>&1 |
+       sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
+  end_leftovers
+  echo "velmora quick cut-and-quit: $ia, bare Qt window: $ib instructions"
+  note "instructions of one start (offscreen): velmora quick cut-and-quit $ia, bare Qt window $ib; ratio $(ratio "$ia" "$ib")x"
 fi
 
 echo
