@@ -86,10 +86,9 @@ for target in "${targets[@]}"; do
     status=1
     echo "fuzz.sh: $target left new reproducers in $artifacts/" >&2
   fi
-  runs=$(cat "$log" "$work"/fuzz-*.log 2>/dev/null |
-         awk -F: '/^stat::number_of_executed_units/ {n += $2} END {print n + 0}')
-  rss=$(cat "$log" "$work"/fuzz-*.log 2>/dev/null |
-        awk -F: '/^stat::peak_rss_mb/ {if ($2 > m) m = $2} END {print m + 0}')
+  # The main log holds the final report of every job.
+  runs=$(awk -F: '/^stat::number_of_executed_units/ {n += $NF} END {print n + 0}' "$log")
+  rss=$(awk -F: '/^stat::peak_rss_mb/ {if ($NF + 0 > m) m = $NF + 0} END {print m + 0}' "$log")
   echo "   executions: $runs, peak RSS: ${rss} MB, corpus: $(find "$build/corpus/$target" -type f | wc -l) inputs"
 done
 exit $status
