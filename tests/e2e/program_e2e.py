@@ -6,7 +6,8 @@ Scenarios:
            clipboard, close the window, check the preferences file
   quick    the quick cut-and-quit mode: the program ends by itself and the
            caption is still on the clipboard afterwards
-  second   a second start hands its picture to the running program and ends
+  second   a second start hands its picture to the running program and ends;
+           a start without files beside the running program ends too
 
 Exit status 77 (skipped) only when Xvfb is not installed.
 """
@@ -265,6 +266,12 @@ def scenario_second(desk, program):
         raise Failure("the running program ended:\n" + output_of(first))
     caption = expected_caption("handed.jpg")
     wait_for("the handed-over picture's caption on the clipboard", lambda: desk.clipboard() == caption)
+    # A start without files while the program runs ends at once too.
+    third = desk.start(program)
+    code = exited(third, 20)
+    if code != 0:
+        raise Failure("a start without files beside the running program ended with %r:\n%s"
+                      % (code, output_of(third)))
     if len(desk.windows("Velmora")) != 1:
         raise Failure("more than one main window")
     close_main_window(desk, first)
