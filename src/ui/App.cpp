@@ -22,6 +22,12 @@ namespace velmora::ui {
 namespace prefs = velmora::preferences;
 
 App::App(int& argc, char** argv) : QApplication(argc, argv) {
+    // Outside macOS the menu bar stays in the main window: asking the
+    // desktop for a global menu bar would open a D-Bus connection at every
+    // start (and under X11 even try to launch a bus).
+    if (QGuiApplication::platformName() != QStringLiteral("cocoa")) {
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    }
     setStyle(new AppStyle());
     // The main window quits the program itself when it closes; the other
     // windows only hide or close.

@@ -103,6 +103,14 @@ TEST_F(MenuBar, IsOneInstanceSharedWithTheMainWindow) {
     }
 }
 
+TEST_F(MenuBar, StaysInTheWindowOutsideMacOS) {
+    // No global menu bar is asked of the desktop (that would open a D-Bus
+    // connection at start).
+    ASSERT_NE(QGuiApplication::platformName(), QStringLiteral("cocoa"));
+    EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_DontUseNativeMenuBar));
+    EXPECT_FALSE(ui::MenuBar1::Instance()->isNativeMenuBar());
+}
+
 TEST_F(MenuBar, EnableMenuItemsEnablesAboutAndRead) {
     Start();
     ui::MenuBar1* bar = ui::MenuBar1::Instance();
