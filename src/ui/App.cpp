@@ -148,14 +148,6 @@ void App::QuitProgram(bool afterCut) {
 
 void App::SetQuitStep(std::function<void()> step) { quitStep_ = std::move(step); }
 
-void App::ResetRunState() {
-    opened_ = false;
-    closed_ = false;
-    quitting_ = false;
-    clipboardWritten_ = false;
-    pending_.clear();
-}
-
 bool App::event(QEvent* event) {
     if (event->type() == QEvent::FileOpen) {
         auto* open = static_cast<QFileOpenEvent*>(event);

@@ -25,7 +25,6 @@ public:
     // preferences file, main window, splash; files handed over before it
     // ran are read after it.
     void Open();
-    bool HasOpened() const { return opened_; }
     // Menu update: About and Read EXIF datas are always available.
     void EnableMenuItems();
     // Quit handler: writes the preferences file. Runs once per run.
@@ -52,8 +51,6 @@ public:
     // Replaces the step that ends the event loop (tests record the quit and
     // run the quit handler themselves). An empty function restores it.
     void SetQuitStep(std::function<void()> step);
-    // Lets a new start-up and quit run again (tests).
-    void ResetRunState();
 
 protected:
     bool event(QEvent* event) override;

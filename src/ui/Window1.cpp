@@ -208,11 +208,6 @@ void Window1::OpenControls() {
     SettleOpeningState();
 }
 
-void Window1::OpenWindow() {
-    OpenControls();
-    show();
-}
-
 void Window1::SettleOpeningState() {
     // A box raises its change only when its value changes: whatever the
     // stored values, the dependent controls follow the settings now, and

@@ -33,10 +33,8 @@ public:
     ~Window1() override;
 
     // Runs the open handlers once: the controls take their state from the
-    // settings.
+    // settings. The application shows the window afterwards.
     void OpenControls();
-    // Runs the open handlers (once) and shows the window.
-    void OpenWindow();
     bool initAction() const { return initAction_; }
 
     // Open handlers.
