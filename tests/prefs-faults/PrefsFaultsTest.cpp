@@ -152,7 +152,7 @@ struct ChildResult {
 };
 
 // Longer than any start may take: a read still going then hangs the start.
-constexpr unsigned kTimeLimitSeconds = 30;
+constexpr unsigned kTimeLimitSeconds = 10;
 
 // More memory than reading a preferences file may take. The address
 // sanitizer keeps freed memory aside for a while and pads every block, so
@@ -249,11 +249,13 @@ std::vector<Hostile> HostileFiles() {
          }},
         // Far more than a preferences file ever holds.
         {"EightMiB", [] { return "<root><BBcode>no</BBcode><URLimage>" + std::string(8 << 20, 'u') + "</URLimage></root>"; }},
-        // Attributes by the ten thousand on one element.
+        // Attributes by the ten thousand on one element, in just under a
+        // megabyte: a parser that compares each new attribute with all
+        // those before it takes quadratic time.
         {"ManyAttributes",
          [] {
              std::string attributes;
-             for (int i = 0; i < 25000; ++i) attributes += " a" + std::to_string(i) + "=\"v\"";
+             for (int i = 0; i < 90000; ++i) attributes += " a" + std::to_string(i) + "=\"v\"";
              return "<root" + attributes + "><BBcode>no</BBcode></root>";
          },
          true},
