@@ -288,6 +288,30 @@ TEST_F(Options, QuickModeQuitsAfterARecomposeByTheBoxes) {
     EXPECT_EQ(FieldCaption(*window), ExpectedCaption(picture, CaptionForm::Plain));
 }
 
+TEST_F(Options, CommandKeyHeldWhileABoxRecomposesPastesTheNewCaption) {
+    ui::Window1* window = Start();
+    const QString picture = Picture(QStringLiteral("held.jpg"));
+    app_->OpenDocument(picture);
+    ASSERT_TRUE(fake_->scripts.empty());
+    fake_->commandKey = true;
+    QTest::mouseClick(window->CheckBox1, Qt::LeftButton);
+    ASSERT_EQ(fake_->scripts.size(), 1u);
+    EXPECT_EQ(fake_->scripts[0].id, platform::kScriptRevealApplToFrontAndPasteClipboard);
+    EXPECT_EQ(fake_->clipboard, ExpectedCaption(picture, CaptionForm::Plain));
+}
+
+TEST_F(Options, PlainCaptionIgnoresAStoredAddress) {
+    WritePrefs(Prefs(false, true, false, true, QStringLiteral("http://site.example/p/")));
+    ui::Window1* window = Start();
+    ASSERT_TRUE(preferences::g_ButtURL);
+    EXPECT_FALSE(window->CheckBox3->isEnabled());
+    const QString picture = Picture(QStringLiteral("plain.jpg"));
+    app_->OpenDocument(picture);
+    EXPECT_EQ(FieldCaption(*window), ExpectedCaption(picture, CaptionForm::Plain));
+    EXPECT_TRUE(FieldCaption(*window).startsWith(QStringLiteral("Nom de l'image: plain.jpg\r")));
+    EXPECT_FALSE(FieldCaption(*window).contains(QStringLiteral("[img]")));
+}
+
 TEST_F(Options, UrlWindowBeepsOnAClickOutsideItsControls) {
     ui::Window1* window = Start();
     ui::WindURL* url = ui::WindURL::Instance(window);
