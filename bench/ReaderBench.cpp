@@ -224,14 +224,16 @@ public:
 
     void PrintSummary() const {
         const double floor = Median("a_floor");
-        std::printf("\n%zu pictures. Median time per file over %zu run(s) each; ratio to the floor (a):\n",
+        const double floorMin = Count("a_floor") ? Min("a_floor") : 0.0;
+        std::printf("\n%zu pictures. Time per file over %zu run(s) each, median and best; ratios to the floor (a):\n",
                     Pictures().size(), Count("a_floor"));
-        std::printf("  %-12s %12s %12s %8s   %s\n", "reader", "ns/file", "min ns/file", "ratio", "what");
+        std::printf("  %-14s %10s %10s %8s %8s   %s\n", "reader", "ns/file", "best", "ratio", "best", "what");
         for (const auto& reader : kReaders) {
             if (Count(reader.name) == 0) continue;
             const double median = Median(reader.name);
-            std::printf("  %-12s %12.0f %12.0f %7.2fx   %s\n", reader.name, median, Min(reader.name),
-                        floor > 0 ? median / floor : 0.0, reader.what);
+            const double best = Min(reader.name);
+            std::printf("  %-14s %10.0f %10.0f %7.2fx %7.2fx   %s\n", reader.name, median, best,
+                        floor > 0 ? median / floor : 0.0, floorMin > 0 ? best / floorMin : 0.0, reader.what);
         }
         if (floor > 0 && Count("b_velmora") > 0 && Count("c_libexiv2") > 0 && Count("d_libexif") > 0) {
             const double velmora = Median("b_velmora");
