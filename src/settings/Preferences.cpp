@@ -17,8 +17,10 @@ namespace velmora::preferences {
 
 namespace {
 
-// The file is a few hundred bytes; anything far larger is not ours.
-constexpr qint64 kMaxFileBytes = 1024 * 1024;
+// The file is a few hundred bytes; anything far larger is not ours. The cap
+// also bounds the XML reader's work: it compares each attribute of an element
+// with those before it, so a file of attributes costs the square of its size.
+constexpr qint64 kMaxFileBytes = 64 * 1024;
 
 const QString kSaveError = QStringLiteral("Error : Impossible to save preferences !!! (#2)");
 
