@@ -1,6 +1,7 @@
 #include "metadata/ExifReader.h"
 
 #include <algorithm>
+#include <cassert>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -196,14 +197,6 @@ bool IsTrimmed(char c) {
     return c == '\0' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// White space and NUL bytes removed at both ends.
-std::string Trim(std::string_view text) {
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && IsTrimmed(text[first])) ++first;
-    while (last > first && IsTrimmed(text[last - 1])) --last;
-    return std::string(text.substr(first, last - first));
-}
 
 double Round(double value, double scale) { return std::round(value * scale) / scale; }
 
@@ -233,19 +226,51 @@ struct Entry {
     std::uint32_t FieldLong() const { return Decode32(field.data(), little); }
 };
 
+Entry DecodeEntry(const char* bytes, bool little) {
+    Entry entry;
+    entry.little = little;
+    entry.tag = Decode16(bytes, little);
+    entry.type = Decode16(bytes + 2, little);
+    entry.count = Decode32(bytes + 4, little);
+    std::copy(bytes + 8, bytes + 12, entry.field.begin());
+    return entry;
+}
+
 Entry ReadEntry(BinaryStream& stream, std::int64_t position) {
     stream.SetPosition(position);
     const std::string_view raw = stream.ReadView(12);
+    if (raw.size() == 12) return DecodeEntry(raw.data(), stream.LittleEndian);
     std::array<char, 12> bytes{};
     std::copy(raw.begin(), raw.end(), bytes.begin());
-    Entry entry;
-    entry.little = stream.LittleEndian;
-    entry.tag = Decode16(bytes.data(), entry.little);
-    entry.type = Decode16(bytes.data() + 2, entry.little);
-    entry.count = Decode32(bytes.data() + 4, entry.little);
-    std::copy(bytes.begin() + 8, bytes.end(), entry.field.begin());
-    return entry;
+    return DecodeEntry(bytes.data(), stream.LittleEndian);
 }
+
+// The signed 32-bit values of a rational at the stream's position; missing
+// bytes near the end read as 0, and the position moves past the 8 bytes.
+std::array<std::int32_t, 2> ReadRationalParts(BinaryStream& stream) {
+    const std::string_view raw = stream.ReadView(8);
+    std::array<char, 8> bytes{};
+    std::copy(raw.begin(), raw.end(), bytes.begin());
+    return {static_cast<std::int32_t>(Decode32(bytes.data(), stream.LittleEndian)),
+            static_cast<std::int32_t>(Decode32(bytes.data() + 4, stream.LittleEndian))};
+}
+
+// The rule of a tag in a table sorted by tag, or nullptr.
+template <std::size_t N>
+const TagRule* FindRule(const std::array<TagRule, N>& table, std::uint16_t tag) {
+    const auto rule = std::lower_bound(table.begin(), table.end(), tag,
+                                       [](const TagRule& r, std::uint16_t t) { return r.tag < t; });
+    return rule != table.end() && rule->tag == tag ? &*rule : nullptr;
+}
+
+template <std::size_t N>
+constexpr bool SortedByTag(const std::array<TagRule, N>& table) {
+    for (std::size_t i = 1; i < N; ++i) {
+        if (table[i - 1].tag >= table[i].tag) return false;
+    }
+    return true;
+}
+static_assert(SortedByTag(kIfd0Table) && SortedByTag(kExifTable));
 
 // ---------------------------------------------------------------------------
 // The directory walks
@@ -270,9 +295,8 @@ private:
             if (entryPosition >= length || budget_ == 0) return;
             --budget_;
             const Entry entry = ReadEntry(stream_, entryPosition);
-            const auto rule = std::find_if(table.begin(), table.end(),
-                                           [&](const TagRule& r) { return r.tag == entry.tag; });
-            if (rule == table.end()) continue;
+            const TagRule* rule = FindRule(table, entry.tag);
+            if (rule == nullptr) continue;
             Apply(*rule, entry);
             if (rule->endsWalk) return;
         }
@@ -292,8 +316,7 @@ private:
             case Rule::ApexTime:
             case Rule::ApexAperture: {
                 stream_.SetPosition(At(entry.FieldLong()));
-                const std::int32_t numerator = stream_.ReadLong();
-                const std::int32_t denominator = stream_.ReadLong();
+                const auto [numerator, denominator] = ReadRationalParts(stream_);
                 // A value without a usable denominator counts as absent.
                 if (denominator <= 0) break;
                 const double v = static_cast<double>(numerator) / static_cast<double>(denominator);
@@ -422,15 +445,32 @@ Texts ReadTexts(BinaryStream& stream, Work& work) {
     return texts;
 }
 
+// White space and NUL bytes removed at both ends, in place.
+std::string& TrimInPlace(std::string& text) {
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && IsTrimmed(text[first])) ++first;
+    while (last > first && IsTrimmed(text[last - 1])) --last;
+    text.resize(last);
+    text.erase(0, first);
+    return text;
+}
+
 // Values are stored only once the whole file has been walked, in the
-// record's own key order (the reset entered the keys).
-void StoreValues(Dictionary& record, Work& work, const Texts& texts) {
-    const auto text = [&](Slot slot) -> const std::string& { return texts[static_cast<std::size_t>(slot)]; };
+// record's own key order: the reset entered the 34 keys, so each store goes
+// straight to its place.
+void StoreValues(Dictionary& record, Work& work, Texts& texts) {
+    std::size_t next = 0;
+    const auto put = [&]([[maybe_unused]] std::string_view key, Value value) {
+        assert(next < record.Entries().size() && record.Entries()[next].first == key);
+        record.SetAt(next++, std::move(value));
+    };
+    const auto text = [&](Slot slot) -> std::string& { return texts[static_cast<std::size_t>(slot)]; };
     const auto number = [&](Slot slot) { return work.Number(slot); };
     const auto code = [&](Slot slot) { return static_cast<std::int32_t>(work.Number(slot)); };
-    const auto date = [&](Slot slot) {
-        std::string value = Trim(text(slot));
-        return ExpandEXIFDate() ? EXIFFormatDate(value) : value;
+    const auto date = [&](Slot slot) -> std::string {
+        std::string& value = TrimInPlace(text(slot));
+        return ExpandEXIFDate() ? EXIFFormatDate(value) : std::move(value);
     };
 
     double shutter = number(Slot::Shutter);
@@ -438,40 +478,40 @@ void StoreValues(Dictionary& record, Work& work, const Texts& texts) {
     double aperture = number(Slot::Aperture);
     if (aperture == 0) aperture = number(Slot::FNumber);
 
-    record.Set("Model", Trim(text(Slot::Model)));
-    record.Set("Manufacturer", Trim(text(Slot::Make)));
-    record.Set("Software", Trim(text(Slot::Software)));
-    record.Set("Artist", Trim(text(Slot::Artist)));
-    record.Set("Copyright", Trim(text(Slot::Copyright)));
-    record.Set("Date Time", date(Slot::DateTime));
-    record.Set("Date Time Original", date(Slot::DateTimeOriginal));
-    record.Set("Date Time Digitized", date(Slot::DateTimeDigitized));
-    record.Set("Horizontal Resolution", Round(number(Slot::XResolution), 1000));
-    record.Set("Vertical Resolution", Round(number(Slot::YResolution), 1000));
-    record.Set("Resolution Unit", EXIFResUnit(code(Slot::ResolutionUnit)));
-    record.Set("Orientation", EXIFOrientation(code(Slot::Orientation)));
-    record.Set("Width", number(Slot::Width));
-    record.Set("Height", number(Slot::Height));
-    record.Set("Shutter Speed", Round(shutter, 100000));
-    record.Set("Aperture", Round(aperture, 1000));
-    record.Set("Exposure Program", EXIFExProgram(code(Slot::ExposureProgram)));
-    record.Set("Metering Mode", EXIFMeteringMode(code(Slot::MeteringMode)));
-    record.Set("Focal Length", Round(number(Slot::FocalLength), 1000));
-    record.Set("Subject Distance", number(Slot::SubjectDistance));
-    record.Set("Light Source", EXIFLightSource(code(Slot::LightSource)));
-    record.Set("Flash", EXIFFlash(code(Slot::Flash)));
-    record.Set("ISO Rating", number(Slot::Iso));
-    record.Set("Brightness", Round(number(Slot::Brightness), 1000));
-    record.Set("Exposure Bias", number(Slot::ExposureBias));
-    record.Set("Maximum Aperture", Round(number(Slot::MaxAperture), 1000));
-    record.Set("Horizontal CCD Resolution", Round(number(Slot::FocalPlaneXResolution), 1000));
-    record.Set("Vertical CCD Resolution", Round(number(Slot::FocalPlaneYResolution), 1000));
-    record.Set("CCD Resolution Unit", EXIFCCDResUnit(code(Slot::FocalPlaneResolutionUnit)));
-    record.Set("Image Sensor Type", EXIFImageSensor(code(Slot::SensingMethod)));
-    record.Set("Compressed Bits Per Pixel", Round(number(Slot::CompressedBitsPerPixel), 1000));
-    record.Set("Color Space", EXIFColorSpace(code(Slot::ColorSpace)));
-    record.Set("Version", EXIFVersion(text(Slot::ExifVersion)));
-    record.Set("Flash Pix Version", EXIFFlashVersion(text(Slot::FlashpixVersion)));
+    put("Model", std::move(TrimInPlace(text(Slot::Model))));
+    put("Manufacturer", std::move(TrimInPlace(text(Slot::Make))));
+    put("Software", std::move(TrimInPlace(text(Slot::Software))));
+    put("Artist", std::move(TrimInPlace(text(Slot::Artist))));
+    put("Copyright", std::move(TrimInPlace(text(Slot::Copyright))));
+    put("Date Time", date(Slot::DateTime));
+    put("Date Time Original", date(Slot::DateTimeOriginal));
+    put("Date Time Digitized", date(Slot::DateTimeDigitized));
+    put("Horizontal Resolution", Round(number(Slot::XResolution), 1000));
+    put("Vertical Resolution", Round(number(Slot::YResolution), 1000));
+    put("Resolution Unit", EXIFResUnit(code(Slot::ResolutionUnit)));
+    put("Orientation", EXIFOrientation(code(Slot::Orientation)));
+    put("Width", number(Slot::Width));
+    put("Height", number(Slot::Height));
+    put("Shutter Speed", Round(shutter, 100000));
+    put("Aperture", Round(aperture, 1000));
+    put("Exposure Program", EXIFExProgram(code(Slot::ExposureProgram)));
+    put("Metering Mode", EXIFMeteringMode(code(Slot::MeteringMode)));
+    put("Focal Length", Round(number(Slot::FocalLength), 1000));
+    put("Subject Distance", number(Slot::SubjectDistance));
+    put("Light Source", EXIFLightSource(code(Slot::LightSource)));
+    put("Flash", EXIFFlash(code(Slot::Flash)));
+    put("ISO Rating", number(Slot::Iso));
+    put("Brightness", Round(number(Slot::Brightness), 1000));
+    put("Exposure Bias", number(Slot::ExposureBias));
+    put("Maximum Aperture", Round(number(Slot::MaxAperture), 1000));
+    put("Horizontal CCD Resolution", Round(number(Slot::FocalPlaneXResolution), 1000));
+    put("Vertical CCD Resolution", Round(number(Slot::FocalPlaneYResolution), 1000));
+    put("CCD Resolution Unit", EXIFCCDResUnit(code(Slot::FocalPlaneResolutionUnit)));
+    put("Image Sensor Type", EXIFImageSensor(code(Slot::SensingMethod)));
+    put("Compressed Bits Per Pixel", Round(number(Slot::CompressedBitsPerPixel), 1000));
+    put("Color Space", EXIFColorSpace(code(Slot::ColorSpace)));
+    put("Version", EXIFVersion(text(Slot::ExifVersion)));
+    put("Flash Pix Version", EXIFFlashVersion(text(Slot::FlashpixVersion)));
 }
 
 Outcome ReadFile(const FileRef& file, std::unique_ptr<BinaryStream> own, Dictionary& record) {
@@ -493,7 +533,7 @@ Outcome ReadFile(const FileRef& file, std::unique_ptr<BinaryStream> own, Diction
         stream.Close();
         return Outcome::NoExif;
     }
-    const Texts texts = ReadTexts(stream, work);
+    Texts texts = ReadTexts(stream, work);
     stream.Close();
     StoreValues(record, work, texts);
     return Outcome::Read;
@@ -599,8 +639,7 @@ std::int64_t TIFFTagOffset(BinaryStream& stream, std::string_view fileType) {
 }
 
 double ii_ReadRational(BinaryStream& stream) {
-    const std::int32_t numerator = stream.ReadLong();
-    const std::int32_t denominator = stream.ReadLong();
+    const auto [numerator, denominator] = ReadRationalParts(stream);
     if (denominator > 0) return static_cast<double>(numerator) / static_cast<double>(denominator);
     return 0;
 }

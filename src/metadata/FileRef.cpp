@@ -8,6 +8,9 @@
 #if defined(__APPLE__)
 #include <sys/xattr.h>
 #endif
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/stat.h>
+#endif
 
 namespace velmora::metadata {
 
@@ -27,10 +30,13 @@ bool IsSeparator(Char c) {
     return c == static_cast<Char>('/') || c == static_cast<Char>(std::filesystem::path::preferred_separator);
 }
 
+using NativeString = std::filesystem::path::string_type;
+
 // "._NAME" beside NAME; a name given with a trailing separator names the
-// folder before it. Built on the path's own text: this runs for every read.
-std::filesystem::path CompanionPath(const std::filesystem::path& path) {
-    using String = std::filesystem::path::string_type;
+// folder before it. Built on the path's own text, without parsing it into
+// components: this runs for every read.
+NativeString CompanionPath(const std::filesystem::path& path) {
+    using String = NativeString;
     const String& full = path.native();
     std::size_t end = full.size();
     while (end > 0 && IsSeparator(full[end - 1])) --end;
@@ -43,7 +49,18 @@ std::filesystem::path CompanionPath(const std::filesystem::path& path) {
     companion.push_back(static_cast<String::value_type>('.'));
     companion.push_back(static_cast<String::value_type>('_'));
     companion.append(full, start, end - start);
-    return std::filesystem::path(std::move(companion));
+    return companion;
+}
+
+// Whether a regular file is there (a link is followed).
+bool IsRegularFile(const NativeString& path) {
+#if defined(__unix__) || defined(__APPLE__)
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+#else
+    std::error_code ec;
+    return std::filesystem::is_regular_file(std::filesystem::path(path), ec);
+#endif
 }
 
 }  // namespace
@@ -65,13 +82,12 @@ std::string CompanionEntry(const std::filesystem::path& path, std::uint32_t want
     if (companion.empty()) return {};
     // Most files have no companion: asking whether it exists costs less
     // than a failed open.
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(companion, ec)) {
+    if (!IsRegularFile(companion)) {
         if (absent != nullptr) *absent = true;
         return {};
     }
     try {
-        auto stream = BinaryStream::OpenAsBinaryFile(companion);
+        auto stream = BinaryStream::OpenAsBinaryFile(std::filesystem::path(companion));
         if (!stream) {
             if (absent != nullptr) *absent = true;
             return {};

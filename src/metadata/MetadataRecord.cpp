@@ -94,6 +94,11 @@ void Dictionary::Set(std::string_view key, Value value) {
     entries_.emplace_back(std::string(key), std::move(value));
 }
 
+void Dictionary::SetAt(std::size_t index, Value value) {
+    entries_[index].second = std::move(value);
+    nextSet_ = index + 1;
+}
+
 void Dictionary::Reserve(std::size_t count) { entries_.reserve(count); }
 
 std::string Dictionary::Text(std::string_view key) const {
@@ -120,11 +125,9 @@ void InitEXIFInfoDictionary() {
     Record& info = Info();
     // A record that nobody but the module holds is reset where it lies: no
     // caller can tell it from a new one, and its memory serves again.
-    if (info && info.use_count() == 1 && info->entries_.size() >= kRecordKeys.size()) {
+    if (info && info.use_count() == 1 && info->recordKeys_ && info->entries_.size() >= kRecordKeys.size()) {
         auto& entries = info->entries_;
-        bool sameKeys = true;
-        for (std::size_t i = 0; i < kRecordKeys.size() && sameKeys; ++i) sameKeys = entries[i].first == kRecordKeys[i];
-        if (sameKeys) {
+        {
             entries.resize(kRecordKeys.size());  // drops "Error" and any later key
             for (auto& entry : entries) {
                 if (auto* text = std::get_if<std::string>(&entry.second)) {
@@ -142,6 +145,7 @@ void InitEXIFInfoDictionary() {
         Dictionary d;
         d.Reserve(kRecordKeys.size() + 1);  // room for "Error"
         for (const auto key : kRecordKeys) d.Set(key, std::string());
+        d.recordKeys_.Set();
         return d;
     }();
     auto record = std::make_shared<Dictionary>();

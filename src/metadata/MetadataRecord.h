@@ -21,6 +21,9 @@ public:
     // Replaces the value of an existing key in place (its position and
     // spelling stay), or appends a new entry.
     void Set(std::string_view key, Value value);
+    // Replaces the value of the entry at index (less than the entry count),
+    // its key kept: a store whose place is known needs no key search.
+    void SetAt(std::size_t index, Value value);
 
     // Convenience reads: an absent key or the empty text reads as "" / 0.
     std::string Text(std::string_view key) const;
@@ -38,6 +41,28 @@ private:
 
     std::vector<std::pair<std::string, Value>> entries_;
     std::size_t nextSet_ = 0;  // where Set looks first
+    // True when the first entries are the 34 keys in their order, as the
+    // reset enters them. Keys are never renamed or removed but by the reset,
+    // so a copy of such a dictionary is one too; a dictionary moved from
+    // holds nothing and loses the mark.
+    class Mark {
+    public:
+        Mark() = default;
+        Mark(const Mark&) = default;
+        Mark& operator=(const Mark&) = default;
+        Mark(Mark&& other) noexcept : set_(std::exchange(other.set_, false)) {}
+        Mark& operator=(Mark&& other) noexcept {
+            set_ = std::exchange(other.set_, false);
+            return *this;
+        }
+        ~Mark() = default;
+        explicit operator bool() const { return set_; }
+        void Set() { set_ = true; }
+
+    private:
+        bool set_ = false;
+    };
+    Mark recordKeys_;
 };
 
 using Record = std::shared_ptr<Dictionary>;
