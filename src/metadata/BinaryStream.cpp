@@ -58,6 +58,12 @@ protected:
         return std::string_view(bytes_).substr(start, n);
     }
 
+    std::string_view HeldAt(std::int64_t offset, std::size_t n) const override {
+        const auto start = static_cast<std::size_t>(offset);
+        if (start >= bytes_.size()) return {};
+        return std::string_view(bytes_).substr(start, n);
+    }
+
 private:
     std::string bytes_;
 };
@@ -93,6 +99,9 @@ public:
         }
         return data_;
     }
+
+    // The block as it stands; only meaningful once Get has been called.
+    const char* Data() const { return data_; }
 
     void Release() {
         if (borrowed_) ThreadStorage().inUse = false;
@@ -228,6 +237,12 @@ protected:
         return std::string_view(block_.Get() + inBlock, n);
     }
 
+    std::string_view HeldAt(std::int64_t offset, std::size_t n) const override {
+        if (!Holds(offset)) return {};
+        const auto inBlock = static_cast<std::size_t>(offset - blockStart_);
+        return std::string_view(block_.Data() + inBlock, std::min(n, blockSize_ - inBlock));
+    }
+
 private:
     bool Holds(std::int64_t offset) const {
         return blockStart_ >= 0 && offset >= blockStart_ && offset - blockStart_ < static_cast<std::int64_t>(blockSize_);
@@ -313,6 +328,13 @@ private:
 BinaryStream::~BinaryStream() = default;
 
 std::string_view BinaryStream::ViewAt(std::int64_t, std::size_t) { return {}; }
+
+std::string_view BinaryStream::HeldAt(std::int64_t, std::size_t) const { return {}; }
+
+std::string_view BinaryStream::HeldView(std::int64_t offset, std::int64_t n) const {
+    if (offset < 0 || n <= 0) return {};
+    return HeldAt(offset, static_cast<std::size_t>(n));
+}
 
 std::int64_t BinaryStream::Available(std::int64_t offset, std::int64_t n) {
     const std::int64_t length = Length();

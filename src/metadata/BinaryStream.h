@@ -47,6 +47,11 @@ public:
     // read or Close on this stream; no copy is made when they lie in one
     // piece in the stream's storage (a 64 KiB header search, say).
     std::string_view ReadView(std::int64_t n);
+    // The bytes from offset on, at most n, that the stream already holds in
+    // one piece in its storage, as a view valid until the next read or
+    // Close; never reads, and leaves the position alone. Empty when it holds
+    // none there (the bytes may still be in the data: Read gets them).
+    std::string_view HeldView(std::int64_t offset, std::int64_t n) const;
     // Signed 16/32-bit integers in the stream's byte order; missing bytes
     // near the end read as 0.
     std::int16_t ReadShort();
@@ -75,6 +80,9 @@ protected:
     // remains) as a view into the stream's own storage, valid until the
     // next read, when it holds them in one piece; else an empty view.
     virtual std::string_view ViewAt(std::int64_t offset, std::size_t n);
+    // Up to n bytes from offset (0 <= offset), as far as the storage holds
+    // them in one piece now, without reading; else an empty view.
+    virtual std::string_view HeldAt(std::int64_t offset, std::size_t n) const;
     void DropKeptObjects() { keepAlive_.reset(); }
     // How many of the n bytes at offset the data holds (0 at a negative
     // offset or at or past the end); never more than n.

@@ -289,14 +289,30 @@ private:
         stream_.SetPosition(position);
         const std::uint16_t count = stream_.ReadUShort();
         std::int64_t entryPosition = position + 2;
+        // The entries still to come as far as the stream holds them already:
+        // most directories lie whole in the stream's storage and are decoded
+        // from it without a read per entry.
+        std::string_view held;
         for (std::uint32_t i = 0; i < count; ++i, entryPosition += 12) {
             // Entries past the end of the data read as tag 0, which changes
             // nothing: the walk may stop there.
             if (entryPosition >= length || budget_ == 0) return;
             --budget_;
-            const Entry entry = ReadEntry(stream_, entryPosition);
+            if (held.size() < 12) {
+                const std::int64_t wanted = std::min<std::int64_t>(std::int64_t{12} * (count - i), length - entryPosition);
+                held = stream_.HeldView(entryPosition, wanted);
+            }
+            Entry entry;
+            if (held.size() >= 12) {
+                entry = DecodeEntry(held.data(), stream_.LittleEndian);
+                held.remove_prefix(12);
+            } else {
+                entry = ReadEntry(stream_, entryPosition);
+                held = {};
+            }
             const TagRule* rule = FindRule(table, entry.tag);
             if (rule == nullptr) continue;
+            held = {};  // the value's reads may replace what the stream holds
             Apply(*rule, entry);
             if (rule->endsWalk) return;
         }

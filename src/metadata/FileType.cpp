@@ -58,12 +58,20 @@ std::string MarkAt(BinaryStream& stream, std::int64_t position) {
     return {};
 }
 
+// Signatures spelt as bytes once, not decoded from hexadecimal per read.
+constexpr std::string_view kTiffBig{"\x4D\x4D\x00\x2A", 4};
+constexpr std::string_view kTiffLittle{"\x49\x49\x2A\x00", 4};
+constexpr std::string_view kPng{"\x89PNG", 4};
+constexpr std::string_view kDosEps{"\xC5\xD0\xD3\xC6", 4};
+constexpr std::string_view kJpeg2000{"\x00\x00\x00\x0C\x6A\x50\x20\x20\x0D\x0A\x87\x0A", 12};
+constexpr std::string_view kPict{"\x00\x11\x02\xFF\x0C\x00", 6};
+
 // The signature tests on the file's data; empty when none matches.
 std::string SignatureType(BinaryStream& stream) {
     stream.LittleEndian = false;
     const std::string head4 = ReadAt(stream, 0, 4);
-    if (SameText(head4, ii_HexToString("4D4D002A"))) return "TIFF";
-    if (SameText(head4, ii_HexToString("49492A00"))) return "TIFF";
+    if (SameText(head4, kTiffBig)) return "TIFF";
+    if (SameText(head4, kTiffLittle)) return "TIFF";
 
     std::int16_t first = 0;
     if (ReadShortAtStart(stream, first)) {
@@ -71,7 +79,7 @@ std::string SignatureType(BinaryStream& stream) {
         if (first == 474) return "SGI ";
         if (first == 16973) return "BMP ";
     }
-    if (SameText(head4, std::string("\x89") + "PNG")) return "PNG ";
+    if (SameText(head4, kPng)) return "PNG ";
 
     // The trailer of a version-2 Targa file; a file shorter than the
     // trailer has none.
@@ -82,11 +90,11 @@ std::string SignatureType(BinaryStream& stream) {
     const std::string head5 = ReadAt(stream, 0, 5);
     if (SameText(head5, "GIF87") || SameText(head5, "GIF89")) return "GIFf";
     if (SameText(ReadAt(stream, 0, 10), "%!PS-Adobe")) return "EPSF";
-    if (SameText(head4, ii_HexToString("C5D0D3C6"))) return "EPSF";
+    if (SameText(head4, kDosEps)) return "EPSF";
     if (auto mark = MarkAt(stream, 80); !mark.empty()) return mark;
     if (auto mark = MarkAt(stream, 1162); !mark.empty()) return mark;
-    if (SameText(ReadAt(stream, 0, 12), ii_HexToString("0000000C6A5020200D0A870A"))) return "jp2k";
-    if (SameText(ReadAt(stream, 522, 6), ii_HexToString("001102FF0C00"))) return "PICT";
+    if (SameText(ReadAt(stream, 0, 12), kJpeg2000)) return "jp2k";
+    if (SameText(ReadAt(stream, 522, 6), kPict)) return "PICT";
 
     stream.LittleEndian = true;
     std::int16_t pcx = 0;
