@@ -240,7 +240,14 @@ protected:
     std::string_view HeldAt(std::int64_t offset, std::size_t n) const override {
         if (!Holds(offset)) return {};
         const auto inBlock = static_cast<std::size_t>(offset - blockStart_);
-        return std::string_view(block_.Data() + inBlock, std::min(n, blockSize_ - inBlock));
+        std::size_t count = std::min(n, blockSize_ - inBlock);
+        // Never past the length the stream gives (a file that shrank after
+        // its block was read ends there).
+        if (lengthKnown_) {
+            if (offset >= length_) return {};
+            count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), length_ - offset));
+        }
+        return std::string_view(block_.Data() + inBlock, count);
     }
 
 private:
@@ -347,6 +354,12 @@ std::array<std::uint8_t, N> BinaryStream::ReadRaw() {
     std::array<char, N> raw{};
     const std::int64_t start = position_;
     position_ = Advance(position_, static_cast<std::int64_t>(N));
+    // Held whole: no length to ask for and nothing to read.
+    if (const auto held = HeldView(start, static_cast<std::int64_t>(N)); held.size() == N) {
+        std::array<std::uint8_t, N> bytes{};
+        for (std::size_t i = 0; i < N; ++i) bytes[i] = static_cast<std::uint8_t>(held[i]);
+        return bytes;
+    }
     const auto available = static_cast<std::size_t>(Available(start, static_cast<std::int64_t>(N)));
     if (available > 0) ReadAt(start, raw.data(), available);
     std::array<std::uint8_t, N> bytes{};
@@ -394,6 +407,7 @@ std::string BinaryStream::Read(std::int64_t n) {
     if (n <= 0) return result;
     const std::int64_t start = position_;
     position_ = Advance(position_, n);
+    if (const auto held = HeldView(start, n); static_cast<std::int64_t>(held.size()) == n) return std::string(held);
     const auto count = static_cast<std::size_t>(Available(start, n));
     if (count == 0) return result;
     // In one piece in the stream's storage: one copy, no zero-filling.
@@ -408,6 +422,7 @@ std::string_view BinaryStream::ReadView(std::int64_t n) {
     if (n <= 0) return {};
     const std::int64_t start = position_;
     position_ = Advance(position_, n);
+    if (const auto held = HeldView(start, n); static_cast<std::int64_t>(held.size()) == n) return held;
     const auto count = static_cast<std::size_t>(Available(start, n));
     if (count == 0) return {};
     if (const auto view = ViewAt(start, count); view.size() == count) return view;
