@@ -5,9 +5,11 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "metadata/BinaryStream.h"
@@ -143,7 +145,6 @@ constexpr std::uint16_t kTypeLong = 4;
 constexpr std::size_t kTextBytes100 = 100;
 constexpr std::size_t kTextBytes20 = 20;
 constexpr std::int64_t kHeaderSearchBytes = 65536;
-constexpr std::size_t kHeaderSearchPiece = 4096;
 
 // Directory entries handled in one read, both walks together: room for two
 // full directories and then some, so that pointers nested in a big file
@@ -477,16 +478,21 @@ std::string& TrimInPlace(std::string& text) {
 // straight to its place.
 void StoreValues(Dictionary& record, Work& work, Texts& texts) {
     std::size_t next = 0;
-    const auto put = [&]([[maybe_unused]] std::string_view key, Value value) {
+    const auto put = [&]([[maybe_unused]] std::string_view key, const auto& value) {
         assert(next < record.Entries().size() && record.Entries()[next].first == key);
-        record.SetAt(next++, std::move(value));
+        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, double>) {
+            record.SetNumberAt(next++, value);
+        } else {
+            record.SetTextAt(next++, value);
+        }
     };
     const auto text = [&](Slot slot) -> std::string& { return texts[static_cast<std::size_t>(slot)]; };
     const auto number = [&](Slot slot) { return work.Number(slot); };
     const auto code = [&](Slot slot) { return static_cast<std::int32_t>(work.Number(slot)); };
-    const auto date = [&](Slot slot) -> std::string {
+    const auto date = [&](Slot slot) -> const std::string& {
         std::string& value = TrimInPlace(text(slot));
-        return ExpandEXIFDate() ? EXIFFormatDate(value) : std::move(value);
+        if (ExpandEXIFDate()) value = EXIFFormatDate(value);
+        return value;
     };
 
     double shutter = number(Slot::Shutter);
@@ -494,11 +500,11 @@ void StoreValues(Dictionary& record, Work& work, Texts& texts) {
     double aperture = number(Slot::Aperture);
     if (aperture == 0) aperture = number(Slot::FNumber);
 
-    put("Model", std::move(TrimInPlace(text(Slot::Model))));
-    put("Manufacturer", std::move(TrimInPlace(text(Slot::Make))));
-    put("Software", std::move(TrimInPlace(text(Slot::Software))));
-    put("Artist", std::move(TrimInPlace(text(Slot::Artist))));
-    put("Copyright", std::move(TrimInPlace(text(Slot::Copyright))));
+    put("Model", TrimInPlace(text(Slot::Model)));
+    put("Manufacturer", TrimInPlace(text(Slot::Make)));
+    put("Software", TrimInPlace(text(Slot::Software)));
+    put("Artist", TrimInPlace(text(Slot::Artist)));
+    put("Copyright", TrimInPlace(text(Slot::Copyright)));
     put("Date Time", date(Slot::DateTime));
     put("Date Time Original", date(Slot::DateTimeOriginal));
     put("Date Time Digitized", date(Slot::DateTimeDigitized));
@@ -607,24 +613,29 @@ std::int64_t TIFFTagOffset(BinaryStream& stream, std::string_view fileType) {
         // The header is whichever signature comes first in the 65,536 bytes
         // from the stream's position: a big-endian mark further on (inside a
         // maker note or a thumbnail) must not win over the real
-        // little-endian header. Since the first one wins, the bytes are
-        // searched a piece at a time and the search stops at the first
-        // piece that holds one.
-        static const std::string bigEndian = ii_HexToString("4D4D002A");
-        static const std::string littleEndian = ii_HexToString("49492A00");
+        // little-endian header. Both signatures hold the byte 2A ("MM" 00 2A,
+        // "II" 2A 00), so one pass from one 2A byte to the next finds the
+        // first of either; a signature must lie whole in the bytes searched.
         const std::int64_t start = stream.Position();
         const std::string_view window = stream.ReadView(kHeaderSearchBytes);
-        for (std::size_t at = 0; at < window.size(); at += kHeaderSearchPiece) {
-            // This piece and the 3 bytes after it, so that a signature that
-            // begins in it is found whole.
-            const std::string_view piece = window.substr(at, kHeaderSearchPiece + 3);
-            const std::size_t big = piece.find(bigEndian);
-            const std::size_t little = piece.substr(0, big == std::string_view::npos ? piece.size() : big + 3).find(littleEndian);
-            const std::size_t first = std::min(big, little);
-            if (first != std::string_view::npos) {
-                stream.LittleEndian = (first == little);
-                return start + static_cast<std::int64_t>(at + first) + 1;
+        const char* const data = window.data();
+        const std::size_t size = window.size();
+        std::size_t from = 2;  // a 2A byte before this begins no signature
+        while (from < size) {
+            const void* hit = std::memchr(data + from, 0x2A, size - from);
+            if (hit == nullptr) break;
+            const auto q = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+            // "MM" 00 2A begins 3 bytes before, "II" 2A 00 two bytes before:
+            // at the same 2A byte the big-endian one begins first.
+            if (q >= 3 && data[q - 3] == 'M' && data[q - 2] == 'M' && data[q - 1] == '\0') {
+                stream.LittleEndian = false;
+                return start + static_cast<std::int64_t>(q - 3) + 1;
             }
+            if (q + 1 < size && data[q - 2] == 'I' && data[q - 1] == 'I' && data[q + 1] == '\0') {
+                stream.LittleEndian = true;
+                return start + static_cast<std::int64_t>(q - 2) + 1;
+            }
+            from = q + 1;
         }
         return -1;
     }

@@ -94,8 +94,18 @@ void Dictionary::Set(std::string_view key, Value value) {
     entries_.emplace_back(std::string(key), std::move(value));
 }
 
-void Dictionary::SetAt(std::size_t index, Value value) {
-    entries_[index].second = std::move(value);
+void Dictionary::SetTextAt(std::size_t index, std::string_view text) {
+    Value& value = entries_[index].second;
+    if (auto* held = std::get_if<std::string>(&value)) {
+        held->assign(text);
+    } else {
+        value = std::string(text);
+    }
+    nextSet_ = index + 1;
+}
+
+void Dictionary::SetNumberAt(std::size_t index, double number) {
+    entries_[index].second = number;
     nextSet_ = index + 1;
 }
 

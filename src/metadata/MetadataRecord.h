@@ -21,9 +21,11 @@ public:
     // Replaces the value of an existing key in place (its position and
     // spelling stay), or appends a new entry.
     void Set(std::string_view key, Value value);
-    // Replaces the value of the entry at index (less than the entry count),
-    // its key kept: a store whose place is known needs no key search.
-    void SetAt(std::size_t index, Value value);
+    // Replace the value of the entry at index (less than the entry count),
+    // its key kept: a store whose place is known needs no key search. A text
+    // is copied into the text already there, whose memory serves again.
+    void SetTextAt(std::size_t index, std::string_view text);
+    void SetNumberAt(std::size_t index, double number);
 
     // Convenience reads: an absent key or the empty text reads as "" / 0.
     std::string Text(std::string_view key) const;
