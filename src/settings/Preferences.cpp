@@ -13,6 +13,14 @@
 
 #include "platform/PlatformServices.h"
 
+#if defined(Q_OS_UNIX)
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace velmora::preferences {
 
 namespace {
@@ -133,6 +141,37 @@ QByteArray PreferencesXml() {
     return document.toByteArray(-1);
 }
 
+// True when path names a regular file that holds exactly these bytes. Reads
+// at most one byte more than them, and never waits: a named pipe or a device
+// in the file's place is simply not the same.
+bool HoldsExactly(const QString& path, const QByteArray& bytes) {
+#if defined(Q_OS_UNIX)
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == bytes.size();
+    if (same) {
+        // One byte of room to see a file that grew since fstat.
+        QByteArray held(bytes.size() + 1, Qt::Uninitialized);
+        qsizetype got = 0;
+        while (got < held.size()) {
+            const ssize_t n = ::read(fd, held.data() + got, static_cast<std::size_t>(held.size() - got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += n;
+        }
+        same = got == bytes.size() && QByteArrayView(held.constData(), got) == bytes;
+    }
+    ::close(fd);
+    return same;
+#else
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() != bytes.size()) return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(bytes.size() + 1) == bytes;
+#endif
+}
+
 }  // namespace
 
 void AssignStartValues() {
@@ -174,6 +213,11 @@ void ReadPref() {
 void CreatePref() {
     const QString path = PreferencesFilePath();
     if (path.isEmpty()) return;
+    const QByteArray xml = PreferencesXml();
+    // A quit that changed nothing: the file already holds these settings, and
+    // stays as it is. Rewriting it would only make the program wait for the
+    // disc (the replace below syncs the new file before renaming it).
+    if (HoldsExactly(path, xml)) return;
     QDir().mkpath(QFileInfo(path).absolutePath());
 
     // Written beside the file, then renamed over it: a failed or interrupted
@@ -181,7 +225,6 @@ void CreatePref() {
     // Unbuffered, so that a short write (full disc, size limit) shows in
     // write() itself: QSaveFile's commit does not see errors of its buffer.
     QSaveFile file(path);
-    const QByteArray xml = PreferencesXml();
     const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
                          file.write(xml) == xml.size() && file.error() == QFileDevice::NoError;
     if (!written) file.cancelWriting();

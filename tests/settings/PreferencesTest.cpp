@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "RecordingPlatform.h"
@@ -352,6 +355,194 @@ TEST_F(PreferencesTest, AnUnwritableFolderShowsTheMessageAndKeepsTheOldFile) {
     QFile::setPermissions(configDir_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(log_.messages, QStringList{QStringLiteral("Error : Impossible to save preferences !!! (#2)")});
     EXPECT_EQ(ReadAll(FilePath()), old);
+}
+
+// The identity and the age of a file: a replace gives it a new inode, a write
+// in place a new modification time.
+struct FileStamp {
+    bool exists = false;
+    ino_t inode = 0;
+    time_t modified = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp Stamp(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return {};
+    return {true, info.st_ino, info.st_mtim.tv_sec};
+}
+
+// Dates the file back to 2001, so that any write to it shows in its time.
+void Backdate(const QString& path) {
+    const struct timeval times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimes(QFile::encodeName(path).constData(), times), 0);
+}
+
+// Runs work while no process may write a single byte to any file (the size
+// limit is 0 and its signal ignored: every write fails): a write that is
+// attempted fails and shows the message.
+void WithoutAnyWrite(const std::function<void()>& work) {
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*savedHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit none = saved;
+    none.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+    work();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+}
+
+TEST_F(PreferencesTest, AQuitThatChangedNothingLeavesTheFileUntouched) {
+    const std::vector<Settings> cases = {
+        {},
+        {false, false, true, true, QStringLiteral("http://www.example.com/photos/"), QStringLiteral("1,2,3,4")},
+        {true, true, false, false, QStringLiteral("http://a/?x=1&y=<2>"), QStringLiteral("10,20")},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string where = "settings " + std::to_string(i);
+        Set(cases[i]);
+        prefs::CreatePref();
+        const QByteArray content = ReadAll(FilePath());
+        Backdate(FilePath());
+        const FileStamp before = Stamp(FilePath());
+        ASSERT_TRUE(before.exists) << where;
+
+        // The start reads it, the quit writes the same settings back.
+        prefs::AssignStartValues();
+        prefs::ReadPref();
+        WithoutAnyWrite([] { prefs::CreatePref(); });
+
+        EXPECT_TRUE(log_.messages.isEmpty()) << where << ": a write was attempted";
+        EXPECT_EQ(Stamp(FilePath()), before) << where << ": the file was replaced or written";
+        EXPECT_EQ(ReadAll(FilePath()), content) << where;
+        EXPECT_EQ(QDir(configDir_).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList{QStringLiteral("Velmora.plist")})
+            << where;
+    }
+    EXPECT_EQ(log_.beeps, 0);
+}
+
+// Anything but the exact text of the settings is replaced, atomically: the
+// new text goes to a new file renamed into place, so that another name of
+// the old file (a hard link elsewhere) keeps the old text whole.
+TEST_F(PreferencesTest, AFileThatDiffersInAnyByteIsReplacedAtomically) {
+    prefs::CreatePref();
+    const QByteArray current = ReadAll(FilePath());
+    ASSERT_GT(current.size(), 40);
+    const qsizetype yes = current.indexOf("<AutoCut>yes<");
+    ASSERT_GT(yes, 0);
+    QByteArray oneByteOff = current;
+    oneByteOff[yes + 9] = 'Y';  // "Yes" reads as yes too, and is the same length
+    const std::vector<std::pair<const char*, QByteArray>> cases = {
+        {"one byte differs", oneByteOff},
+        {"one byte more", current + "\n"},
+        {"one byte less", current.left(current.size() - 1)},
+        {"without the declaration", BehindDeclaration(current)},
+        {"empty", QByteArray()},
+        {"not XML", QByteArray(current.size(), 'x')},
+    };
+    const QString otherName = home_.filePath(QStringLiteral("other-name"));
+    for (const auto& [name, old] : cases) {
+        WritePrefs(old);
+        Backdate(FilePath());
+        QFile::remove(otherName);
+        ASSERT_EQ(::link(QFile::encodeName(FilePath()).constData(), QFile::encodeName(otherName).constData()), 0)
+            << name;
+        const FileStamp before = Stamp(FilePath());
+
+        prefs::AssignStartValues();
+        prefs::CreatePref();
+
+        EXPECT_EQ(ReadAll(FilePath()), current) << name;
+        const FileStamp after = Stamp(FilePath());
+        EXPECT_NE(after.inode, before.inode) << name << ": written in place";
+        EXPECT_NE(after.modified, before.modified) << name;
+        EXPECT_EQ(ReadAll(otherName), old) << name << ": the old file was changed";
+        EXPECT_EQ(QDir(configDir_).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList{QStringLiteral("Velmora.plist")})
+            << name;
+    }
+    EXPECT_TRUE(log_.messages.isEmpty());
+}
+
+TEST_F(PreferencesTest, AChangedSettingIsWrittenAtQuit) {
+    prefs::CreatePref();
+    const FileStamp first = Stamp(FilePath());
+    Backdate(FilePath());
+    const FileStamp before = Stamp(FilePath());
+    ASSERT_NE(first, before);
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"BBcode", [] { prefs::g_ButtBBcode = false; }},
+        {"AutoCut", [] { prefs::g_ButtAutoCut = false; }},
+        {"AutoQuit", [] { prefs::g_autoQuit = true; }},
+        {"URLstate", [] { prefs::g_ButtURL = true; }},
+        {"URLimage", [] { prefs::g_URLimage = QStringLiteral("http://x/"); }},
+        {"windPos", [] { prefs::g_windPos = QStringLiteral("24,48,0,1"); }},
+    };
+    for (const auto& [name, change] : changes) {
+        prefs::g_ButtURL = false;
+        prefs::AssignStartValues();
+        prefs::CreatePref();  // back to the start values
+        const QByteArray start = ReadAll(FilePath());
+        Backdate(FilePath());
+        const FileStamp unchanged = Stamp(FilePath());
+
+        change();
+        prefs::CreatePref();
+        EXPECT_NE(ReadAll(FilePath()), start) << name;
+        EXPECT_NE(Stamp(FilePath()), unchanged) << name;
+        // And it reads back as changed.
+        const Settings written = Current();
+        prefs::AssignStartValues();
+        prefs::g_ButtURL = !written.url;
+        prefs::ReadPref();
+        ExpectSettings(written, name);
+    }
+    EXPECT_TRUE(log_.messages.isEmpty());
+}
+
+// With the settings stored as they are, there is nothing to save, so nothing
+// can fail to be saved: no message, even where no file may be written.
+TEST_F(PreferencesTest, AnUnchangedFileInAnUnwritableFolderNeedsNoMessage) {
+    if (geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind root";
+    prefs::CreatePref();
+    const QByteArray content = ReadAll(FilePath());
+    ASSERT_TRUE(QFile::setPermissions(configDir_, QFile::ReadOwner | QFile::ExeOwner));
+    prefs::CreatePref();
+    EXPECT_TRUE(log_.messages.isEmpty());
+    // A change cannot be stored there, and says so.
+    prefs::g_ButtBBcode = false;
+    prefs::CreatePref();
+    QFile::setPermissions(configDir_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(log_.messages, QStringList{QStringLiteral("Error : Impossible to save preferences !!! (#2)")});
+    EXPECT_EQ(ReadAll(FilePath()), content);
+}
+
+// Special files in the file's place are not taken for the settings, and the
+// quit neither waits on them nor keeps them.
+TEST_F(PreferencesTest, ASpecialFileInThePlaceOfTheFileIsReplaced) {
+    prefs::CreatePref();
+    const QByteArray current = ReadAll(FilePath());
+    const QString target = home_.filePath(QStringLiteral("target"));
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(FilePath()).constData(), 0600), 0); }},
+        {"a dangling link",
+         [&] { ASSERT_TRUE(QFile::link(home_.filePath(QStringLiteral("nothing-here")), FilePath())); }},
+        {"a link to a file that holds the settings", [&] {
+             WriteAll(target, current);
+             ASSERT_TRUE(QFile::link(target, FilePath()));
+         }},
+    };
+    for (const auto& [name, make] : cases) {
+        QFile::remove(FilePath());
+        QFile::remove(target);
+        make();
+        prefs::CreatePref();
+        // A pipe opened for reading would wait for a writer: it got here.
+        EXPECT_EQ(ReadAll(FilePath()), current) << name;
+    }
+    EXPECT_TRUE(log_.messages.isEmpty());
 }
 
 }  // namespace
