@@ -145,6 +145,7 @@ constexpr std::uint16_t kTypeLong = 4;
 constexpr std::size_t kTextBytes100 = 100;
 constexpr std::size_t kTextBytes20 = 20;
 constexpr std::int64_t kHeaderSearchBytes = 65536;
+constexpr std::size_t kKeptTextCapacity = 4096;
 
 // Directory entries handled in one read, both walks together: room for two
 // full directories and then some, so that pointers nested in a big file
@@ -313,10 +314,18 @@ private:
             }
             const TagRule* rule = FindRule(table, entry.tag);
             if (rule == nullptr) continue;
-            held = {};  // the value's reads may replace what the stream holds
+            // A value read from elsewhere in the stream may replace what it
+            // holds; the other rules take the entry alone (texts are read
+            // once the walks are over).
+            if (ReadsStream(rule->rule)) held = {};
             Apply(*rule, entry);
             if (rule->endsWalk) return;
         }
+    }
+
+    static constexpr bool ReadsStream(Rule rule) {
+        return rule == Rule::Rational || rule == Rule::ApexTime || rule == Rule::ApexAperture ||
+               rule == Rule::ExifPointer;
     }
 
     std::int64_t At(std::uint32_t offset) const { return base_ + static_cast<std::int64_t>(offset); }
@@ -398,20 +407,23 @@ private:
     std::int64_t lastExif_ = -1;  // where the last EXIF walk began
 };
 
-std::string Materialize(BinaryStream& stream, const TextSource& source) {
+// The text's bytes, copied into out (whose memory serves again).
+void Materialize(BinaryStream& stream, const TextSource& source, std::string& out) {
     switch (source.kind) {
         case TextSource::Kind::Absent:
-            return {};
+            out.clear();
+            return;
         case TextSource::Kind::Inline:
-            return source.bytes;
+            out.assign(source.bytes);
+            return;
         case TextSource::Kind::Stream: {
             stream.SetPosition(source.position);
-            std::string bytes = stream.Read(source.length);
-            if (source.cutAtNul) bytes.resize(UpToNul(bytes).size());
-            return bytes;
+            const std::string_view bytes = stream.ReadView(source.length);
+            out.assign(source.cutAtNul ? UpToNul(bytes) : bytes);
+            return;
         }
     }
-    return {};
+    out.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -456,9 +468,11 @@ Located Locate(const FileRef& file, std::unique_ptr<BinaryStream> own) {
 // The texts of a walked file, read from the stream while it is still open.
 using Texts = std::array<std::string, kTextSlots>;
 
-Texts ReadTexts(BinaryStream& stream, Work& work) {
-    Texts texts;
-    for (std::size_t i = 0; i < kTextSlots; ++i) texts[i] = Materialize(stream, work.texts[i]);
+// The texts land in strings kept from one read to the next, so that a read
+// allocates no text of its own.
+Texts& ReadTexts(BinaryStream& stream, Work& work) {
+    thread_local Texts texts;
+    for (std::size_t i = 0; i < kTextSlots; ++i) Materialize(stream, work.texts[i], texts[i]);
     return texts;
 }
 
@@ -555,9 +569,13 @@ Outcome ReadFile(const FileRef& file, std::unique_ptr<BinaryStream> own, Diction
         stream.Close();
         return Outcome::NoExif;
     }
-    Texts texts = ReadTexts(stream, work);
+    Texts& texts = ReadTexts(stream, work);
     stream.Close();
     StoreValues(record, work, texts);
+    // A huge text (a software name of megabytes) is not kept for later reads.
+    for (std::string& text : texts) {
+        if (text.capacity() > kKeptTextCapacity) std::string().swap(text);
+    }
     return Outcome::Read;
 }
 
