@@ -35,16 +35,18 @@ using NativeString = std::filesystem::path::string_type;
 // "._NAME" beside NAME; a name given with a trailing separator names the
 // folder before it. Built on the path's own text, without parsing it into
 // components: this runs for every read.
-NativeString CompanionPath(const std::filesystem::path& path) {
+// Written into a string of the calling thread kept from one read to the
+// next; empty when the path names no item.
+const NativeString& CompanionPath(const std::filesystem::path& path) {
     using String = NativeString;
+    thread_local String companion;
+    companion.clear();
     const String& full = path.native();
     std::size_t end = full.size();
     while (end > 0 && IsSeparator(full[end - 1])) --end;
-    if (end == 0) return {};
+    if (end == 0) return companion;
     std::size_t start = end;
     while (start > 0 && !IsSeparator(full[start - 1])) --start;
-    String companion;
-    companion.reserve(end + 2);
     companion.append(full, 0, start);
     companion.push_back(static_cast<String::value_type>('.'));
     companion.push_back(static_cast<String::value_type>('_'));
@@ -78,7 +80,8 @@ namespace {
 // when given, tells that the companion is known to be missing, and learns it.
 std::string CompanionEntry(const std::filesystem::path& path, std::uint32_t wantedId, bool* absent) {
     if (absent != nullptr && *absent) return {};
-    const auto companion = CompanionPath(path);
+    // Valid until the next look-up on this thread, which nothing below makes.
+    const NativeString& companion = CompanionPath(path);
     if (companion.empty()) return {};
     // Most files have no companion: asking whether it exists costs less
     // than a failed open.
@@ -136,9 +139,9 @@ AppleDouble FinderInfoOf(const std::filesystem::path& path, bool* absent) {
 bool BeginsWithBookmark(BinaryStream& stream) {
     const auto saved = stream.Position();
     stream.SetPosition(0);
-    const std::string head = stream.Read(static_cast<std::int64_t>(kBookmarkSignature.size()));
+    const bool bookmark = stream.ReadView(static_cast<std::int64_t>(kBookmarkSignature.size())) == kBookmarkSignature;
     stream.SetPosition(saved);
-    return head == kBookmarkSignature;
+    return bookmark;
 }
 
 }  // namespace
