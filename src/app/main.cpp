@@ -6,7 +6,6 @@
 #include <QIcon>
 #include <QFile>
 #include <QImage>
-#include <QLocalSocket>
 #include <QPixmap>
 #include <QStringList>
 #include <QTimer>
@@ -46,16 +45,6 @@ QIcon ProgramIcon() {
     return QIcon(QPixmap::fromImage(image.copy()));
 }
 
-// True when a program answers on the hand-over socket.
-bool AnotherProgramRuns(const QString& socketPath) {
-    if (socketPath.isEmpty()) return false;
-    QLocalSocket probe;
-    probe.connectToServer(socketPath);
-    const bool answered = probe.waitForConnected(500);
-    probe.abort();
-    return answered;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,7 +62,7 @@ int main(int argc, char** argv) {
     // One program per user session: a later start hands its files over.
     platform::SingleInstance instance;
     if (platform::SingleInstance::HandOverToRunning(files, instance.SocketPath())) return 0;
-    if (!instance.Listen() && AnotherProgramRuns(instance.SocketPath())) {
+    if (!instance.Listen() && platform::SingleInstance::AnotherListens(instance.SocketPath())) {
         // A start without files while the program runs: the running one
         // stays the only one.
         return 0;

@@ -10,10 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
-
-class QLocalServer;
-class QLocalSocket;
 
 namespace velmora::platform {
 
@@ -40,6 +38,10 @@ public:
     static bool HandOverToRunning(const QStringList& absolutePaths,
                                   const QString& socketPath = DefaultInstanceSocketPath());
 
+    // True when a program answers on socketPath: another start that listens
+    // there. False at once when nobody does.
+    static bool AnotherListens(const QString& socketPath = DefaultInstanceSocketPath());
+
     // Starts listening for later starts. False when another program already
     // listens there or the socket cannot be made; a socket left behind by a
     // program that ended is replaced.
@@ -59,12 +61,12 @@ signals:
     void filesArrived(const QStringList& absolutePaths);
 
 private:
-    void AcceptClients();
-    void ReadFrom(QLocalSocket* client);
+    // The listening end and its clients, one kind per system: plain local
+    // sockets on POSIX systems, Qt's local server (a named pipe) on Windows.
+    class Channel;
 
     QString socketPath_;
-    QLocalServer* server_ = nullptr;
-    int clients_ = 0;
+    std::unique_ptr<Channel> channel_;
 };
 
 }  // namespace velmora::platform
