@@ -1,6 +1,8 @@
 #include "metadata/MetadataRecord.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -61,12 +63,37 @@ constexpr std::array<std::string_view, 34> kRecordKeys = {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A key's length and its first and last letters in lower case, in one
+// number: two keys that are the same but for case have the same print.
+constexpr std::uint32_t KeyPrint(std::string_view key) {
+    if (key.empty()) return 0;
+    const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(key.size(), 0xFFFF));
+    return length << 16 | static_cast<std::uint32_t>(static_cast<unsigned char>(LowerAscii(key.front()))) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(LowerAscii(key.back())));
+}
+
+constexpr auto kRecordKeyPrints = [] {
+    std::array<std::uint32_t, kRecordKeys.size()> prints{};
+    for (std::size_t i = 0; i < kRecordKeys.size(); ++i) prints[i] = KeyPrint(kRecordKeys[i]);
+    return prints;
+}();
+
 }  // namespace
 
 bool Dictionary::HasKey(std::string_view key) const { return Lookup(key) != nullptr; }
 
 std::size_t Dictionary::Find(std::string_view key) const {
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
+    std::size_t from = 0;
+    if (recordKeys_ && entries_.size() >= kRecordKeys.size()) {
+        // The first entries are the record's keys, whose prints are known:
+        // only a key with the same print can be the one asked for.
+        const std::uint32_t print = KeyPrint(key);
+        for (std::size_t i = 0; i < kRecordKeys.size(); ++i) {
+            if (kRecordKeyPrints[i] == print && SameKey(entries_[i].first, key)) return i;
+        }
+        from = kRecordKeys.size();
+    }
+    for (std::size_t i = from; i < entries_.size(); ++i) {
         if (SameKey(entries_[i].first, key)) return i;
     }
     return entries_.size();

@@ -49,6 +49,16 @@ void AppendJsonNumber(std::string& out, double value) {
         out += "null";
         return;
     }
+    // Whole numbers below 10,000 (most of a record: 0, 72, 100, 3888) are
+    // written as their digits, as the shortest form writes them; 10,000 and
+    // more may come out shorter with an exponent ("1e+05") and take the
+    // general way, as do -0 and every fraction.
+    if (value > -10000.0 && value < 10000.0 && value == std::trunc(value) && !(value == 0 && std::signbit(value))) {
+        char digits[8];
+        const auto whole = std::to_chars(digits, digits + sizeof digits, static_cast<int>(value));
+        out.append(digits, whole.ptr);
+        return;
+    }
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     if (result.ec != std::errc()) {
