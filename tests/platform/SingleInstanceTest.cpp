@@ -11,9 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <functional>
+#include <set>
 #include <thread>
+#include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -205,5 +211,172 @@ TEST(SingleInstancePath, LiesInAFolderOnlyTheUserMayEnter) {
     if (wasSet) qputenv("XDG_RUNTIME_DIR", saved);
     else qunsetenv("XDG_RUNTIME_DIR");
 }
+
+// A connection as a stranger makes it, with the system's calls only; -1 when
+// the socket does not let it in (at once: the socket does not wait).
+int RawConnect(const QString& socketPath, bool blocking = true) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    if (!blocking) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(socketPath);
+    std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True when the other end has closed the connection (nothing more to read).
+bool ClosedByServer(int fd) {
+    pollfd watched{fd, POLLIN, 0};
+    if (::poll(&watched, 1, 0) <= 0) return false;
+    char byte = 0;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+void Serve(int rounds) {
+    for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+TEST_F(SingleInstanceTest, AnotherListensOnlyWhileAProgramListens) {
+    EXPECT_FALSE(SingleInstance::AnotherListens(path_));
+    EXPECT_FALSE(SingleInstance::AnotherListens(QString()));
+    {
+        SingleInstance running(path_);
+        ASSERT_TRUE(running.Listen());
+        EXPECT_TRUE(SingleInstance::AnotherListens(path_));
+        Serve(5);
+    }
+    // The program that ended took its socket file with it.
+    EXPECT_FALSE(QFile::exists(path_));
+    EXPECT_FALSE(SingleInstance::AnotherListens(path_));
+    // A place that no socket address can hold is refused on both sides.
+    const QString tooLong = dir_.filePath(QString(200, QLatin1Char('s')));
+    SingleInstance nowhere(tooLong);
+    EXPECT_FALSE(nowhere.Listen());
+    EXPECT_FALSE(SingleInstance::HandOverToRunning({QStringLiteral("/a.jpg")}, tooLong));
+}
+
+// A running program whose queue of connections is full, because it is busy
+// and has not taken them yet, still runs: a later start must not take its
+// place (nor remove its socket), and the program gets later hand-overs.
+TEST_F(SingleInstanceTest, ABusyProgramKeepsItsChannel) {
+    SingleInstance running(path_);
+    ASSERT_TRUE(running.Listen());
+    QSignalSpy arrived(&running, &SingleInstance::filesArrived);
+    std::vector<int> queued;
+    for (int i = 0; i < 200; ++i) {
+        const int fd = RawConnect(path_, false);
+        if (fd < 0) break;
+        queued.push_back(fd);
+    }
+    ASSERT_LT(queued.size(), 200u) << "the queue never filled";
+
+    SingleInstance later(path_);
+    EXPECT_FALSE(later.Listen());
+    EXPECT_FALSE(SingleInstance::HandOverToRunning({QStringLiteral("/while-busy.jpg")}, path_));
+    for (const int fd : queued) ::close(fd);
+    Serve(10);
+
+    bool handed = false;
+    WhileServing([&] { handed = SingleInstance::HandOverToRunning({QStringLiteral("/after.jpg")}, path_); });
+    EXPECT_TRUE(handed);
+    ASSERT_EQ(arrived.count(), 1);
+    EXPECT_EQ(arrived.at(0).at(0).toStringList(), QStringList{QStringLiteral("/after.jpg")});
+}
+
+// At most kMaxClients connections are served at a time; one that does not
+// send its whole message in time is dropped, which frees its place.
+TEST_F(SingleInstanceTest, DawdlersAreDroppedAndTheirNumberIsBounded) {
+    SingleInstance running(path_);
+    ASSERT_TRUE(running.Listen());
+    QSignalSpy arrived(&running, &SingleInstance::filesArrived);
+    std::vector<int> dawdlers;
+    for (int i = 0; i < SingleInstance::kMaxClients; ++i) {
+        const int fd = RawConnect(path_);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::send(fd, "VELMORA-OPEN/1\n/half", 20, MSG_NOSIGNAL), 20);
+        dawdlers.push_back(fd);
+    }
+    Serve(10);
+    for (const int fd : dawdlers) EXPECT_FALSE(ClosedByServer(fd)) << "dropped before its time";
+
+    // One more is turned away at once, hand-over or not.
+    const int extra = RawConnect(path_);
+    ASSERT_GE(extra, 0);
+    QDeadlineTimer guard(2000);
+    while (!ClosedByServer(extra) && !guard.hasExpired()) Serve(1);
+    EXPECT_TRUE(ClosedByServer(extra));
+    ::close(extra);
+    bool handed = true;
+    WhileServing([&] { handed = SingleInstance::HandOverToRunning({QStringLiteral("/crowded.jpg")}, path_); });
+    EXPECT_FALSE(handed);
+
+    // The dawdlers' time runs out.
+    guard.setRemainingTime(20000);
+    std::set<int> open(dawdlers.begin(), dawdlers.end());
+    while (!open.empty() && !guard.hasExpired()) {
+        Serve(5);
+        for (auto it = open.begin(); it != open.end();) it = ClosedByServer(*it) ? open.erase(it) : std::next(it);
+    }
+    EXPECT_TRUE(open.empty()) << open.size() << " dawdlers still connected";
+    for (const int fd : dawdlers) ::close(fd);
+
+    WhileServing([&] { handed = SingleInstance::HandOverToRunning({QStringLiteral("/room.jpg")}, path_); });
+    EXPECT_TRUE(handed);
+    ASSERT_EQ(arrived.count(), 1);
+    EXPECT_EQ(arrived.at(0).at(0).toStringList(), QStringList{QStringLiteral("/room.jpg")});
+}
+
+// A program that ends removes its socket file only while it is its own.
+TEST_F(SingleInstanceTest, AnEndingProgramLeavesAnotherProgramsSocketAlone) {
+    auto first = std::make_unique<SingleInstance>(path_);
+    ASSERT_TRUE(first->Listen());
+    // Its file removed by hand, and a new program listening there.
+    ASSERT_TRUE(QFile::remove(path_));
+    SingleInstance second(path_);
+    ASSERT_TRUE(second.Listen());
+    first.reset();
+    EXPECT_TRUE(QFile::exists(path_));
+    QSignalSpy arrived(&second, &SingleInstance::filesArrived);
+    bool handed = false;
+    WhileServing([&] { handed = SingleInstance::HandOverToRunning({QStringLiteral("/second.jpg")}, path_); });
+    EXPECT_TRUE(handed);
+    EXPECT_EQ(arrived.count(), 1);
+}
+
+#if defined(__linux__)
+// The socket descriptors of the hand-over.
+std::set<int> SocketDescriptors() {
+    std::set<int> sockets;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& entry : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFile::symLinkTarget(fds.filePath(entry)).contains(QStringLiteral("socket:"))) sockets.insert(entry.toInt());
+    }
+    return sockets;
+}
+
+// The programs that the running program starts (scripts, the clipboard
+// keeper) do not inherit the listening socket nor its clients.
+TEST_F(SingleInstanceTest, StartedProgramsInheritNoSocket) {
+    const std::set<int> before = SocketDescriptors();
+    SingleInstance running(path_);
+    ASSERT_TRUE(running.Listen());
+    const int client = RawConnect(path_);
+    ASSERT_GE(client, 0);
+    Serve(10);
+    int checked = 0;
+    for (const int fd : SocketDescriptors()) {
+        if (before.count(fd) != 0 || fd == client) continue;
+        EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << "descriptor " << fd;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 2);  // the listening socket and the accepted client
+    ::close(client);
+}
+#endif
 
 }  // namespace
