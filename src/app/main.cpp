@@ -12,6 +12,7 @@
 
 #include <velmora/Version.h>
 
+#include "platform/PlatformServices.h"
 #include "platform/SingleInstance.h"
 #include "ui/App.h"
 #include "ui/FileTypes.h"
@@ -50,6 +51,7 @@ QIcon ProgramIcon() {
 int main(int argc, char** argv) {
     using namespace velmora;
 
+    platform::PrepareProcess();
     ui::FileTypes::Setup();
 
     ui::App app(argc, argv);

@@ -48,6 +48,11 @@ public:
     virtual void KeepClipboardAfterExit() = 0;
 };
 
+// Called once by the program's entry, before the application object exists:
+// sets up the process for the desktop system (on Linux: no session bus is
+// started on the program's behalf when the session has none).
+void PrepareProcess();
+
 // The services in use: the real ones for this system unless a test set others.
 PlatformServices& Platform();
 // Replaces the services (tests); nullptr restores the real ones.

@@ -104,10 +104,25 @@ class Desktop:
         self.env = dict(os.environ)
         for key in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM", "SESSION_MANAGER"):
             self.env.pop(key, None)
+        # A stand-in dbus-launch notes every attempt to start a session bus
+        # for the program: a session without a bus must stay without one.
+        fake_bin = os.path.join(root, "bin")
+        os.makedirs(fake_bin)
+        self.bus_launches = os.path.join(root, "bus-launches")
+        launcher = os.path.join(fake_bin, "dbus-launch")
+        with open(launcher, "w") as out:
+            out.write('#!/bin/sh\necho "$@" >> "%s"\nexit 1\n' % self.bus_launches)
+        os.chmod(launcher, 0o755)
+        self.env["PATH"] = fake_bin + os.pathsep + self.env.get("PATH", "")
         self.env.update({"DISPLAY": self.display, "HOME": self.home, "XDG_CONFIG_HOME": self.config,
                          "XDG_RUNTIME_DIR": self.runtime, "QT_QPA_PLATFORM": "xcb",
                          "XDG_SESSION_TYPE": "x11"})
         self.processes = []
+
+    def check_no_bus_launched(self):
+        if os.path.exists(self.bus_launches):
+            with open(self.bus_launches) as source:
+                raise Failure("the program tried to launch a session bus: " + source.read())
 
     def picture(self, name):
         path = os.path.join(self.home, name)
@@ -233,6 +248,7 @@ def scenario_normal(desk, program):
     close_main_window(desk, process)
     if desk.prefs() != DECLARATION_FREE_FIRST_START:
         raise Failure("preferences file after the first run:\n" + desk.prefs())
+    desk.check_no_bus_launched()
 
 
 def scenario_quick(desk, program):
@@ -250,6 +266,7 @@ def scenario_quick(desk, program):
         raise Failure("clipboard after the end: %r" % desk.clipboard())
     if "<AutoQuit>yes</AutoQuit>" not in desk.prefs():
         raise Failure("preferences file after the quick run:\n" + desk.prefs())
+    desk.check_no_bus_launched()
 
 
 def scenario_second(desk, program):
