@@ -64,7 +64,7 @@ status=0
 for target in "${targets[@]}"; do
   seed "$target"
   artifacts=$root/$build/artifacts/$target
-  work=$root/$build/work/$target
+  work=$root/$build/runs/$target
   mkdir -p "$artifacts" "$work"
   rm -f "$work"/fuzz-*.log
   options=(-max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -print_final_stats=1

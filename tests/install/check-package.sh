@@ -66,15 +66,15 @@ dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v -E '^\./(usr/?.*)?$' >"$scratc
 [[ ! -s "$scratch/outside" ]] || fail "the package holds files outside /usr: $(cat "$scratch/outside")"
 
 # The programs in the package are stripped and run from their place.
-mkdir "$scratch/root"
-dpkg-deb -x "$deb" "$scratch/root"
+mkdir "$scratch/unpacked"
+dpkg-deb -x "$deb" "$scratch/unpacked"
 for b in $VELMORA_BINARIES; do
-  f="$scratch/root/usr/bin/$b"
+  f="$scratch/unpacked/usr/bin/$b"
   [[ -x "$f" ]] || { fail "usr/bin/$b is not in the package as a program"; continue; }
   [[ "$(file -b "$f")" == *", stripped"* ]] || fail "usr/bin/$b is not stripped: $(file -b "$f")"
 done
 if has_binary velmora-caption; then
-  "$scratch/root/usr/bin/velmora-caption" --version >/dev/null 2>&1 ||
+  "$scratch/unpacked/usr/bin/velmora-caption" --version >/dev/null 2>&1 ||
     fail "the packaged velmora-caption does not run"
 fi
 
