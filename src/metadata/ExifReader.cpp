@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "metadata/BinaryStream.h"
+#include "metadata/AsciiText.h"
 #include "metadata/FileRef.h"
 #include "metadata/FileType.h"
 #include "metadata/Formatters.h"
@@ -180,16 +181,6 @@ struct Work {
 // ---------------------------------------------------------------------------
 // Small helpers
 // ---------------------------------------------------------------------------
-
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
-}
 
 std::string_view UpToNul(std::string_view bytes) {
     return bytes.substr(0, std::min(bytes.find('\0'), bytes.size()));

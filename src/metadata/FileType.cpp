@@ -3,33 +3,13 @@
 #include <array>
 #include <cstdint>
 
+#include "metadata/AsciiText.h"
 #include "metadata/BinaryStream.h"
 #include "metadata/FileRef.h"
 
 namespace velmora::metadata {
 
 namespace {
-
-constexpr char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Whole-text comparison; ASCII letters ignore case, every other byte
-// (those above 127 included) compares exactly.
-bool SameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    }
-    return true;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // The signed 16-bit value at position 0 in the stream's byte order, or
 // nothing when the stream holds fewer than 2 bytes.
@@ -53,8 +33,8 @@ std::string ReadAt(BinaryStream& stream, std::int64_t position, std::int64_t n) 
 // "CT" gives "..CT", "LW" gives "LINE", anything else nothing.
 std::string MarkAt(BinaryStream& stream, std::int64_t position) {
     const std::string mark = ReadAt(stream, position, 2);
-    if (SameText(mark, "CT")) return "..CT";
-    if (SameText(mark, "LW")) return "LINE";
+    if (EqualsIgnoringCase(mark, "CT")) return "..CT";
+    if (EqualsIgnoringCase(mark, "LW")) return "LINE";
     return {};
 }
 
@@ -70,8 +50,8 @@ constexpr std::string_view kPict{"\x00\x11\x02\xFF\x0C\x00", 6};
 std::string SignatureType(BinaryStream& stream) {
     stream.LittleEndian = false;
     const std::string head4 = ReadAt(stream, 0, 4);
-    if (SameText(head4, kTiffBig)) return "TIFF";
-    if (SameText(head4, kTiffLittle)) return "TIFF";
+    if (EqualsIgnoringCase(head4, kTiffBig)) return "TIFF";
+    if (EqualsIgnoringCase(head4, kTiffLittle)) return "TIFF";
 
     std::int16_t first = 0;
     if (ReadShortAtStart(stream, first)) {
@@ -79,22 +59,22 @@ std::string SignatureType(BinaryStream& stream) {
         if (first == 474) return "SGI ";
         if (first == 16973) return "BMP ";
     }
-    if (SameText(head4, kPng)) return "PNG ";
+    if (EqualsIgnoringCase(head4, kPng)) return "PNG ";
 
     // The trailer of a version-2 Targa file; a file shorter than the
     // trailer has none.
     const std::int64_t length = stream.Length();
-    if (length >= 18 && SameText(ReadAt(stream, length - 18, 16), "TRUEVISION-XFILE")) return "TPIC";
+    if (length >= 18 && EqualsIgnoringCase(ReadAt(stream, length - 18, 16), "TRUEVISION-XFILE")) return "TPIC";
 
-    if (SameText(head4, "8BPS")) return "8BPS";
+    if (EqualsIgnoringCase(head4, "8BPS")) return "8BPS";
     const std::string head5 = ReadAt(stream, 0, 5);
-    if (SameText(head5, "GIF87") || SameText(head5, "GIF89")) return "GIFf";
-    if (SameText(ReadAt(stream, 0, 10), "%!PS-Adobe")) return "EPSF";
-    if (SameText(head4, kDosEps)) return "EPSF";
+    if (EqualsIgnoringCase(head5, "GIF87") || EqualsIgnoringCase(head5, "GIF89")) return "GIFf";
+    if (EqualsIgnoringCase(ReadAt(stream, 0, 10), "%!PS-Adobe")) return "EPSF";
+    if (EqualsIgnoringCase(head4, kDosEps)) return "EPSF";
     if (auto mark = MarkAt(stream, 80); !mark.empty()) return mark;
     if (auto mark = MarkAt(stream, 1162); !mark.empty()) return mark;
-    if (SameText(ReadAt(stream, 0, 12), kJpeg2000)) return "jp2k";
-    if (SameText(ReadAt(stream, 522, 6), kPict)) return "PICT";
+    if (EqualsIgnoringCase(ReadAt(stream, 0, 12), kJpeg2000)) return "jp2k";
+    if (EqualsIgnoringCase(ReadAt(stream, 522, 6), kPict)) return "PICT";
 
     stream.LittleEndian = true;
     std::int16_t pcx = 0;
@@ -109,9 +89,9 @@ std::string NameType(const FileRef& file) {
     const std::string name = file.Name();
     if (name.size() >= 4) {
         const std::string_view ext = std::string_view(name).substr(name.size() - 4);
-        if (SameText(ext, ".TGA")) return "TPIC";
-        if (SameText(ext, ".MAC")) return "PTNG";
-        if (SameText(ext, ".PIX")) return "APIX";
+        if (EqualsIgnoringCase(ext, ".TGA")) return "TPIC";
+        if (EqualsIgnoringCase(ext, ".MAC")) return "PTNG";
+        if (EqualsIgnoringCase(ext, ".PIX")) return "APIX";
     }
     return file.MacType();
 }

@@ -7,13 +7,11 @@
 #include <cmath>
 #include <system_error>
 
+#include "metadata/AsciiText.h"
+
 namespace velmora::metadata {
 
 namespace {
-
-constexpr char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool SameKey(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "metadata/BinaryStream.h"
+#include "metadata/AsciiText.h"
 #include "metadata/FileRef.h"
 #include "metadata/FileType.h"
 #include "metadata/ResourceFork.h"
@@ -18,30 +19,13 @@ constexpr std::int64_t kWindowSize = 65536;
 constexpr std::int64_t kBlockWithoutEnd = 50000;
 constexpr std::uint16_t kExifResourceId = 1058;
 
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
-}
-
 // 1-based place of the first occurrence of needle in text, letters compared
 // without regard to case; 0 when it does not occur.
 std::int64_t FindIgnoringCase(std::string_view text, std::string_view needle) {
     const auto it = std::search(text.begin(), text.end(), needle.begin(), needle.end(),
-                                [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+                                [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
     if (it == text.end()) return 0;
     return static_cast<std::int64_t>(it - text.begin()) + 1;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 // The value of the hexadecimal digits at the start of a field of `width`
