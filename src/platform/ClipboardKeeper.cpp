@@ -45,15 +45,15 @@ KeeperPlan ChooseClipboardKeeper(const QString& platformName, bool managerRuns, 
     return plan;
 }
 
-bool StartKeeper(const KeeperPlan& plan, const QString& text) {
-    if (plan.how != ClipboardHandOver::Keeper || plan.program.isEmpty()) return false;
+qint64 StartKeeper(const KeeperPlan& plan, const QString& text) {
+    if (plan.how != ClipboardHandOver::Keeper || plan.program.isEmpty()) return 0;
     // The text goes through a private temporary file that becomes the
     // keeper's standard input; the file is removed once the keeper holds it
     // open.
     QTemporaryFile input;
-    if (!input.open()) return false;
+    if (!input.open()) return 0;
     const QByteArray bytes = text.toUtf8();
-    if (input.write(bytes) != bytes.size() || !input.flush()) return false;
+    if (input.write(bytes) != bytes.size() || !input.flush()) return 0;
 
     QProcess keeper;
     keeper.setProgram(plan.program);
@@ -69,7 +69,9 @@ bool StartKeeper(const KeeperPlan& plan, const QString& text) {
         }
         keeper.setProcessEnvironment(environment);
     }
-    return keeper.startDetached();
+    qint64 pid = 0;
+    if (!keeper.startDetached(&pid)) return 0;
+    return pid;
 }
 
 QString OwnKeeperPath() {

@@ -35,8 +35,9 @@ KeeperPlan ChooseClipboardKeeper(const QString& platformName, bool managerRuns, 
                                  const QString& ownKeeper);
 
 // Starts the keeper detached from the program, the text on its standard
-// input (never on its command line). True when it started.
-bool StartKeeper(const KeeperPlan& plan, const QString& text);
+// input (never on its command line). The keeper's process id, 0 when it did
+// not start.
+qint64 StartKeeper(const KeeperPlan& plan, const QString& text);
 
 // The program's own keeper: beside the program, else where the build left
 // it; empty when neither exists.

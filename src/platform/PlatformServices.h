@@ -45,6 +45,7 @@ public:
     virtual QString ClipboardText() = 0;
     // Called just before the program quits after a cut: the clipboard must
     // outlive the program (handed to a clipboard manager or a keeper process).
+    // Returns once a keeper has taken the clipboard over (bounded).
     virtual void KeepClipboardAfterExit() = 0;
 };
 

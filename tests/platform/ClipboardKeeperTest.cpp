@@ -90,16 +90,16 @@ TEST(ClipboardKeeper, TheKeeperReadsTheTextOnItsStandardInput) {
                       QStringLiteral("keeper"), out};
     plan.environment = {QStringLiteral("KEEPER_MARK=kept=yes")};
     const QString caption = QStringLiteral("Nom de l'image: a b.jpg\rAppareil: $(id) ü \"x\"");
-    ASSERT_TRUE(velmora::platform::StartKeeper(plan, caption));
+    ASSERT_NE(velmora::platform::StartKeeper(plan, caption), 0);
     const QByteArray expected = caption.toUtf8() + "|kept=yes|1";
     EXPECT_EQ(WaitForFile(out, expected.size()), expected);
 }
 
 TEST(ClipboardKeeper, NothingIsStartedWithoutAKeeper) {
-    EXPECT_FALSE(velmora::platform::StartKeeper(KeeperPlan{}, QStringLiteral("text")));
+    EXPECT_EQ(velmora::platform::StartKeeper(KeeperPlan{}, QStringLiteral("text")), 0);
     KeeperPlan manager;
     manager.how = ClipboardHandOver::Manager;
-    EXPECT_FALSE(velmora::platform::StartKeeper(manager, QStringLiteral("text")));
+    EXPECT_EQ(velmora::platform::StartKeeper(manager, QStringLiteral("text")), 0);
 }
 
 TEST(ClipboardKeeper, TheProgramsOwnKeeperIsFound) {

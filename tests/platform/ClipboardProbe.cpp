@@ -1,10 +1,12 @@
 // velmora_clipboard_probe: a program that does what Velmora does when it
 // quits right after a cut: it puts its standard input on the clipboard
-// through the platform services, asks them to keep it, and ends.
+// through the platform services, asks them to keep it, and ends (exit code 4
+// when it still owns the clipboard then: no keeper took it over).
 //   velmora_clipboard_probe              keep the text read on stdin
 //   velmora_clipboard_probe --manager    print 1 when a clipboard manager
 //                                        runs, else 0
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 
 #include <cstdio>
@@ -25,5 +27,7 @@ int main(int argc, char** argv) {
     velmora::platform::Platform().SetClipboardText(text);
     if (velmora::platform::Platform().ClipboardText() != text) return 3;
     velmora::platform::Platform().KeepClipboardAfterExit();
+    // Handed over before the program ends: a keeper serves the text now.
+    if (QGuiApplication::clipboard()->ownsClipboard()) return 4;
     return 0;
 }

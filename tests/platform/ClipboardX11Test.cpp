@@ -85,7 +85,7 @@ protected:
     // What xclip reads from the clipboard once a keeper serves expected.
     QString ClipboardOnceItReads(const QString& expected) {
         QString last;
-        QDeadlineTimer guard(15000);  // the keeper starts detached: give it time
+        QDeadlineTimer guard(15000);  // only against a hang
         while (!guard.hasExpired()) {
             QProcess xclip;
             xclip.setProcessEnvironment(Environment(QStringLiteral("/usr/bin:/bin")));

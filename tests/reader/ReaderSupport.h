@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -25,13 +26,13 @@ public:
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = "velmora-reader-";
         if (info != nullptr) name += std::string(info->test_suite_name()) + "-" + info->name();
-        name += '-';
-        name += std::to_string(serial++);
+        // A random part as well: the same test may run in other builds at
+        // the same time, and each must have a folder of its own.
+        name += '-' + std::to_string(std::random_device{}()) + '-' + std::to_string(serial++);
         for (char& c : name) {
             if (c == '/' || c == '\\') c = '_';
         }
         path_ = std::filesystem::temp_directory_path() / name;
-        std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }
     ~ScratchDir() {

@@ -1,15 +1,53 @@
 #include "platform/linux/LinuxPlatformServices.h"
 
+#include <QClipboard>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <utility>
+
+#include <signal.h>
 
 #include "platform/ClipboardKeeper.h"
 #include "platform/linux/FileManagerReveal.h"
 #include "platform/linux/X11Clipboard.h"
 
 namespace velmora::platform {
+
+namespace {
+
+// How long the program waits at its end for a keeper that neither takes the
+// clipboard nor ends.
+constexpr int kKeeperTakeOverMs = 10000;
+
+// Waits until the keeper (process keeper) has taken the clipboard over from
+// this program, it has ended, or timeoutMs have passed. Until the keeper owns
+// the clipboard, only this program serves the text: ending sooner would lose
+// it, and a started keeper could find an X server that reset itself when its
+// last client left.
+void WaitForKeeperToOwnClipboard(qint64 keeper, int timeoutMs) {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QDeadlineTimer deadline(timeoutMs);
+    const auto done = [&] {
+        return !clipboard->ownsClipboard() || ::kill(static_cast<pid_t>(keeper), 0) != 0 ||
+               deadline.hasExpired();
+    };
+    if (done()) return;
+    // The clipboard learns that it lost the selection from the display's
+    // events, so they are read while waiting.
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    poll.start(20);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace
 
 std::unique_ptr<PlatformServices> CreateNativeServices() {
     return std::make_unique<LinuxPlatformServices>();
@@ -39,7 +77,9 @@ void LinuxPlatformServices::KeepClipboardAfterExit() {
     const KeeperPlan plan = ChooseClipboardKeeper(
         platformName, managerRuns, !qEnvironmentVariableIsEmpty("DISPLAY"),
         [](const QString& tool) { return QStandardPaths::findExecutable(tool); }, OwnKeeperPath());
-    if (plan.how == ClipboardHandOver::Keeper) StartKeeper(plan, text);
+    if (plan.how != ClipboardHandOver::Keeper) return;
+    const qint64 keeper = StartKeeper(plan, text);
+    if (keeper != 0) WaitForKeeperToOwnClipboard(keeper, kKeeperTakeOverMs);
 }
 
 }  // namespace velmora::platform
