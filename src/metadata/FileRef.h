@@ -38,23 +38,25 @@ public:
     // file's own, elsewhere the AppleDouble companion "._NAME"), or empty.
     std::string MacType() const;
 
-    // While a stream opened here stays open, the reference remembers that
-    // the file has no AppleDouble companion, so the alias test, the type
-    // code and the resource fork of one read look for it once. (A reference
-    // is therefore not to be shared between threads.)
+    // While a stream opened here stays open, the reference keeps what it
+    // learnt of the AppleDouble companion, so the alias test, the type code
+    // and the resource fork of one read look it up once. (A reference is
+    // therefore not to be shared between threads.)
     std::unique_ptr<BinaryStream> OpenAsBinaryFile() const;
     // The file's resource fork (macOS named fork, else the AppleDouble
     // companion's resource-fork entry), or none.
     std::optional<ResourceFork> OpenResourceFork() const;
 
 private:
-    struct CompanionState;
-    // Where the current opening keeps what it learnt of the companion, or
-    // nullptr when no stream opened here is open.
-    bool* KnownAbsent() const;
+    struct Opening;
+    // The companion "._NAME" beside the file, or none: looked up once per
+    // opening while a stream opened here is open, else afresh.
+    std::optional<AppleDouble> Companion() const;
+    FinderInfo FinderInfoOfFile() const;
+
     std::filesystem::path path_;
     // Owned by the stream of the current opening; gone once it closes.
-    mutable std::weak_ptr<CompanionState> companion_;
+    mutable std::weak_ptr<Opening> opening_;
 };
 
 }  // namespace velmora::metadata

@@ -1,6 +1,6 @@
 #include "metadata/ResourceFork.h"
 
-#include <cstddef>
+#include <algorithm>
 #include <utility>
 
 namespace velmora::metadata {
@@ -43,6 +43,13 @@ constexpr std::uint64_t kForkHeaderSize = 16;    // data offset, map offset, dat
 constexpr std::uint64_t kMapTypeListField = 24;  // offset of the type list, from the map's start
 constexpr std::uint64_t kTypeEntrySize = 8;      // type, count - 1, reference-list offset
 constexpr std::uint64_t kRefEntrySize = 12;      // id, name offset, attributes + data offset, handle
+// The farthest a map's offsets and 16-bit counts reach from its start: a
+// type list at most 0xFFFF bytes in, a reference list at most 0xFFFF bytes
+// behind that, with 65,536 references.
+constexpr std::uint64_t kMapReach = 0xFFFF + 0xFFFF + 0x10000 * kRefEntrySize;
+// Resource data offsets have 24 bits: a classic fork holds at most 16 MiB,
+// and no resource in it is larger.
+constexpr std::uint32_t kMaxResourceSize = 1U << 24;
 
 // Layout of an AppleDouble file.
 constexpr std::uint32_t kAppleDoubleMagic = 0x00051607;
@@ -50,106 +57,150 @@ constexpr std::uint64_t kAppleDoubleHeaderSize = 26;  // magic, version, 16 fill
 constexpr std::uint64_t kAppleDoubleEntrySize = 12;   // id, offset, length
 constexpr std::uint32_t kEntryResourceFork = 2;
 constexpr std::uint32_t kEntryFinderInfo = 9;
+constexpr std::uint64_t kFinderInfoSize = 32;
 
 }  // namespace
 
-ResourceFork::ResourceFork(std::string forkBytes) : bytes_(std::move(forkBytes)) {}
-
-std::string ResourceFork::GetResource(std::string_view type, std::int16_t id) const {
-    const std::string_view fork = bytes_;
-    if (type.size() != 4) return {};
-    std::uint32_t dataOffset = 0;
-    std::uint32_t mapOffset = 0;
-    if (!Fits(fork, 0, kForkHeaderSize) || !U32(fork, 0, dataOffset) || !U32(fork, 4, mapOffset)) return {};
-
-    std::uint32_t typeListField = 0;
-    if (!U16(fork, std::uint64_t{mapOffset} + kMapTypeListField, typeListField)) return {};
-    const std::uint64_t typeList = std::uint64_t{mapOffset} + typeListField;
+MapSearch SearchResourceMap(std::string_view map, std::string_view type, std::int16_t id) {
+    MapSearch search;
+    if (type.size() != 4) return search;
+    std::uint32_t typeList = 0;
     std::uint32_t typeCountField = 0;
-    if (!U16(fork, typeList, typeCountField)) return {};
+    if (!U16(map, kMapTypeListField, typeList) || !U16(map, typeList, typeCountField)) return search;
     // The field holds the count minus one; 0xFFFF means no types at all.
     const std::uint32_t typeCount = (typeCountField + 1) & 0xFFFF;
 
-    // Each walk is bounded by its 16-bit count, so it always ends, whatever
-    // the offsets point at.
     for (std::uint32_t t = 0; t < typeCount; ++t) {
         const std::uint64_t entry = typeList + 2 + std::uint64_t{t} * kTypeEntrySize;
-        if (!Fits(fork, entry, kTypeEntrySize)) return {};
-        if (fork.substr(static_cast<std::size_t>(entry), 4) != type) continue;
+        if (!Fits(map, entry, kTypeEntrySize)) return search;
+        ++search.entriesExamined;
+        if (map.substr(static_cast<std::size_t>(entry), 4) != type) continue;
         std::uint32_t refCountField = 0;
         std::uint32_t refListField = 0;
-        U16(fork, entry + 4, refCountField);
-        U16(fork, entry + 6, refListField);
+        U16(map, entry + 4, refCountField);
+        U16(map, entry + 6, refListField);
         const std::uint32_t refCount = (refCountField + 1) & 0xFFFF;
-        const std::uint64_t refList = typeList + refListField;
+        const std::uint64_t refList = std::uint64_t{typeList} + refListField;
         for (std::uint32_t r = 0; r < refCount; ++r) {
             const std::uint64_t ref = refList + std::uint64_t{r} * kRefEntrySize;
-            if (!Fits(fork, ref, kRefEntrySize)) break;
+            if (!Fits(map, ref, kRefEntrySize)) break;
+            ++search.entriesExamined;
             std::uint32_t refId = 0;
-            std::uint32_t dataField = 0;
-            U16(fork, ref, refId);
-            U24(fork, ref + 5, dataField);
+            U16(map, ref, refId);
             if (static_cast<std::int16_t>(static_cast<std::uint16_t>(refId)) != id) continue;
-            const std::uint64_t data = std::uint64_t{dataOffset} + dataField;
-            std::uint32_t size = 0;
-            if (!U32(fork, data, size) || !Fits(fork, data + 4, size)) return {};
-            return std::string(fork.substr(static_cast<std::size_t>(data + 4), size));
+            std::uint32_t dataField = 0;
+            U24(map, ref + 5, dataField);
+            search.dataOffset = dataField;
+            return search;
         }
-        // Types are unique in a sound map; a damaged one may repeat a type,
-        // so the search goes on with the next entry.
+        // The type's entry was found: a later entry of the same type (a
+        // damaged map repeating its type list) is not walked again.
+        return search;
     }
-    return {};
+    return search;
 }
 
-void ResourceFork::Close() {
-    bytes_.clear();
-    bytes_.shrink_to_fit();
+ResourceFork::ResourceFork(std::string forkBytes)
+    : length_(static_cast<std::int64_t>(forkBytes.size())) {
+    stream_ = BinaryStream::FromBytes(std::move(forkBytes));
 }
 
-std::optional<AppleDouble> AppleDouble::Parse(std::string_view bytes) {
-    std::uint32_t magic = 0;
-    std::uint32_t entryCount = 0;
-    if (!U32(bytes, 0, magic) || magic != kAppleDoubleMagic) return std::nullopt;
-    if (!U16(bytes, kAppleDoubleHeaderSize - 2, entryCount)) return std::nullopt;
+ResourceFork::ResourceFork(std::shared_ptr<BinaryStream> stream, std::int64_t offset, std::int64_t length)
+    : stream_(std::move(stream)), offset_(offset), length_(length) {}
 
-    AppleDouble result;
-    bool haveFork = false;
-    bool haveInfo = false;
-    for (std::uint32_t i = 0; i < entryCount; ++i) {
-        const std::uint64_t entry = kAppleDoubleHeaderSize + std::uint64_t{i} * kAppleDoubleEntrySize;
-        if (!Fits(bytes, entry, kAppleDoubleEntrySize)) break;
-        std::uint32_t id = 0;
-        std::uint32_t offset = 0;
-        std::uint32_t length = 0;
-        U32(bytes, entry, id);
-        U32(bytes, entry + 4, offset);
-        U32(bytes, entry + 8, length);
-        // An entry that claims bytes the file does not hold is damaged and
-        // counts as absent.
-        if (!Fits(bytes, offset, length)) continue;
-        const auto content = bytes.substr(offset, length);
-        if (id == kEntryResourceFork && !haveFork) {
-            result.resourceFork.assign(content);
-            haveFork = true;
-        } else if (id == kEntryFinderInfo && !haveInfo) {
-            result.finderInfo.assign(content);
-            haveInfo = true;
-        }
+std::string ResourceFork::ReadAt(std::uint64_t at, std::uint64_t n) const {
+    const auto length = static_cast<std::uint64_t>(length_);
+    if (at >= length) return {};
+    stream_->SetPosition(offset_ + static_cast<std::int64_t>(at));
+    return stream_->Read(static_cast<std::int64_t>(std::min(n, length - at)));
+}
+
+std::string ResourceFork::GetResource(std::string_view type, std::int16_t id) const {
+    if (!stream_ || type.size() != 4) return {};
+    try {
+        const std::string header = ReadAt(0, kForkHeaderSize);
+        std::uint32_t dataOffset = 0;
+        std::uint32_t mapOffset = 0;
+        if (header.size() != kForkHeaderSize || !U32(header, 0, dataOffset) || !U32(header, 4, mapOffset)) return {};
+        const MapSearch found = SearchResourceMap(ReadAt(mapOffset, kMapReach), type, id);
+        if (!found.dataOffset) return {};
+
+        const std::uint64_t data = std::uint64_t{dataOffset} + *found.dataOffset;
+        std::uint32_t size = 0;
+        if (!U32(ReadAt(data, 4), 0, size) || size > kMaxResourceSize) return {};
+        std::string bytes = ReadAt(data + 4, size);
+        if (bytes.size() != size) return {};  // runs past the fork's end
+        return bytes;
+    } catch (const StreamError&) {
+        return {};
     }
-    return result;
 }
 
-std::string AppleDouble::TypeCode() const {
-    if (finderInfo.size() < 4) return {};
-    const std::string code = finderInfo.substr(0, 4);
+void ResourceFork::Close() { stream_.reset(); }
+
+std::string FinderInfo::TypeCode() const {
+    if (bytes.size() < 4) return {};
+    const std::string code = bytes.substr(0, 4);
     if (code == std::string(4, '\0')) return {};
     return code;
 }
 
-bool AppleDouble::IsAlias() const {
+bool FinderInfo::IsAlias() const {
     std::uint32_t flags = 0;
-    if (!U16(finderInfo, 8, flags)) return false;
+    if (!U16(bytes, 8, flags)) return false;
     return (flags & 0x8000U) != 0;
+}
+
+std::optional<AppleDouble> AppleDouble::Read(std::shared_ptr<BinaryStream> stream) {
+    if (!stream) return std::nullopt;
+    try {
+        const auto length = static_cast<std::uint64_t>(std::max<std::int64_t>(stream->Length(), 0));
+        stream->SetPosition(0);
+        const std::string header = stream->Read(static_cast<std::int64_t>(kAppleDoubleHeaderSize));
+        std::uint32_t magic = 0;
+        std::uint32_t entryCount = 0;
+        if (!U32(header, 0, magic) || magic != kAppleDoubleMagic) return std::nullopt;
+        if (!U16(header, kAppleDoubleHeaderSize - 2, entryCount)) return std::nullopt;
+
+        AppleDouble result;
+        bool haveFork = false;
+        bool haveInfo = false;
+        for (std::uint32_t i = 0; i < entryCount && !(haveFork && haveInfo); ++i) {
+            stream->SetPosition(static_cast<std::int64_t>(kAppleDoubleHeaderSize + i * kAppleDoubleEntrySize));
+            const std::string entry = stream->Read(static_cast<std::int64_t>(kAppleDoubleEntrySize));
+            if (entry.size() != kAppleDoubleEntrySize) break;
+            std::uint32_t id = 0;
+            std::uint32_t offset = 0;
+            std::uint32_t size = 0;
+            U32(entry, 0, id);
+            U32(entry, 4, offset);
+            U32(entry, 8, size);
+            if (offset > length || length - offset < size) continue;  // damaged: absent
+            if (id == kEntryResourceFork && !haveFork) {
+                result.forkOffset_ = offset;
+                result.forkLength_ = size;
+                haveFork = true;
+            } else if (id == kEntryFinderInfo && !haveInfo) {
+                // Only the Finder info's own 32 bytes, whatever the entry claims.
+                stream->SetPosition(offset);
+                result.info_.bytes = stream->Read(static_cast<std::int64_t>(std::min<std::uint64_t>(size, kFinderInfoSize)));
+                haveInfo = true;
+            }
+        }
+        result.stream_ = std::move(stream);
+        return result;
+    } catch (const StreamError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<AppleDouble> AppleDouble::Read(std::string bytes) {
+    return Read(std::shared_ptr<BinaryStream>(BinaryStream::FromBytes(std::move(bytes))));
+}
+
+std::optional<ResourceFork> AppleDouble::OpenResourceFork() const {
+    if (!HasResourceFork()) return std::nullopt;
+    return ResourceFork(stream_, forkOffset_, forkLength_);
 }
 
 }  // namespace velmora::metadata

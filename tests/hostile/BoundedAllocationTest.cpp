@@ -150,12 +150,42 @@ TEST(BoundedAllocationPiecesTest, ResourceForkAndAppleDouble) {
     fork.replace(256, 4, Be32(0xFFFFFFFF));
     const std::string companion = AppleDoubleBytes({{2, fork}, {9, std::string(32, '\0'), 0xFFFFFFF0}});
     const Usage usage = Measure([&] {
-        const auto parsed = metadata::AppleDouble::Parse(companion);
+        const auto parsed = metadata::AppleDouble::Read(companion);
         ASSERT_TRUE(parsed);
-        EXPECT_TRUE(parsed->finderInfo.empty());
-        EXPECT_EQ(metadata::ResourceFork(parsed->resourceFork).GetResource("8BIM", 1058), "");
+        EXPECT_TRUE(parsed->Info().bytes.empty());
+        ASSERT_TRUE(parsed->OpenResourceFork());
+        EXPECT_EQ(parsed->OpenResourceFork()->GetResource("8BIM", 1058), "");
     });
     EXPECT_LE(usage.largest, Bound(companion.size()));
+}
+
+// A sparse companion of 4 GiB (a few KiB on disk) whose Finder info and
+// fork entries claim 0xFFFFFFFF bytes each: a read takes the Finder info's
+// 32 bytes and the fork's header, map and resource, not the entries whole.
+TEST(BoundedAllocationPiecesTest, SparseCompanionOfFourGiB) {
+    Scratch scratch;
+    const std::string tiff = LittleTiff();
+    const std::string fork = ResourceForkBytes({{"8BIM", 1058, tiff}});
+    const std::string info = "JPEG8BIM" + std::string(24, '\0');
+    // Finder info right after the two entries, the fork after a gap.
+    std::string head = AppleDoubleBytes({{9, info, 0xFFFFFFFF}, {2, std::string(4096 - 82, '\0') + fork, 0xFFFFFFFF}});
+    head.replace(26 + 12 + 4, 4, Be32(4096));  // the fork's offset
+    const auto companion = scratch.Write("._sparse.jpg", head);
+    std::error_code ec;
+    std::filesystem::resize_file(companion, 4096 + std::uint64_t{0xFFFFFFFF}, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    const metadata::FileRef picture(scratch.Write("sparse.jpg", kBareJpeg));
+
+    metadata::InitEXIFInfoDictionary();
+    const Usage usage = Measure([&] {
+        EXPECT_EQ(picture.MacType(), "JPEG");
+        const metadata::Record record = metadata::EXIFInfo(&picture);
+        EXPECT_FALSE(record->HasKey("Error"));
+        EXPECT_EQ(metadata::Read8BIM1058Resource(picture), tiff);
+    });
+    // The companion's first block, the map as far as its offsets reach, the
+    // resource and the reader's own: about 1 MiB whatever the entries claim.
+    EXPECT_LE(usage.peak, std::size_t{4} << 20);
 }
 
 TEST(BoundedAllocationPiecesTest, StreamReadOfFourGiB) {

@@ -237,6 +237,17 @@ inline std::vector<File> ForkMapIntoItself() {
     return WithCompanion(AppleDoubleBytes({{2, fork}}));
 }
 
+// 65,535 types, all "8BIM", all pointing at the same 65,535 references
+// (none of id 1058), which lie over the type list itself.
+inline std::vector<File> ForkTypesRepeated() {
+    std::string typeList = Be16(65534);
+    for (int t = 0; t < 65535; ++t) typeList += "8BIM" + Be16(0xFFFE) + Be16(2);
+    typeList.resize(2 + 65535 * 12, '\0');
+    const std::string map = std::string(24, '\0') + Be16(28) + Be16(0) + typeList;
+    const std::string fork = Be32(16) + Be32(16) + Be32(0) + Be32(static_cast<std::uint32_t>(map.size())) + map;
+    return WithCompanion(AppleDoubleBytes({{2, fork}}));
+}
+
 // Resource 1058 claims 4 GiB of data in a short fork.
 inline std::vector<File> ForkResourceTooLong() {
     std::string fork = ResourceForkBytes({{"8BIM", 1058, BigTiff()}});
@@ -297,6 +308,7 @@ inline std::vector<HostileCase> Cases() {
         {"DosEpsOffsetPastEnd", DosEpsOffsetPastEnd, Failure(kErrNoExif)},
         {"DosEpsOffsetAtEnd", DosEpsOffsetAtEnd, Failure(kErrNoExif)},
         {"ForkMapIntoItself", ForkMapIntoItself, ordinary},
+        {"ForkTypesRepeated", ForkTypesRepeated, ordinary},
         {"ForkResourceTooLong", ForkResourceTooLong, ordinary},
         {"AppleDoubleEntryTooLong", AppleDoubleEntryTooLong, ordinary},
         {"ForkDataOffsetPastEnd", ForkDataOffsetPastEnd, ordinary},

@@ -225,6 +225,27 @@ TEST(FileRefTest, MissingCompanionRememberedWhileTheFileIsOpen) {
     EXPECT_EQ(fork->GetResource("8BIM", 1058), kExif);
 }
 
+// A companion that is there is looked up once per opening too: the alias
+// test, the type code and the fork of one read all come from that look-up,
+// the fork read through the companion opened then.
+TEST(FileRefTest, CompanionLookedUpOncePerOpening) {
+    ScratchFolder folder;
+    const FileRef ref(folder.Write("IMG_0042.JPG", Bytes({0xFF, 0xD8})));
+    folder.Write("._IMG_0042.JPG",
+                 BuildAppleDouble({{9, FinderInfoBytes("JPEG", "8BIM", 0)}, {2, BuildFork({{"8BIM", 1058, kExif}}).bytes}}));
+    auto stream = ref.OpenAsBinaryFile();
+    ASSERT_NE(stream, nullptr);
+    EXPECT_FALSE(ref.Alias(*stream));
+    ASSERT_TRUE(fs::remove(folder.Path() / "._IMG_0042.JPG"));
+    EXPECT_EQ(ref.MacType(), "JPEG");
+    auto fork = ref.OpenResourceFork();
+    ASSERT_TRUE(fork.has_value());
+    EXPECT_EQ(fork->GetResource("8BIM", 1058), kExif);
+    stream->Close();
+    EXPECT_EQ(ref.MacType(), "");
+    EXPECT_FALSE(ref.OpenResourceFork().has_value());
+}
+
 // Without an open stream every question looks afresh.
 TEST(FileRefTest, CompanionLookedUpAfreshWithoutAnOpenStream) {
     ScratchFolder folder;

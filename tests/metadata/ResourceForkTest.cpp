@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +15,6 @@
 namespace velmora::metadata {
 namespace {
 
-using testing::AppleDoubleEntry;
 using testing::Be16;
 using testing::Be32;
 using testing::BuildAppleDouble;
@@ -148,16 +151,127 @@ TEST(ResourceForkTest, CorruptedBytesNeverReadOutside) {
     }
 }
 
-TEST(AppleDoubleTest, ParsesTheForkAndTheFinderInfo) {
+// A map whose 65,535 type entries are all "8BIM" and all point at the same
+// 65,535 references, which lie over the type list itself (none of them of
+// id 1058). A search that followed every entry of the type would look at
+// 65,535 x 65,535 references.
+std::string RepeatedTypeMap() {
+    constexpr unsigned kTypes = 65535;
+    std::string typeList = Be16(kTypes - 1);
+    for (unsigned t = 0; t < kTypes; ++t) typeList += "8BIM" + Be16(0xFFFE) + Be16(2);
+    typeList.resize(2 + 65535 * 12, '\0');  // room for every reference
+    return std::string(24, '\0') + Be16(28) + Be16(0) + typeList;
+}
+
+TEST(ResourceMapSearchTest, EachTypeEntryAndReferenceLookedAtOnce) {
+    const std::string map = RepeatedTypeMap();
+    const MapSearch search = SearchResourceMap(map, "8BIM", 1058);
+    EXPECT_FALSE(search.dataOffset.has_value());
+    // In proportion to the map's bytes: a type entry takes 8 of them.
+    EXPECT_LE(search.entriesExamined, map.size() / 8);
+    EXPECT_GT(search.entriesExamined, 65535U);  // the references were looked at
+
+    // The same map in a fork: nothing found, after one walk.
+    std::string fork = Be32(16) + Be32(16) + Be32(0) + Be32(static_cast<unsigned long>(map.size())) + map;
+    EXPECT_EQ(ResourceFork(fork).GetResource("8BIM", 1058), "");
+}
+
+TEST(ResourceMapSearchTest, FindsTheDataOffsetOfTheReference) {
+    const ForkLayout layout = BuildFork({{"PICT", 128, "pict"}, {"8BIM", 1005, "res"}, {"8BIM", 1058, kExif}});
+    const std::string map = layout.bytes.substr(layout.mapOffset);
+    // Data: 4 + 4 bytes of PICT 128, 4 + 3 of 8BIM 1005, then 8BIM 1058.
+    EXPECT_EQ(SearchResourceMap(map, "8BIM", 1058).dataOffset, std::optional<std::uint32_t>(15));
+    EXPECT_EQ(SearchResourceMap(map, "PICT", 128).dataOffset, std::optional<std::uint32_t>(0));
+    EXPECT_FALSE(SearchResourceMap(map, "8BIM", 1059).dataOffset.has_value());
+    EXPECT_FALSE(SearchResourceMap(map, "8BIMX", 1058).dataOffset.has_value());
+}
+
+// A type that appears twice in the type list (a damaged map): the first
+// entry is the type's, as for the Resource Manager.
+TEST(ResourceMapSearchTest, ARepeatedTypeIsNotWalkedAgain) {
+    ForkLayout layout = BuildFork({{"PICT", 128, "pict"}, {"8BIM", 1058, kExif}});
+    ASSERT_EQ(ResourceFork(layout.bytes).GetResource("8BIM", 1058), kExif);
+    layout.bytes.replace(layout.typeList + 2, 4, "8BIM");  // the first entry now claims the type too
+    EXPECT_EQ(ResourceFork(layout.bytes).GetResource("8BIM", 1058), "");
+    EXPECT_EQ(ResourceFork(layout.bytes).GetResource("8BIM", 128), "pict");
+}
+
+// A stream that claims a length of its own (4 GiB and more) and reads zeros
+// past the bytes it holds, like a sparse file; it counts the bytes asked of
+// it.
+class SparseStream final : public BinaryStream {
+public:
+    SparseStream(std::string head, std::int64_t length) : head_(std::move(head)), length_(length) {}
+    std::int64_t Length() const override { return length_; }
+    void Close() override {}
+    std::uint64_t BytesRead() const { return read_; }
+
+protected:
+    std::size_t ReadAt(std::int64_t offset, char* out, std::size_t n) override {
+        const std::size_t count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n), length_ - offset));
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto at = static_cast<std::uint64_t>(offset) + i;
+            out[i] = at < head_.size() ? head_[static_cast<std::size_t>(at)] : '\0';
+        }
+        read_ += count;
+        return count;
+    }
+
+private:
+    std::string head_;
+    std::int64_t length_;
+    std::uint64_t read_ = 0;
+};
+
+constexpr std::int64_t kFourGiB = std::int64_t{1} << 32;
+
+// Entries that claim 4 GiB in a file of that size: only the bytes used are
+// read, the Finder info's 32 and the fork's header, map and one resource.
+TEST(AppleDoubleTest, ReadsOnlyTheBytesItUses) {
+    const std::string info = FinderInfoBytes("JPEG", "8BIM", 0x8000);
+    const std::string fork = BuildFork({{"8BIM", 1005, "res"}, {"8BIM", 1058, kExif}}).bytes;
+    std::string head = BuildAppleDouble({{9, info}, {2, fork}});
+    const std::size_t infoOffset = 26 + 2 * 12;
+    Put32(head, 26 + 8, 0xFFFFFFFF);       // the Finder info claims 4 GiB
+    Put32(head, 26 + 12 + 8, 0xFFFFFF00);  // and so does the fork
+    auto stream = std::make_shared<SparseStream>(head, kFourGiB + 4096);
+    const auto parsed = AppleDouble::Read(stream);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->Info().bytes, head.substr(infoOffset, 32));
+    EXPECT_EQ(parsed->Info().TypeCode(), "JPEG");
+    EXPECT_TRUE(parsed->Info().IsAlias());
+    EXPECT_LE(stream->BytesRead(), 26U + 2 * 12 + 32);
+
+    const auto opened = parsed->OpenResourceFork();
+    ASSERT_TRUE(opened.has_value());
+    const std::uint64_t before = stream->BytesRead();
+    EXPECT_EQ(opened->GetResource("8BIM", 1058), kExif);
+    // Header, the map (as far as its offsets can reach), the size and the
+    // resource: not the 4 GiB that the entry claims.
+    EXPECT_LE(stream->BytesRead() - before, 16 + 1024 * 1024 + 4 + kExif.size());
+}
+
+// A resource that claims more than a classic fork can hold is damaged.
+TEST(ResourceForkTest, ResourceLargerThanAForkCanHoldIsAbsent) {
+    ForkLayout layout = BuildFork({{"8BIM", 1058, kExif}});
+    Put32(layout.bytes, 256, 0xFFFFFFF0);
+    auto stream = std::make_shared<SparseStream>(layout.bytes, kFourGiB + 4096);
+    const ResourceFork fork(stream, 0, kFourGiB + 4096);
+    EXPECT_EQ(fork.GetResource("8BIM", 1058), "");
+    EXPECT_LE(stream->BytesRead(), 16 + 1024 * 1024 + 4);
+}
+
+TEST(AppleDoubleTest, ReadsTheForkAndTheFinderInfo) {
     const std::string fork = BuildFork({{"8BIM", 1058, kExif}}).bytes;
     const std::string info = FinderInfoBytes("JPEG", "8BIM", 0x0100);
-    const auto parsed = AppleDouble::Parse(BuildAppleDouble({{9, info}, {2, fork}, {3, "real name"}}));
+    const auto parsed = AppleDouble::Read(BuildAppleDouble({{9, info}, {2, fork}, {3, "real name"}}));
     ASSERT_TRUE(parsed.has_value());
-    EXPECT_EQ(parsed->finderInfo, info);
-    EXPECT_EQ(parsed->resourceFork, fork);
-    EXPECT_EQ(parsed->TypeCode(), "JPEG");
-    EXPECT_FALSE(parsed->IsAlias());
-    EXPECT_EQ(ResourceFork(parsed->resourceFork).GetResource("8BIM", 1058), kExif);
+    EXPECT_EQ(parsed->Info().bytes, info);
+    EXPECT_EQ(parsed->Info().TypeCode(), "JPEG");
+    EXPECT_FALSE(parsed->Info().IsAlias());
+    const auto opened = parsed->OpenResourceFork();
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_EQ(opened->GetResource("8BIM", 1058), kExif);
 }
 
 TEST(AppleDoubleTest, AliasFlagAndTypeCode) {
@@ -177,10 +291,9 @@ TEST(AppleDoubleTest, AliasFlagAndTypeCode) {
         {"", "", false},
     };
     for (const auto& c : cases) {
-        AppleDouble ad;
-        ad.finderInfo = c.info;
-        EXPECT_EQ(ad.TypeCode(), c.type);
-        EXPECT_EQ(ad.IsAlias(), c.alias);
+        const FinderInfo info{c.info};
+        EXPECT_EQ(info.TypeCode(), c.type);
+        EXPECT_EQ(info.IsAlias(), c.alias);
     }
 }
 
@@ -189,54 +302,64 @@ TEST(AppleDoubleTest, NotAnAppleDoubleFile) {
     appleSingle[3] = '\x00';  // 00 05 16 00 is AppleSingle
     for (const std::string& bytes : {std::string(), std::string("\x00\x05\x16", 3), appleSingle,
                                      std::string("plain text file"), std::string(26, '\0')}) {
-        EXPECT_FALSE(AppleDouble::Parse(bytes).has_value());
+        EXPECT_FALSE(AppleDouble::Read(bytes).has_value());
     }
     // The header alone, without the entry count, is no AppleDouble file.
-    EXPECT_FALSE(AppleDouble::Parse(Be32(0x00051607) + Be32(0x00020000)).has_value());
+    EXPECT_FALSE(AppleDouble::Read(Be32(0x00051607) + Be32(0x00020000)).has_value());
 }
 
 TEST(AppleDoubleTest, DamagedEntriesCountAsAbsent) {
     const std::string info = FinderInfoBytes("TEXT", "ttxt", 0);
-    std::string bytes = BuildAppleDouble({{9, info}, {2, "fork bytes"}});
+    const std::string fork = BuildFork({{"8BIM", 1058, kExif}}).bytes;
+    std::string bytes = BuildAppleDouble({{9, info}, {2, fork}});
     // The fork entry (the second) claims one byte more than there is.
     const std::size_t forkLength = 26 + 12 + 8;
-    Put32(bytes, forkLength, 11);
-    auto parsed = AppleDouble::Parse(bytes);
+    Put32(bytes, forkLength, static_cast<unsigned long>(fork.size() + 1));
+    auto parsed = AppleDouble::Read(bytes);
     ASSERT_TRUE(parsed.has_value());
-    EXPECT_EQ(parsed->finderInfo, info);
-    EXPECT_EQ(parsed->resourceFork, "");
+    EXPECT_EQ(parsed->Info().bytes, info);
+    EXPECT_FALSE(parsed->HasResourceFork());
 
     // An offset far past the end.
     Put32(bytes, 26 + 4, 0xFFFFFFF0);
-    parsed = AppleDouble::Parse(bytes);
+    parsed = AppleDouble::Read(bytes);
     ASSERT_TRUE(parsed.has_value());
-    EXPECT_EQ(parsed->finderInfo, "");
+    EXPECT_EQ(parsed->Info().bytes, "");
+
+    // A damaged entry is passed over for a sound one of the same kind.
+    std::string twice = BuildAppleDouble({{9, FinderInfoBytes("BAD ", "ttxt", 0)}, {9, info}});
+    Put32(twice, 26 + 8, 0xFFFFFFF0);
+    parsed = AppleDouble::Read(twice);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->Info().TypeCode(), "TEXT");
 
     // An entry count far larger than the entries present: the walk stops at
     // the end of the bytes.
-    std::string many = BuildAppleDouble({{2, "fork"}});
+    std::string many = BuildAppleDouble({{2, fork}});
     Put16(many, 24, 0xFFFF);
-    parsed = AppleDouble::Parse(many);
+    parsed = AppleDouble::Read(many);
     ASSERT_TRUE(parsed.has_value());
-    EXPECT_EQ(parsed->resourceFork, "fork");
-    EXPECT_EQ(parsed->finderInfo, "");
+    ASSERT_TRUE(parsed->HasResourceFork());
+    EXPECT_EQ(parsed->OpenResourceFork()->GetResource("8BIM", 1058), kExif);
+    EXPECT_EQ(parsed->Info().bytes, "");
 }
 
-TEST(AppleDoubleTest, EveryTruncationParsesSafely) {
+TEST(AppleDoubleTest, EveryTruncationReadsSafely) {
     const std::string fork = BuildFork({{"8BIM", 1058, kExif}}).bytes;
     const std::string info = FinderInfoBytes("JPEG", "8BIM", 0x8000);
     const std::string whole = BuildAppleDouble({{9, info}, {2, fork}});
     for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
-        const auto parsed = AppleDouble::Parse(std::string_view(whole).substr(0, cut));
+        const auto parsed = AppleDouble::Read(whole.substr(0, cut));
         if (cut < 26) {
             EXPECT_FALSE(parsed.has_value()) << cut;
             continue;
         }
         ASSERT_TRUE(parsed.has_value()) << cut;
-        EXPECT_TRUE(parsed->finderInfo.empty() || parsed->finderInfo == info) << cut;
-        EXPECT_TRUE(parsed->resourceFork.empty() || parsed->resourceFork == fork) << cut;
+        EXPECT_TRUE(parsed->Info().bytes.empty() || parsed->Info().bytes == info) << cut;
+        const auto opened = parsed->OpenResourceFork();
+        EXPECT_EQ(opened.has_value(), cut == whole.size()) << cut;
     }
-    EXPECT_EQ(AppleDouble::Parse(whole)->resourceFork, fork);
+    EXPECT_EQ(AppleDouble::Read(whole)->OpenResourceFork()->GetResource("8BIM", 1058), kExif);
 }
 
 }  // namespace
