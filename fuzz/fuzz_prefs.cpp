@@ -1,10 +1,13 @@
 // The preferences reader on any bytes: the input is written as the
 // preferences file in a private settings folder and ReadPref loads it.
-// Whatever it read must survive a write and a second read unchanged.
+// Whatever it read must survive a write and a second read unchanged, and a
+// file that it did not take must be kept, byte for byte, beside the new one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <memory>
 #include <string_view>
 
@@ -78,6 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What was read is written and read again: nothing may change but the
     // window position's normal form.
     prefs::CreatePref();
+    const std::string kept = prefs::PreferencesFilePath().toStdString() + ".unread";
+    if (std::filesystem::exists(kept)) {
+        if (velmora::fuzz::ReadFile(kept) != input) {
+            std::fprintf(stderr, "the copy kept of a file not taken differs from it\n");
+            std::abort();
+        }
+        std::filesystem::remove(kept);
+    }
     prefs::g_ButtURL = false;
     prefs::AssignStartValues();
     prefs::ReadPref();

@@ -172,6 +172,97 @@ bool HoldsExactly(const QString& path, const QByteArray& bytes) {
 #endif
 }
 
+// The settings that the file at path holds, or none when the program does
+// not take the file: not a regular file, larger than any preferences file,
+// unreadable, or not a document ReadSettings takes.
+std::optional<std::vector<Setting>> LoadSettings(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > kMaxFileBytes) return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray bytes = file.read(kMaxFileBytes + 1);
+    if (bytes.size() > kMaxFileBytes) return std::nullopt;
+    return ReadSettings(bytes);
+}
+
+// The file that a write of the settings replaces: the file of that name, or,
+// when the name is a symbolic link, the regular file of the user's that it
+// leads to (the link stays a link, as dotfile managers expect). None for
+// anything else in the file's place: a folder, a named pipe, a device, a
+// socket, or a link to one of them, to nothing, round in a loop or to
+// another user's file. Those are left as they are.
+std::optional<QString> ReplacedFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isSymbolicLink()) {
+        if (!info.exists() || info.isFile()) return path;
+        return std::nullopt;
+    }
+    const QString target = info.canonicalFilePath();
+    if (target.isEmpty()) return std::nullopt;
+    const QFileInfo targetInfo(target);
+    if (!targetInfo.isFile()) return std::nullopt;
+#if defined(Q_OS_UNIX)
+    if (targetInfo.ownerId() != ::geteuid()) return std::nullopt;
+#endif
+    return target;
+}
+
+// True when both names are regular files with the same bytes.
+bool SameBytes(const QString& a, const QString& b) {
+    QFile one(a);
+    QFile other(b);
+    if (!QFileInfo(a).isFile() || !QFileInfo(b).isFile() || one.size() != other.size()) return false;
+    if (!one.open(QIODevice::ReadOnly) || !other.open(QIODevice::ReadOnly)) return false;
+    constexpr qint64 kChunk = 64 * 1024;
+    while (!one.atEnd()) {
+        const QByteArray chunk = one.read(kChunk);
+        if (chunk.isEmpty() || other.read(kChunk) != chunk) return false;
+    }
+    return other.atEnd();
+}
+
+// A copy kept of a file that the program does not take (a hand-edited file
+// with a document type or a long comment still holds the user's address):
+// beside it, under its name with ".unread", or ".unread-2" and on when that
+// name holds another file. A copy that holds the same bytes is not made
+// twice.
+struct KeptCopy {
+    enum class Way { None, AlreadyThere, SecondName, Moved };
+    Way way = Way::None;
+    QString path;
+};
+
+constexpr int kMaxKeptCopies = 99;
+
+KeptCopy KeepAside(const QString& file) {
+    for (int n = 1; n <= kMaxKeptCopies; ++n) {
+        const QString name = file + QStringLiteral(".unread") + (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
+        const QFileInfo there(name);
+        if (there.exists() || there.isSymbolicLink()) {
+            if (SameBytes(file, name)) return {KeptCopy::Way::AlreadyThere, name};
+            continue;
+        }
+#if defined(Q_OS_UNIX)
+        // A second name for the file: it stays in its place, whole, until
+        // the new file replaces it.
+        if (::link(QFile::encodeName(file).constData(), QFile::encodeName(name).constData()) == 0)
+            return {KeptCopy::Way::SecondName, name};
+        if (errno == EEXIST) continue;
+#endif
+        // Where a file cannot have two names: moved aside (never over
+        // another file).
+        if (QFile::rename(file, name)) return {KeptCopy::Way::Moved, name};
+        if (!QFileInfo(name).exists()) return {};
+    }
+    return {};
+}
+
+// After a failed write: the file is as it was, and no copy is left of it.
+void UndoKeep(const KeptCopy& kept, const QString& file) {
+    if (kept.way == KeptCopy::Way::SecondName) QFile::remove(kept.path);
+    else if (kept.way == KeptCopy::Way::Moved) QFile::rename(kept.path, file);
+}
+
 }  // namespace
 
 void AssignStartValues() {
@@ -192,20 +283,14 @@ QString PreferencesFilePath() {
 void ReadPref() {
     const QString path = PreferencesFilePath();
     if (path.isEmpty()) return;
-    const QFileInfo info(path);
-    if (!info.exists()) {
+    if (!QFileInfo::exists(path)) {
         platform::Platform().Beep();
         CreatePref();
         return;
     }
-    // A file we cannot read, or one that is not ours, leaves the start values
-    // and is replaced at quit.
-    if (!info.isFile() || info.size() > kMaxFileBytes) return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return;
-    const QByteArray bytes = file.read(kMaxFileBytes + 1);
-    if (bytes.size() > kMaxFileBytes) return;
-    const std::optional<std::vector<Setting>> settings = ReadSettings(bytes);
+    // A file that is not taken leaves the start values; the quit keeps a
+    // copy of it before it writes the settings.
+    const std::optional<std::vector<Setting>> settings = LoadSettings(path);
     if (!settings) return;
     for (const auto& [name, value] : *settings) Apply(name, value);
 }
@@ -213,22 +298,43 @@ void ReadPref() {
 void CreatePref() {
     const QString path = PreferencesFilePath();
     if (path.isEmpty()) return;
+    const std::optional<QString> replaced = ReplacedFile(path);
+    if (!replaced) {
+        platform::Platform().ShowMessage(kSaveError);
+        return;
+    }
+    const QString& file = *replaced;
     const QByteArray xml = PreferencesXml();
     // A quit that changed nothing: the file already holds these settings, and
     // stays as it is. Rewriting it would only make the program wait for the
     // disc (the replace below syncs the new file before renaming it).
-    if (HoldsExactly(path, xml)) return;
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (HoldsExactly(file, xml)) return;
+    QDir().mkpath(QFileInfo(file).absolutePath());
+
+    // A file that the start did not take is kept before it is replaced; one
+    // that cannot be kept is not replaced either.
+    KeptCopy kept;
+    const QFileInfo old(file);
+    if (old.isFile() && old.size() > 0 && !LoadSettings(file)) {
+        kept = KeepAside(file);
+        if (kept.way == KeptCopy::Way::None) {
+            platform::Platform().ShowMessage(kSaveError);
+            return;
+        }
+    }
 
     // Written beside the file, then renamed over it: a failed or interrupted
     // write leaves the previous file whole.
     // Unbuffered, so that a short write (full disc, size limit) shows in
     // write() itself: QSaveFile's commit does not see errors of its buffer.
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-                         file.write(xml) == xml.size() && file.error() == QFileDevice::NoError;
-    if (!written) file.cancelWriting();
-    if (!written || !file.commit()) platform::Platform().ShowMessage(kSaveError);
+    QSaveFile saved(file);
+    const bool written = saved.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+                         saved.write(xml) == xml.size() && saved.error() == QFileDevice::NoError;
+    if (!written) saved.cancelWriting();
+    if (!written || !saved.commit()) {
+        UndoKeep(kept, file);
+        platform::Platform().ShowMessage(kSaveError);
+    }
     // No type and creator codes here: the file is known by its name.
 }
 

@@ -21,10 +21,15 @@ void AssignStartValues();
 QString PreferencesFilePath();
 
 // Loads the file into the settings, or (missing file) beeps and writes it.
-// A file that cannot be read or is not well-formed XML leaves the values.
+// A file that is not taken (not a regular file, over 64 KiB, unreadable, not
+// well-formed XML, or with a document type declaration) leaves the values.
 void ReadPref();
-// Writes the settings to the file, replacing it atomically; a file that
-// cannot be written shows "Error : Impossible to save preferences !!! (#2)".
+// Writes the settings to the file, replacing it atomically; through a
+// symbolic link, the user's regular file it leads to is replaced. A file in
+// place that the start would not take is first kept beside it, as
+// "NAME.unread" (or "NAME.unread-2" and on). Anything but a regular file in
+// the file's place (or at the link's end) is left alone, and like a file
+// that cannot be written shows "Error : Impossible to save preferences !!! (#2)".
 void CreatePref();
 
 }  // namespace velmora::preferences

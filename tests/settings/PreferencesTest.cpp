@@ -1,5 +1,6 @@
 // The preferences file: first start, round trips, hand-made files, the
-// windPos rules, the atomic replace and files that are not ours.
+// windPos rules, the atomic replace, files that are not ours (kept aside
+// before a new file is written) and what else may stand in the file's place.
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -8,14 +9,25 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
+#include <ostream>
+#include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/time.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "RecordingPlatform.h"
 #include "settings/Preferences.h"
+
+// Readable lists of names in the failure messages.
+inline void PrintTo(const QStringList& names, std::ostream* out) {
+    *out << '"' << names.join(QStringLiteral("\", \"")).toStdString() << '"';
+}
 
 namespace prefs = velmora::preferences;
 using velmora::testing::PlatformLog;
@@ -77,6 +89,20 @@ QByteArray BehindDeclaration(const QByteArray& content) {
     QByteArray rest = content.mid(content.indexOf("?>") + 2);
     while (rest.startsWith('\n') || rest.startsWith('\r')) rest.remove(0, 1);
     return rest;
+}
+
+// Runs work while no file may grow beyond limit bytes (the signal of the
+// limit ignored: the write that passes it fails).
+void WithFileSizeLimit(rlim_t limit, const std::function<void()>& work) {
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*savedHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    work();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
 }
 
 class PreferencesTest : public ::testing::Test {
@@ -314,7 +340,7 @@ TEST_F(PreferencesTest, AFolderInPlaceOfTheFileLeavesTheStartValues) {
 }
 
 TEST_F(PreferencesTest, ReplacingTheFileLeavesNothingElseBehind) {
-    WritePrefs("old content");
+    WritePrefs("<root><BBcode>yes</BBcode></root>");
     prefs::g_ButtBBcode = false;
     prefs::CreatePref();
     EXPECT_EQ(WrittenElement(QStringLiteral("BBcode")), QStringLiteral("no"));
@@ -330,15 +356,7 @@ TEST_F(PreferencesTest, AFailedWriteLeavesTheOldFileWhole) {
     WritePrefs(old);
     prefs::g_URLimage = QString(4096, QLatin1Char('u'));
 
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    void (*savedHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 64;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    prefs::CreatePref();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, savedHandler);
+    WithFileSizeLimit(64, [] { prefs::CreatePref(); });
 
     EXPECT_EQ(log_.messages, QStringList{QStringLiteral("Error : Impossible to save preferences !!! (#2)")});
     EXPECT_EQ(ReadAll(FilePath()), old);
@@ -381,17 +399,7 @@ void Backdate(const QString& path) {
 // Runs work while no process may write a single byte to any file (the size
 // limit is 0 and its signal ignored: every write fails): a write that is
 // attempted fails and shows the message.
-void WithoutAnyWrite(const std::function<void()>& work) {
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    void (*savedHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit none = saved;
-    none.rlim_cur = 0;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
-    work();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, savedHandler);
-}
+void WithoutAnyWrite(const std::function<void()>& work) { WithFileSizeLimit(0, work); }
 
 TEST_F(PreferencesTest, AQuitThatChangedNothingLeavesTheFileUntouched) {
     const std::vector<Settings> cases = {
@@ -434,19 +442,26 @@ TEST_F(PreferencesTest, AFileThatDiffersInAnyByteIsReplacedAtomically) {
     ASSERT_GT(yes, 0);
     QByteArray oneByteOff = current;
     oneByteOff[yes + 9] = 'Y';  // "Yes" reads as yes too, and is the same length
-    const std::vector<std::pair<const char*, QByteArray>> cases = {
-        {"one byte differs", oneByteOff},
-        {"one byte more", current + "\n"},
-        {"one byte less", current.left(current.size() - 1)},
-        {"without the declaration", BehindDeclaration(current)},
-        {"empty", QByteArray()},
-        {"not XML", QByteArray(current.size(), 'x')},
+    struct Case {
+        const char* name;
+        QByteArray old;
+        bool kept;  // not taken at start, so kept as Velmora.plist.unread
+    };
+    const std::vector<Case> cases = {
+        {"one byte differs", oneByteOff, false},
+        {"one byte more", current + "\n", false},
+        {"one byte less", current.left(current.size() - 1), true},
+        {"without the declaration", BehindDeclaration(current), false},
+        {"empty", QByteArray(), false},
+        {"not XML", QByteArray(current.size(), 'x'), true},
     };
     const QString otherName = home_.filePath(QStringLiteral("other-name"));
-    for (const auto& [name, old] : cases) {
+    const QString keptName = FilePath() + QStringLiteral(".unread");
+    for (const auto& [name, old, kept] : cases) {
         WritePrefs(old);
         Backdate(FilePath());
         QFile::remove(otherName);
+        QFile::remove(keptName);
         ASSERT_EQ(::link(QFile::encodeName(FilePath()).constData(), QFile::encodeName(otherName).constData()), 0)
             << name;
         const FileStamp before = Stamp(FilePath());
@@ -459,9 +474,12 @@ TEST_F(PreferencesTest, AFileThatDiffersInAnyByteIsReplacedAtomically) {
         EXPECT_NE(after.inode, before.inode) << name << ": written in place";
         EXPECT_NE(after.modified, before.modified) << name;
         EXPECT_EQ(ReadAll(otherName), old) << name << ": the old file was changed";
-        EXPECT_EQ(QDir(configDir_).entryList(QDir::Files | QDir::Hidden | QDir::System),
-                  QStringList{QStringLiteral("Velmora.plist")})
-            << name;
+        QStringList expected{QStringLiteral("Velmora.plist")};
+        if (kept) {
+            expected << QStringLiteral("Velmora.plist.unread");
+            EXPECT_EQ(ReadAll(keptName), old) << name;
+        }
+        EXPECT_EQ(QDir(configDir_).entryList(QDir::Files | QDir::Hidden | QDir::System), expected) << name;
     }
     EXPECT_TRUE(log_.messages.isEmpty());
 }
@@ -519,30 +537,344 @@ TEST_F(PreferencesTest, AnUnchangedFileInAnUnwritableFolderNeedsNoMessage) {
     EXPECT_EQ(ReadAll(FilePath()), content);
 }
 
-// Special files in the file's place are not taken for the settings, and the
-// quit neither waits on them nor keeps them.
-TEST_F(PreferencesTest, ASpecialFileInThePlaceOfTheFileIsReplaced) {
-    prefs::CreatePref();
-    const QByteArray current = ReadAll(FilePath());
-    const QString target = home_.filePath(QStringLiteral("target"));
-    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
-        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(FilePath()).constData(), 0600), 0); }},
-        {"a dangling link",
-         [&] { ASSERT_TRUE(QFile::link(home_.filePath(QStringLiteral("nothing-here")), FilePath())); }},
-        {"a link to a file that holds the settings", [&] {
-             WriteAll(target, current);
-             ASSERT_TRUE(QFile::link(target, FilePath()));
+
+// --- what stands in the file's place -----------------------------------------
+
+const QString kSaveError = QStringLiteral("Error : Impossible to save preferences !!! (#2)");
+
+std::string KindOf(mode_t mode) {
+    if (S_ISLNK(mode)) return "link";
+    if (S_ISREG(mode)) return "file";
+    if (S_ISDIR(mode)) return "folder";
+    if (S_ISFIFO(mode)) return "pipe";
+    if (S_ISCHR(mode)) return "character device";
+    if (S_ISBLK(mode)) return "block device";
+    if (S_ISSOCK(mode)) return "socket";
+    return "other";
+}
+
+// What stands at a name, without opening it: its kind, inode and mode, and
+// for a link its text and what stands at its end.
+std::string Describe(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0) return "nothing";
+    std::string out = KindOf(info.st_mode) + " " + std::to_string(info.st_ino) + " mode " +
+                      std::to_string(info.st_mode & 07777);
+    if (S_ISLNK(info.st_mode)) {
+        char text[4096];
+        const ssize_t length = ::readlink(name.constData(), text, sizeof text);
+        out += " -> " + std::string(text, length > 0 ? static_cast<std::size_t>(length) : 0);
+        struct stat end {};
+        if (::stat(name.constData(), &end) == 0) out += " (" + KindOf(end.st_mode) + " " + std::to_string(end.st_ino) + ")";
+    }
+    return out;
+}
+
+// Every name in a folder with what stands there.
+std::string DescribeFolder(const QString& folder) {
+    std::string out;
+    for (const QString& entry :
+         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        out += entry.toStdString() + ": " + Describe(folder + QLatin1Char('/') + entry) + "\n";
+    }
+    return out;
+}
+
+// The text of a symbolic link, or empty when the name is no link.
+QString LinkText(const QString& link) {
+    char text[4096];
+    const ssize_t length = ::readlink(QFile::encodeName(link).constData(), text, sizeof text);
+    return length > 0 ? QFile::decodeName(QByteArray(text, length)) : QString();
+}
+
+void MakeLink(const QString& target, const QString& link) {
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0)
+        << link.toStdString();
+}
+
+class ThePlaceOfTheFile : public PreferencesTest {
+protected:
+    // An empty settings folder, and an empty folder elsewhere for what a
+    // link leads to.
+    void Clear() {
+        QDir(configDir_).removeRecursively();
+        QDir(Elsewhere()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(configDir_));
+        ASSERT_TRUE(QDir().mkpath(Elsewhere()));
+        log_.messages.clear();
+    }
+    QString Elsewhere() const { return home_.filePath(QStringLiteral("elsewhere")); }
+    QString There(const char* name) const { return Elsewhere() + QLatin1Char('/') + QLatin1String(name); }
+    // Both folders, described.
+    std::string Snapshot() const {
+        return "settings folder:\n" + DescribeFolder(configDir_) + "elsewhere:\n" + DescribeFolder(Elsewhere());
+    }
+};
+
+struct InPlace {
+    const char* name;
+    std::function<void(const QString& file, const QString& elsewhere)> make;
+};
+
+// A folder, a named pipe, a device, a socket, or a link to one of them, to
+// nothing or to another user's file: the quit neither replaces nor follows
+// it, and says that the settings could not be saved.
+TEST_F(ThePlaceOfTheFile, AnythingButARegularFileOfTheUsersIsLeftAlone) {
+    const bool root = ::geteuid() == 0;
+    std::vector<InPlace> cases = {
+        {"a named pipe", [](const QString& f, const QString&) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(f).constData(), 0600), 0);
+         }},
+        {"a link to a named pipe", [](const QString& f, const QString& e) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(e + QStringLiteral("/pipe")).constData(), 0600), 0);
+             MakeLink(e + QStringLiteral("/pipe"), f);
+         }},
+        {"a folder", [](const QString& f, const QString&) { ASSERT_TRUE(QDir().mkpath(f)); }},
+        {"a link to a folder", [](const QString& f, const QString& e) {
+             ASSERT_TRUE(QDir().mkpath(e + QStringLiteral("/folder")));
+             MakeLink(e + QStringLiteral("/folder"), f);
+         }},
+        {"a link to nothing", [](const QString& f, const QString& e) { MakeLink(e + QStringLiteral("/nothing"), f); }},
+        {"a link to itself", [](const QString& f, const QString&) { MakeLink(f, f); }},
+        {"a socket", [](const QString& f, const QString&) {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             ASSERT_GE(fd, 0);
+             sockaddr_un address {};
+             address.sun_family = AF_UNIX;
+             const QByteArray name = QFile::encodeName(f);
+             ASSERT_LT(static_cast<std::size_t>(name.size()), sizeof address.sun_path);
+             std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+             EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+             ::close(fd);
+         }},
+        // Root may make a device of its own, the twin of /dev/null, which a
+        // replace would turn into a plain file; anyone else links to the
+        // real one.
+        {"a link to a device", [root](const QString& f, const QString& e) {
+             QString device = QStringLiteral("/dev/null");
+             if (root) {
+                 device = e + QStringLiteral("/null");
+                 ASSERT_EQ(::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+             }
+             MakeLink(device, f);
          }},
     };
-    for (const auto& [name, make] : cases) {
-        QFile::remove(FilePath());
-        QFile::remove(target);
-        make();
-        prefs::CreatePref();
-        // A pipe opened for reading would wait for a writer: it got here.
-        EXPECT_EQ(ReadAll(FilePath()), current) << name;
+    if (root) {
+        cases.push_back({"a link to another user's file", [](const QString& f, const QString& e) {
+                             const QString theirs = e + QStringLiteral("/theirs.plist");
+                             WriteAll(theirs, "<root><BBcode>yes</BBcode></root>");
+                             ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+                             MakeLink(theirs, f);
+                         }});
     }
+    for (const InPlace& c : cases) {
+        Clear();
+        c.make(FilePath(), Elsewhere());
+        const std::string before = Snapshot();
+        prefs::g_ButtBBcode = false;  // something to save
+        prefs::CreatePref();
+        EXPECT_EQ(log_.messages, QStringList{kSaveError}) << c.name;
+        EXPECT_EQ(Snapshot(), before) << c.name;
+    }
+}
+
+struct LinkCase {
+    const char* name;
+    const char* linkText;   // the link in the settings folder, relative to it or absolute
+    const char* secondLink; // a link elsewhere between the two, or none
+};
+
+// Dotfile managers keep the file elsewhere and link to it: the file at the
+// link's end is replaced, atomically, and the link stays a link.
+TEST_F(ThePlaceOfTheFile, ALinkToARegularFileOfTheUsersHasThatFileReplaced) {
+    const std::vector<LinkCase> cases = {
+        {"an absolute link", nullptr, nullptr},
+        {"a relative link", "../elsewhere/velmora.plist", nullptr},
+        {"a link to a link", nullptr, "second-link"},
+    };
+    for (const LinkCase& c : cases) {
+        Clear();
+        const QString target = There("velmora.plist");
+        WriteAll(target, "<root><BBcode>yes</BBcode><URLimage>http://kept.example/</URLimage></root>");
+        Backdate(target);
+        QString linkText = c.linkText ? QString::fromLatin1(c.linkText) : target;
+        if (c.secondLink) {
+            MakeLink(target, There(c.secondLink));
+            linkText = There(c.secondLink);
+        }
+        MakeLink(linkText, FilePath());
+        const FileStamp before = Stamp(target);
+
+        prefs::AssignStartValues();
+        prefs::ReadPref();
+        EXPECT_EQ(prefs::g_URLimage, QStringLiteral("http://kept.example/")) << c.name;
+        prefs::g_ButtBBcode = false;
+        prefs::CreatePref();
+
+        EXPECT_TRUE(log_.messages.isEmpty()) << c.name;
+        EXPECT_EQ(LinkText(FilePath()), linkText) << c.name << ": the link was replaced";
+        const FileStamp after = Stamp(target);
+        EXPECT_NE(after.inode, before.inode) << c.name << ": written in place";
+        EXPECT_EQ(WrittenElement(QStringLiteral("BBcode")), QStringLiteral("no")) << c.name;
+        EXPECT_EQ(WrittenElement(QStringLiteral("URLimage")), QStringLiteral("http://kept.example/")) << c.name;
+        // Nothing else beside the link or the file.
+        EXPECT_EQ(QDir(configDir_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("Velmora.plist")})
+            << c.name;
+        QStringList elsewhere{QStringLiteral("velmora.plist")};
+        if (c.secondLink) elsewhere.prepend(QString::fromLatin1(c.secondLink));
+        EXPECT_EQ(QDir(Elsewhere()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  elsewhere)
+            << c.name;
+    }
+}
+
+// --- a file that the start does not take ---------------------------------------
+
+QByteArray WithAddress(const QByteArray& head, const QByteArray& tail = {}) {
+    return head + "<root><BBcode>no</BBcode><URLimage>http://www.example.com/my-photos/</URLimage>" + tail +
+           "</root>";
+}
+
+class NotTaken : public ThePlaceOfTheFile {
+protected:
+    QString Kept(int n = 1) const {
+        return FilePath() + QStringLiteral(".unread") + (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
+    }
+    QStringList Names() const {
+        return QDir(configDir_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+    // A start that does not take the file, and a quit after a change.
+    void RunWith(const QByteArray& content) {
+        WriteAll(FilePath(), content);
+        prefs::AssignStartValues();
+        prefs::ReadPref();
+        ExpectSettings(Settings{}, "start values while the file is not taken");
+        prefs::g_ButtAutoCut = false;
+        prefs::CreatePref();
+    }
+};
+
+TEST_F(NotTaken, IsKeptBesideTheNewFileAndStaysThere) {
+    QByteArray longComment = "<!--" + QByteArray(70 * 1024, 'c') + "-->";
+    struct Case {
+        const char* name;
+        QByteArray content;
+    };
+    const std::vector<Case> cases = {
+        {"a document type", WithAddress("<?xml version=\"1.0\"?><!DOCTYPE root>")},
+        {"over 64 KiB", WithAddress({}, longComment)},
+        {"not well-formed", WithAddress({}, "<AutoCut>")},
+        {"an entity", WithAddress("<!DOCTYPE root [<!ENTITY y \"yes\">]>", "<AutoQuit>&y;</AutoQuit>")},
+        {"not XML", QByteArray("BBcode=no\nURLimage=http://www.example.com/my-photos/\n")},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        RunWith(c.content);
+        EXPECT_TRUE(log_.messages.isEmpty()) << c.name;
+        EXPECT_EQ(ReadAll(Kept()), c.content) << c.name;
+        EXPECT_EQ(WrittenElement(QStringLiteral("AutoCut")), QStringLiteral("no")) << c.name;
+        EXPECT_EQ(Names(), (QStringList{QStringLiteral("Velmora.plist"), QStringLiteral("Velmora.plist.unread")}))
+            << c.name;
+
+        // The next runs read the new file and leave the copy as it is.
+        for (int run = 0; run < 2; ++run) {
+            prefs::AssignStartValues();
+            prefs::ReadPref();
+            EXPECT_FALSE(prefs::g_ButtAutoCut) << c.name;
+            prefs::g_ButtBBcode = run == 0;
+            prefs::CreatePref();
+            EXPECT_EQ(ReadAll(Kept()), c.content) << c.name << ", run " << run;
+            EXPECT_EQ(Names().size(), 2) << c.name << ", run " << run;
+        }
+    }
+}
+
+// Each file not taken gets a copy of its own; the same bytes again are
+// already kept.
+TEST_F(NotTaken, KeptCopiesAreNeverOverwritten) {
+    Clear();
+    const QByteArray a = WithAddress("<!DOCTYPE root>");
+    const QByteArray b = WithAddress({}, "<unclosed>");
+    const QByteArray c = "not XML at all";
+    for (const QByteArray& content : {a, b, a, b, c}) RunWith(content);
     EXPECT_TRUE(log_.messages.isEmpty());
+    EXPECT_EQ(ReadAll(Kept(1)), a);
+    EXPECT_EQ(ReadAll(Kept(2)), b);
+    EXPECT_EQ(ReadAll(Kept(3)), c);
+    EXPECT_EQ(Names(), (QStringList{QStringLiteral("Velmora.plist"), QStringLiteral("Velmora.plist.unread"),
+                                    QStringLiteral("Velmora.plist.unread-2"), QStringLiteral("Velmora.plist.unread-3")}));
+}
+
+TEST_F(NotTaken, AnEmptyFileIsReplacedWithoutACopy) {
+    Clear();
+    RunWith(QByteArray());
+    EXPECT_TRUE(log_.messages.isEmpty());
+    EXPECT_EQ(Names(), QStringList{QStringLiteral("Velmora.plist")});
+    EXPECT_EQ(WrittenElement(QStringLiteral("AutoCut")), QStringLiteral("no"));
+}
+
+// A write that fails leaves the file in its place and no copy of it.
+TEST_F(NotTaken, AFailedWriteLeavesTheFileAndNoCopy) {
+    Clear();
+    const QByteArray old = WithAddress("<!DOCTYPE root>");
+    WriteAll(FilePath(), old);
+    prefs::AssignStartValues();
+    prefs::ReadPref();
+    prefs::g_URLimage = QString(4096, QLatin1Char('u'));
+
+    WithFileSizeLimit(64, [] { prefs::CreatePref(); });
+
+    EXPECT_EQ(log_.messages, QStringList{kSaveError});
+    EXPECT_EQ(ReadAll(FilePath()), old);
+    EXPECT_EQ(Names(), QStringList{QStringLiteral("Velmora.plist")});
+}
+
+// With every name for a copy taken by other files, the file is not
+// replaced: the settings of this run are lost, not the file.
+TEST_F(NotTaken, AFileThatCannotBeKeptIsNotReplaced) {
+    Clear();
+    for (int n = 1; n <= 99; ++n) WriteAll(Kept(n), "other " + QByteArray::number(n));
+    const QByteArray old = WithAddress("<!DOCTYPE root>");
+    RunWith(old);
+    EXPECT_EQ(log_.messages, QStringList{kSaveError});
+    EXPECT_EQ(ReadAll(FilePath()), old);
+    EXPECT_EQ(ReadAll(Kept(1)), "other 1");
+    EXPECT_EQ(Names().size(), 100);
+}
+
+// Through a link, the copy lies beside the file the link leads to.
+TEST_F(NotTaken, ThroughALinkTheCopyLiesBesideTheLinkedFile) {
+    Clear();
+    const QString target = There("velmora.plist");
+    const QByteArray old = WithAddress("<!DOCTYPE root>");
+    WriteAll(target, old);
+    MakeLink(target, FilePath());
+    prefs::AssignStartValues();
+    prefs::ReadPref();
+    prefs::g_ButtAutoCut = false;
+    prefs::CreatePref();
+    EXPECT_TRUE(log_.messages.isEmpty());
+    EXPECT_EQ(LinkText(FilePath()), target);
+    EXPECT_EQ(ReadAll(There("velmora.plist.unread")), old);
+    EXPECT_EQ(WrittenElement(QStringLiteral("AutoCut")), QStringLiteral("no"));
+    EXPECT_EQ(Names(), QStringList{QStringLiteral("Velmora.plist")});
+}
+
+TEST_F(NotTaken, AnUnreadableFileIsKept) {
+    if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
+    Clear();
+    const QByteArray old = WithAddress({});
+    WriteAll(FilePath(), old);
+    ASSERT_TRUE(QFile::setPermissions(FilePath(), QFileDevice::WriteOwner));
+    prefs::AssignStartValues();
+    prefs::ReadPref();
+    ExpectSettings(Settings{}, "unreadable");
+    prefs::CreatePref();
+    EXPECT_TRUE(log_.messages.isEmpty());
+    ASSERT_TRUE(QFile::setPermissions(Kept(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(ReadAll(Kept()), old);
 }
 
 }  // namespace
