@@ -13,6 +13,7 @@
 #include <velmora/Version.h>
 
 #include "platform/PlatformServices.h"
+#include "platform/QuitSignals.h"
 #include "platform/SingleInstance.h"
 #include "ui/App.h"
 #include "ui/FileTypes.h"
@@ -81,5 +82,6 @@ int main(int argc, char** argv) {
 
     for (const QString& file : files) app.OpenDocument(file);
     QTimer::singleShot(0, &app, [&app] { app.Open(); });
+    const platform::QuitSignals quitSignals([&app] { app.QuitProgram(); });
     return app.exec();
 }

@@ -295,20 +295,17 @@ void ReadPref() {
     for (const auto& [name, value] : *settings) Apply(name, value);
 }
 
-void CreatePref() {
+bool WritePref() {
     const QString path = PreferencesFilePath();
-    if (path.isEmpty()) return;
+    if (path.isEmpty()) return true;
     const std::optional<QString> replaced = ReplacedFile(path);
-    if (!replaced) {
-        platform::Platform().ShowMessage(kSaveError);
-        return;
-    }
+    if (!replaced) return false;
     const QString& file = *replaced;
     const QByteArray xml = PreferencesXml();
     // A quit that changed nothing: the file already holds these settings, and
     // stays as it is. Rewriting it would only make the program wait for the
     // disc (the replace below syncs the new file before renaming it).
-    if (HoldsExactly(file, xml)) return;
+    if (HoldsExactly(file, xml)) return true;
     QDir().mkpath(QFileInfo(file).absolutePath());
 
     // A file that the start did not take is kept before it is replaced; one
@@ -317,10 +314,7 @@ void CreatePref() {
     const QFileInfo old(file);
     if (old.isFile() && old.size() > 0 && !LoadSettings(file)) {
         kept = KeepAside(file);
-        if (kept.way == KeptCopy::Way::None) {
-            platform::Platform().ShowMessage(kSaveError);
-            return;
-        }
+        if (kept.way == KeptCopy::Way::None) return false;
     }
 
     // Written beside the file, then renamed over it: a failed or interrupted
@@ -333,9 +327,14 @@ void CreatePref() {
     if (!written) saved.cancelWriting();
     if (!written || !saved.commit()) {
         UndoKeep(kept, file);
-        platform::Platform().ShowMessage(kSaveError);
+        return false;
     }
     // No type and creator codes here: the file is known by its name.
+    return true;
+}
+
+void CreatePref() {
+    if (!WritePref()) platform::Platform().ShowMessage(kSaveError);
 }
 
 }  // namespace velmora::preferences

@@ -31,5 +31,8 @@ void ReadPref();
 // the file's place (or at the link's end) is left alone, and like a file
 // that cannot be written shows "Error : Impossible to save preferences !!! (#2)".
 void CreatePref();
+// CreatePref without the message: false when the settings could not be
+// stored. For a program that can no longer show anything (its display gone).
+bool WritePref();
 
 }  // namespace velmora::preferences

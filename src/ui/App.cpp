@@ -7,6 +7,8 @@
 #include <QFileOpenEvent>
 #include <QMenu>
 
+#include <cstdlib>
+
 #include "platform/PlatformServices.h"
 #include "settings/Globals.h"
 #include "settings/Preferences.h"
@@ -33,6 +35,9 @@ App::App(int& argc, char** argv) : QApplication(argc, argv) {
     // windows only hide or close.
     setQuitOnLastWindowClosed(false);
     connect(this, &QCoreApplication::aboutToQuit, this, &App::Close);
+#ifndef QT_NO_SESSIONMANAGER
+    connect(this, &QGuiApplication::commitDataRequest, this, [this] { CommitData(); });
+#endif
 }
 
 App::~App() = default;
@@ -48,6 +53,9 @@ void App::Open() {
     }
     prefs::AssignStartValues();
     prefs::ReadPref();
+    // Qt ends a program whose display went away with exit(): the settings
+    // are stored on the way out.
+    [[maybe_unused]] static const bool storedAtExit = std::atexit(&App::StoreAtExit) == 0;
 
     // The main window takes its state from the settings just read.
     Window1* window = Window1::Instance();
@@ -84,7 +92,29 @@ void App::EnableMenuItems() {
 void App::Close() {
     if (closed_) return;
     closed_ = true;
-    prefs::CreatePref();
+    // A quit that did not pass QuitProgram (the session manager ended the
+    // session) hands the clipboard over here.
+    if (!quitting_) {
+        quitting_ = true;
+        HandOverClipboard(false);
+    }
+    // Before the start-up handler read the file, the settings are only the
+    // start values: the file is not the place for them.
+    if (opened_) prefs::CreatePref();
+}
+
+bool App::CommitData() {
+    // Nothing shown here: the session may be ending. A failure that remains
+    // shows at the quit.
+    if (!opened_ || closed_) return true;
+    return prefs::WritePref();
+}
+
+void App::StoreAtExit() {
+    App* app = Instance();
+    if (app == nullptr || !app->opened_ || app->closed_) return;
+    app->closed_ = true;
+    prefs::WritePref();
 }
 
 void App::OpenDocument(const QString& path) {
@@ -134,15 +164,19 @@ void App::BindMenuActions(MenuBar1& menuBar) {
 void App::QuitProgram(bool afterCut) {
     if (quitting_) return;
     quitting_ = true;
-    // A clipboard on X11 and Wayland dies with its owner: hand the caption
-    // over so that it outlives the program.
-    if (afterCut || (clipboardWritten_ && QGuiApplication::clipboard()->ownsClipboard())) {
-        platform::Platform().KeepClipboardAfterExit();
-    }
+    HandOverClipboard(afterCut);
     if (quitStep_) {
         quitStep_();
     } else {
         QCoreApplication::exit(0);
+    }
+}
+
+void App::HandOverClipboard(bool afterCut) {
+    // A clipboard on X11 and Wayland dies with its owner: hand the caption
+    // over so that it outlives the program.
+    if (afterCut || (clipboardWritten_ && QGuiApplication::clipboard()->ownsClipboard())) {
+        platform::Platform().KeepClipboardAfterExit();
     }
 }
 

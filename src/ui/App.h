@@ -27,8 +27,14 @@ public:
     void Open();
     // Menu update: About and Read EXIF datas are always available.
     void EnableMenuItems();
-    // Quit handler: writes the preferences file. Runs once per run.
+    // Quit handler: writes the preferences file (once the start-up handler
+    // has read it) and, for a quit that did not pass QuitProgram, hands the
+    // clipboard over. Runs once per run.
     void Close();
+    // The session manager asks for the program's data before the session
+    // ends: the preferences file is written now, without a message. False
+    // when it could not be.
+    bool CommitData();
     // A file or folder handed over by the desktop (open-document route).
     void OpenDocument(const QString& path);
     // The About item: shows the shared About window.
@@ -56,6 +62,11 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void HandOverClipboard(bool afterCut);
+    // At exit() without a quit (Qt's end when the display is lost): the
+    // preferences file is written, without a message.
+    static void StoreAtExit();
+
     bool opened_ = false;
     bool closed_ = false;
     bool quitting_ = false;

@@ -8,6 +8,14 @@ Scenarios:
            caption is still on the clipboard afterwards
   second   a second start hands its picture to the running program and ends;
            a start without files beside the running program ends too
+  sigterm, sighup
+           untick "Include BBcode tags", then end the program with the signal:
+           it quits as by its menu (the preferences file holds the change,
+           the caption stays on the clipboard)
+  display  untick the box, then the X server goes away: the preferences file
+           holds the change
+  control  a caption holding a control character (U+0002) is shown and the
+           program quits cleanly (the sanitizer build checks for leaks)
 
 Exit status 77 (skipped) only when Xvfb is not installed.
 """
@@ -16,6 +24,7 @@ import argparse
 import ctypes
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -28,7 +37,7 @@ DECLARATION_FREE_FIRST_START = (
     "<URLstate>no</URLstate><URLimage></URLimage><windPos>24,48,0,0</windPos></root>")
 
 
-def exif_jpeg():
+def exif_jpeg(model=b"Velmora T1"):
     """A JPEG whose APP1 block holds a little-endian TIFF/EXIF structure:
     Make, Model, exposure 1/250 s, f/5.6, ISO 200, 50 mm."""
     def ifd(entries, start):
@@ -43,7 +52,7 @@ def exif_jpeg():
                 data += value + (b"\0" if len(value) % 2 else b"")
         return body + struct.pack("<I", 0) + data
 
-    make, model = b"Velmora\0", b"Velmora T1\0"
+    make, model = b"Velmora\0", model + b"\0"
     ifd0_len = len(ifd([(0x010F, 2, len(make), make), (0x0110, 2, len(model), model),
                         (0x8769, 4, 1, b"\0\0\0\0")], 8))
     exif_at = 8 + ifd0_len
@@ -124,10 +133,10 @@ class Desktop:
             with open(self.bus_launches) as source:
                 raise Failure("the program tried to launch a session bus: " + source.read())
 
-    def picture(self, name):
+    def picture(self, name, model=b"Velmora T1"):
         path = os.path.join(self.home, name)
         with open(path, "wb") as out:
-            out.write(exif_jpeg())
+            out.write(exif_jpeg(model))
         return path
 
     def prefs_path(self):
@@ -196,6 +205,20 @@ class Desktop:
         x11.XFlush(display)
         x11.XCloseDisplay(display)
 
+    def click(self, window, x, y):
+        subprocess.run(["xdotool", "mousemove", "--window", str(window), str(x), str(y), "click", "1"],
+                       env=self.env, check=True, timeout=10)
+
+    def window_height(self, window):
+        result = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(window)],
+                                env=self.env, capture_output=True, text=True, timeout=10, check=True)
+        fields = dict(line.split("=", 1) for line in result.stdout.split())
+        return int(fields["HEIGHT"])
+
+    def end_x_server(self):
+        self.xvfb.terminate()
+        self.xvfb.wait(timeout=10)
+
     def stop(self):
         for process in self.processes:
             if process.poll() is None:
@@ -238,6 +261,56 @@ def close_main_window(desk, program_process):
         raise Failure("the program did not quit when its window was closed")
     if code != 0:
         raise Failure("the program ended with %d:\n%s" % (code, output_of(program_process)))
+
+
+def untick_bbcode(desk, picture_name):
+    """Unticks "Include BBcode tags" with the mouse, as a user would, and
+    waits for the plain caption on the clipboard that it brings."""
+    wait_for("the splash to go away", lambda: not desk.windows("Untitled"), timeout=20)
+    window = main_window(desk)
+    # The options lie at the window's bottom, below its menu bar: the box at
+    # (18, 130) of the 196 x 198 panel, 130 x 20 large.
+    desk.click(window, 18 + 8, desk.window_height(window) - 198 + 130 + 10)
+    plain = lambda: (lambda clip: clip is not None and picture_name in clip and "[b]" not in clip)(desk.clipboard())
+    wait_for("the plain caption on the clipboard", plain)
+    return desk.clipboard()
+
+
+def scenario_signal(desk, program, signo):
+    picture = desk.picture("signal.jpg")
+    process = desk.start(program, picture)
+    wait_for("the caption on the clipboard", lambda: desk.clipboard() == expected_caption("signal.jpg"))
+    plain = untick_bbcode(desk, "signal.jpg")
+    process.send_signal(signo)
+    code = exited(process, 20)
+    if code is None:
+        raise Failure("the program did not end on signal %d" % signo)
+    if code != 0:
+        raise Failure("the program ended with %d on signal %d:\n%s" % (code, signo, output_of(process)))
+    if "<BBcode>no</BBcode>" not in desk.prefs():
+        raise Failure("preferences file after signal %d:\n%s" % (signo, desk.prefs()))
+    clip = wait_for("the caption on the clipboard after the end", lambda: desk.clipboard() == plain, timeout=10)
+    if not clip:
+        raise Failure("clipboard after the end: %r" % desk.clipboard())
+
+
+def scenario_display(desk, program):
+    picture = desk.picture("display.jpg")
+    process = desk.start(program, picture)
+    wait_for("the caption on the clipboard", lambda: desk.clipboard() == expected_caption("display.jpg"))
+    untick_bbcode(desk, "display.jpg")
+    desk.end_x_server()
+    if exited(process, 20) is None:
+        raise Failure("the program did not end with its display")
+    if "<BBcode>no</BBcode>" not in desk.prefs():
+        raise Failure("preferences file after the display went away:\n%s\n%s" % (desk.prefs(), output_of(process)))
+
+
+def scenario_control(desk, program):
+    picture = desk.picture("control.jpg", model=b"Velmora\x02T1")
+    process = desk.start(program, picture)
+    wait_for("the caption on the clipboard", lambda: "Velmora\x02T1" in (desk.clipboard() or ""))
+    close_main_window(desk, process)
 
 
 def scenario_normal(desk, program):
@@ -294,7 +367,10 @@ def scenario_second(desk, program):
     close_main_window(desk, first)
 
 
-SCENARIOS = {"normal": scenario_normal, "quick": scenario_quick, "second": scenario_second}
+SCENARIOS = {"normal": scenario_normal, "quick": scenario_quick, "second": scenario_second,
+             "sigterm": lambda desk, program: scenario_signal(desk, program, signal.SIGTERM),
+             "sighup": lambda desk, program: scenario_signal(desk, program, signal.SIGHUP),
+             "display": scenario_display, "control": scenario_control}
 
 
 def main():

@@ -141,6 +141,36 @@ TEST_F(Startup, QuitHandlerRunsOnce) {
     EXPECT_TRUE(ReadPrefsFile().contains("<windPos>1,2,,</windPos>"));
 }
 
+// A quit before the start-up handler has read the file (a signal that
+// arrives that early) leaves the file alone: the settings are only the
+// start values then.
+TEST_F(Startup, AQuitBeforeStartUpLeavesTheFile) {
+    const QByteArray stored = Prefs(false, false, false, true, QStringLiteral("http://kept.example/"));
+    WritePrefs(stored);
+    app_->QuitProgram();
+    EXPECT_EQ(quits_, 1);
+    EXPECT_EQ(ReadPrefsFile(), stored);
+    EXPECT_TRUE(fake_->messages.isEmpty());
+}
+
+// The session manager asks for the data before it ends the session (it may
+// kill the program right after): the settings are stored at once, and the
+// program runs on until it is told to quit.
+TEST_F(Startup, TheSessionsEndStoresTheSettingsAndTheProgramRunsOn) {
+    WritePrefs(Prefs(true, true, false, false, {}));
+    ui::Window1* window = Start();
+    QTest::mouseClick(window->CheckBox1, Qt::LeftButton);  // BBcode off
+    EXPECT_TRUE(app_->CommitData());
+    EXPECT_TRUE(WithoutDeclaration(ReadPrefsFile()).startsWith("<root><BBcode>no</BBcode>")) << ReadPrefsFile().toStdString();
+    EXPECT_EQ(quits_, 0);
+    EXPECT_TRUE(window->isVisible());
+    // A later change is stored by the quit.
+    QTest::mouseClick(window->CheckBox2, Qt::LeftButton);  // AutoCut off
+    window->FileQuit()->trigger();
+    EXPECT_EQ(quits_, 1);
+    EXPECT_TRUE(ReadPrefsFile().contains("<AutoCut>no</AutoCut>")) << ReadPrefsFile().toStdString();
+}
+
 class Splash : public UiTest {};
 
 TEST_F(Splash, HidesItselfWhenItsTimerFires) {
