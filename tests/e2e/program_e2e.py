@@ -16,6 +16,9 @@ Scenarios:
            holds the change
   control  a caption holding a control character (U+0002) is shown and the
            program quits cleanly (the sanitizer build checks for leaks)
+  session  untick the box, then a (stand-in) session manager ends the session:
+           the program stores the change when asked to save, and ends as at a
+           quit when told to
 
 Exit status 77 (skipped) only when Xvfb is not installed.
 """
@@ -24,6 +27,7 @@ import argparse
 import ctypes
 import os
 import shutil
+import select
 import signal
 import struct
 import subprocess
@@ -313,6 +317,63 @@ def scenario_control(desk, program):
     close_main_window(desk, process)
 
 
+class SessionManager:
+    """The stand-in session manager: the address for SESSION_MANAGER, then
+    one line per event ("registered", "saved 1", "closed")."""
+
+    def __init__(self, helper, env):
+        self.process = subprocess.Popen([helper], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
+        self.address = self.line()
+
+    def line(self, timeout=20.0):
+        ready, _, _ = select.select([self.process.stdout], [], [], timeout)
+        if not ready:
+            raise Failure("the session manager said nothing for %g s" % timeout)
+        return self.process.stdout.readline().decode().strip()
+
+    def expect(self, wanted):
+        got = self.line()
+        if got != wanted:
+            raise Failure("the session manager said %r, not %r" % (got, wanted))
+
+    def tell(self, command):
+        self.process.stdin.write(command.encode() + b"\n")
+        self.process.stdin.flush()
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()
+
+
+def scenario_session(desk, program, session_manager):
+    manager = SessionManager(session_manager, desk.env)
+    try:
+        desk.env["SESSION_MANAGER"] = manager.address
+        picture = desk.picture("session.jpg")
+        process = desk.start(program, picture)
+        manager.expect("registered")
+        wait_for("the caption on the clipboard", lambda: desk.clipboard() == expected_caption("session.jpg"))
+        plain = untick_bbcode(desk, "session.jpg")
+        # The session ends: the program saves its data, and may be killed
+        # right after that.
+        manager.tell("end")
+        manager.expect("saved 1")
+        if "<BBcode>no</BBcode>" not in desk.prefs():
+            raise Failure("preferences file after the session's save:\n" + desk.prefs())
+        if process.poll() is not None:
+            raise Failure("the program ended on the save itself:\n" + output_of(process))
+        # Then it is told to end, and ends as at a quit.
+        manager.tell("die")
+        code = exited(process, 20)
+        if code != 0:
+            raise Failure("the program ended with %r when the session ended:\n%s" % (code, output_of(process)))
+        clip = wait_for("the caption on the clipboard after the end", lambda: desk.clipboard() == plain, timeout=10)
+        if not clip:
+            raise Failure("clipboard after the end: %r" % desk.clipboard())
+    finally:
+        manager.stop()
+
+
 def scenario_normal(desk, program):
     picture = desk.picture("shot.jpg")
     process = desk.start(program, picture)
@@ -376,7 +437,8 @@ SCENARIOS = {"normal": scenario_normal, "quick": scenario_quick, "second": scena
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
-    parser.add_argument("--scenario", required=True, choices=sorted(SCENARIOS))
+    parser.add_argument("--scenario", required=True, choices=sorted(SCENARIOS) + ["session"])
+    parser.add_argument("--session-manager", help="the stand-in session manager (scenario session)")
     args = parser.parse_args()
     if shutil.which("Xvfb") is None:
         print("Xvfb is not installed: skipped")
@@ -387,7 +449,10 @@ def main():
             return 1
     desk = Desktop()
     try:
-        SCENARIOS[args.scenario](desk, os.path.abspath(args.program))
+        if args.scenario == "session":
+            scenario_session(desk, os.path.abspath(args.program), args.session_manager)
+        else:
+            SCENARIOS[args.scenario](desk, os.path.abspath(args.program))
     except Failure as failure:
         print("FAILED:", failure)
         for process in desk.processes:
