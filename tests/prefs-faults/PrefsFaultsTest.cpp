@@ -89,6 +89,39 @@ std::string Slurp(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Starts the writer (with its mode, or none), lets it finish a random number
+// of writes (0 to 6), waits a random moment and kills it. False when the
+// writer did not run as it should.
+::testing::AssertionResult KillTheWriterAtRandom(const char* mode, std::mt19937& random) {
+    std::uniform_int_distribution<int> writesBeforeKill(0, 6);
+    std::uniform_int_distribution<int> delayMicros(0, 3000);
+    int pipe[2];
+    if (::pipe(pipe) != 0) return ::testing::AssertionFailure() << "no pipe";
+    const pid_t pid = ::fork();
+    if (pid < 0) return ::testing::AssertionFailure() << "no fork";
+    if (pid == 0) {
+        ::dup2(pipe[1], 1);
+        ::close(pipe[0]);
+        ::close(pipe[1]);
+        ::execl(VELMORA_PREFS_WRITER, VELMORA_PREFS_WRITER, mode, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipe[1]);
+    const int wanted = writesBeforeKill(random);
+    char done = 0;
+    bool ran = true;
+    for (int i = 0; i < wanted && ran; ++i) ran = ::read(pipe[0], &done, 1) == 1;
+    std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    const bool waited = ::waitpid(pid, &status, 0) == pid;
+    ::close(pipe[0]);
+    if (!ran) return ::testing::AssertionFailure() << "the writer stopped";
+    if (!waited || !WIFSIGNALED(status))
+        return ::testing::AssertionFailure() << "the writer ended by itself with " << status;
+    return ::testing::AssertionSuccess();
+}
+
 TEST_F(PrefsFaultsTest, KilledWhileWritingLeavesTheOldFileOrTheNewOne) {
     const std::string a = Written(SetA());
     const std::string b = Written(SetB());
@@ -96,33 +129,10 @@ TEST_F(PrefsFaultsTest, KilledWhileWritingLeavesTheOldFileOrTheNewOne) {
     ASSERT_GT(b.size(), 20000U);
 
     std::mt19937 random(20261218);
-    std::uniform_int_distribution<int> writesBeforeKill(0, 6);
-    std::uniform_int_distribution<int> delayMicros(0, 3000);
     int sawA = 0;
     int sawB = 0;
     for (int round = 0; round < 60; ++round) {
-        int pipe[2];
-        ASSERT_EQ(::pipe(pipe), 0);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::dup2(pipe[1], 1);
-            ::close(pipe[0]);
-            ::close(pipe[1]);
-            ::execl(VELMORA_PREFS_WRITER, VELMORA_PREFS_WRITER, static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(pipe[1]);
-        const int wanted = writesBeforeKill(random);
-        char done = 0;
-        for (int i = 0; i < wanted; ++i) ASSERT_EQ(::read(pipe[0], &done, 1), 1) << "the writer stopped";
-        std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ::close(pipe[0]);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself with " << status;
-
+        ASSERT_TRUE(KillTheWriterAtRandom(nullptr, random)) << "round " << round;
         const std::string now = Slurp(File());
         ASSERT_TRUE(now == a || now == b) << "round " << round << ": a file of " << now.size()
                                           << " bytes that is neither set of settings";
@@ -141,6 +151,35 @@ TEST_F(PrefsFaultsTest, KilledWhileWritingLeavesTheOldFileOrTheNewOne) {
     }
     RecordProperty("scratch_files_left", leftovers);
     std::printf("scratch files left by killed writes: %d\n", leftovers);
+}
+
+// A file that the start does not take is kept before it is replaced: at
+// every moment the file's name holds either that file, whole, or the new
+// settings with the kept copy beside them. The user's file is never lost,
+// and never missing from its place.
+TEST_F(PrefsFaultsTest, KilledWhileKeepingAFileNotTakenLosesNothing) {
+    const std::string a = Written(SetA());
+    const std::string b = Written(SetB());
+    const std::string notTaken = NotTaken().toStdString();
+    const fs::path kept = File().string() + ".unread";
+    std::mt19937 random(20261219);
+    int sawNotTaken = 0;
+    int sawReplaced = 0;
+    for (int round = 0; round < 60; ++round) {
+        ASSERT_TRUE(KillTheWriterAtRandom("keep", random)) << "round " << round;
+        const std::string now = Slurp(File());
+        if (now == notTaken) {
+            ++sawNotTaken;
+        } else {
+            ASSERT_TRUE(now == a || now == b) << "round " << round << ": a file of " << now.size() << " bytes";
+            ASSERT_EQ(Slurp(kept), notTaken) << "round " << round << ": replaced, but not kept";
+            ++sawReplaced;
+        }
+        // At most the one copy: a copy is never made of a copy.
+        EXPECT_FALSE(fs::exists(File().string() + ".unread-2")) << "round " << round;
+    }
+    EXPECT_GT(sawNotTaken, 0);
+    EXPECT_GT(sawReplaced, 0);
 }
 
 // --- files that exhaust a trusting reader -----------------------------------

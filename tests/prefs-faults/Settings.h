@@ -1,7 +1,8 @@
-// Two sets of settings that the writer alternates between, and the
-// settings as a value to compare.
+// Two sets of settings that the writer alternates between, a file that the
+// program does not take, and the settings as a value to compare.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <ostream>
@@ -52,6 +53,13 @@ inline Settings SetB() {
     QString url = QStringLiteral("http://b.example/");
     for (int i = 0; i < 4000; ++i) url += QStringLiteral("d%1/").arg(i);
     return {true, false, false, true, url, QStringLiteral("5,6,7,8")};
+}
+
+// A file that the program does not take (a document type), holding the
+// user's picture address, large enough that a write of it takes a while.
+inline QByteArray NotTaken() {
+    return "<!DOCTYPE root><root><URLimage>http://www.example.com/my-photos/</URLimage><!--" +
+           QByteArray(30000, 'c') + "--></root>";
 }
 
 }  // namespace velmora::prefsfaults
