@@ -5,7 +5,7 @@
 #   scripts/install-deps.sh bench     the benchmarks and their peers
 set -euo pipefail
 
-build=(cmake ninja-build g++ pkg-config)
+build=(cmake ninja-build g++ pkg-config libbrotli-dev)
 desktop=(qt6-base-dev qt6-svg-dev libgl-dev libxcb1-dev)
 test=(libgtest-dev libgmock-dev xvfb xauth xclip xdotool x11-utils dbus
       clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file

@@ -1,0 +1,113 @@
+// Builds the bytes of containers for the tests: ISO base media and JPEG XL
+// boxes, PNG and WebP chunks, RAF headers, around a small TIFF block.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace velmora::testing::containers {
+
+inline std::string Be(std::uint64_t value, int bytes) {
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    return out;
+}
+inline std::string Be16(std::uint32_t v) { return Be(v, 2); }
+inline std::string Be32(std::uint32_t v) { return Be(v, 4); }
+inline std::string Le32(std::uint32_t v) {
+    std::string out;
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return out;
+}
+
+inline std::string Cat(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    for (const std::string_view part : parts) out.append(part);
+    return out;
+}
+
+// A box: 32-bit size, type, payload.
+inline std::string Box(std::string_view type, std::string_view payload) {
+    return Cat({Be32(static_cast<std::uint32_t>(8 + payload.size())), type, payload});
+}
+// A box with the 64-bit size (size field 1).
+inline std::string LargeBox(std::string_view type, std::string_view payload) {
+    return Cat({Be32(1), type, Be(16 + payload.size(), 8), payload});
+}
+// A box whose size field is 0: it runs to the end of what encloses it.
+inline std::string OpenBox(std::string_view type, std::string_view payload) {
+    return Cat({Be32(0), type, payload});
+}
+// A full box: version, 24-bit flags, payload.
+inline std::string FullBox(std::string_view type, std::uint32_t version, std::string_view payload) {
+    return Box(type, Cat({Be(version, 1), Be(0, 3), payload}));
+}
+
+inline std::string Ftyp(std::string_view major, std::initializer_list<std::string_view> compatible = {}) {
+    std::string payload = Cat({major, Be32(0)});
+    for (const std::string_view brand : compatible) payload.append(brand);
+    return Box("ftyp", payload);
+}
+
+// An infe entry of version 2 (16-bit item ID) or 3 (32-bit).
+inline std::string Infe(std::uint32_t version, std::uint32_t id, std::string_view type) {
+    return FullBox("infe", version, Cat({Be(id, version == 2 ? 2 : 4), Be16(0), type, std::string(1, '\0')}));
+}
+// iinf of version 0 (16-bit count) or 1 (32-bit).
+inline std::string Iinf(std::uint32_t version, std::uint32_t count, std::string_view entries) {
+    return FullBox("iinf", version, Cat({Be(count, version == 0 ? 2 : 4), entries}));
+}
+
+// A TIFF header followed by a few bytes, enough for the walkers.
+inline std::string SmallTiff() { return std::string("II\x2A\x00\x08\x00\x00\x00\x00\x00", 10); }
+
+}  // namespace velmora::testing::containers
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace velmora::testing::containers {
+
+struct IlocItem {
+    std::uint32_t id = 0;
+    std::uint32_t method = 0;  // construction method (iloc versions 1 and 2)
+    std::uint64_t base = 0;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> extents;  // offset, length
+};
+
+struct IlocLayout {
+    std::uint32_t version = 0;
+    int offsetSize = 4;
+    int lengthSize = 4;
+    int baseSize = 0;
+    int indexSize = 0;                 // versions 1 and 2
+    std::optional<std::uint32_t> count;  // the item count written, when not the real one
+};
+
+inline std::string Iloc(const IlocLayout& layout, const std::vector<IlocItem>& items) {
+    const int idSize = layout.version < 2 ? 2 : 4;
+    std::string payload = Cat({Be(static_cast<std::uint32_t>(layout.offsetSize << 4 | layout.lengthSize), 1),
+                               Be(static_cast<std::uint32_t>(layout.baseSize << 4 | (layout.version ? layout.indexSize : 0)), 1),
+                               Be(layout.count.value_or(static_cast<std::uint32_t>(items.size())), idSize)});
+    for (const IlocItem& item : items) {
+        payload += Be(item.id, idSize);
+        if (layout.version >= 1) payload += Be16(item.method);
+        payload += Be16(0);  // data reference index
+        payload += Be(item.base, layout.baseSize);
+        payload += Be16(static_cast<std::uint32_t>(item.extents.size()));
+        for (const auto& [offset, length] : item.extents) {
+            if (layout.version >= 1) payload += Be(1, layout.indexSize);
+            payload += Be(offset, layout.offsetSize);
+            payload += Be(length, layout.lengthSize);
+        }
+    }
+    return FullBox("iloc", layout.version, payload);
+}
+
+// The payload of an EXIF item: the skip count, "Exif" 00 00, the TIFF block.
+inline std::string ExifItem(std::string_view tiff) { return Cat({Be32(6), std::string_view("Exif\0\0", 6), tiff}); }
+
+}  // namespace velmora::testing::containers
