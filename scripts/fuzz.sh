@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets (preset "fuzz": clang, address and
 # undefined-behaviour sanitizers) and runs them.
 #   scripts/fuzz.sh TARGET SECONDS   one target (fuzz_exifinfo, fuzz_eps,
-#                                    fuzz_resourcefork, fuzz_prefs)
+#                                    fuzz_resourcefork, fuzz_containers,
+#                                    fuzz_prefs)
 #   scripts/fuzz.sh all SECONDS      every target, one after the other
 # Each target keeps a growing corpus in build/fuzz/corpus/TARGET, seeded from
 # fuzz/corpus/TARGET and the test fixtures; a crash, leak or sanitizer report
@@ -11,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_targets=(fuzz_exifinfo fuzz_eps fuzz_resourcefork fuzz_prefs)
+all_targets=(fuzz_exifinfo fuzz_eps fuzz_resourcefork fuzz_containers fuzz_prefs)
 if [[ $# -ne 2 || ! "$2" =~ ^[0-9]+$ ]]; then
   echo "usage: scripts/fuzz.sh TARGET|all SECONDS (targets: ${all_targets[*]})" >&2
   exit 2
@@ -53,6 +54,10 @@ seed() {
         case "$name" in *.eps|*.EPS|*.epsf|*.ps) cp -f "$f" "$dir/fixture-$name" ;; esac ;;
       fuzz_resourcefork)
         case "$name" in ._*) cp -f "$f" "$dir/fixture-$name" ;; esac ;;
+      fuzz_containers)
+        case "${name,,}" in
+          *.heic|*.heif|*.avif|*.cr3|*.jxl|*.png|*.webp|*.raf|*.orf|*.rw2) head -c 131072 "$f" >"$dir/fixture-$name" ;;
+        esac ;;
       fuzz_prefs)
         case "$name" in *.plist|*.xml) cp -f "$f" "$dir/fixture-$name" ;; esac ;;
     esac
@@ -69,7 +74,7 @@ for target in "${targets[@]}"; do
   rm -f "$work"/fuzz-*.log
   options=(-max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -print_final_stats=1
            -artifact_prefix="$artifacts/")
-  [[ $target == fuzz_exifinfo ]] && options+=(-max_len=131072)
+  [[ $target == fuzz_exifinfo || $target == fuzz_containers ]] && options+=(-max_len=131072)
   [[ -f fuzz/$target.dict ]] && options+=(-dict="$root/fuzz/$target.dict")
   [[ $jobs -gt 1 ]] && options+=(-jobs="$jobs" -workers="$jobs")
   found_before=$(find "$artifacts" -type f | wc -l)
