@@ -25,7 +25,8 @@ namespace {
 
 struct Name {
     std::string bytes;    // the name in the file system
-    std::string caption;  // the name as the caption writes it (UTF-8, commas as full stops)
+    std::string caption;  // the name as the plain output writes it (UTF-8, commas as full stops,
+                          // control characters as spaces)
     std::string json;     // the name as the JSON "file" field writes it, quotes included
     std::string img = {};  // the name in the "[img]" line, which keeps its commas (UTF-8), when it differs
 };
@@ -42,7 +43,8 @@ std::vector<Name> Names() {
         {"\xE9t\xE9.jpg", "\xC3\xA9t\xC3\xA9.jpg", "\"\xC3\xA9t\xC3\xA9.jpg\""},
         {"$(touch PWNED); `touch PWNED` | & > < * ? ~ #!.jpg", "$(touch PWNED); `touch PWNED` | & > < * ? ~ #!.jpg",
          "\"$(touch PWNED); `touch PWNED` | & > < * ? ~ #!.jpg\""},
-        {"back\\slash\ttab.jpg", "back\\slash\ttab.jpg", "\"back\\\\slash\\ttab.jpg\""},
+        {"back\\slash\ttab.jpg", "back\\slash tab.jpg", "\"back\\\\slash\\ttab.jpg\""},
+        {"line\nNom de l'image: feed.jpg", "line Nom de l'image: feed.jpg", "\"line\\nNom de l'image: feed.jpg\""},
         {"-dash, comma.jpg", "-dash. comma.jpg", "\"-dash, comma.jpg\"", "-dash, comma.jpg"},
     };
 }

@@ -15,6 +15,7 @@ public:
     // IFD0 entries.
     ExifBuilder& Make(const std::string& text) { return Ascii(ifd0_, 271, text); }
     ExifBuilder& Model(const std::string& text) { return Ascii(ifd0_, 272, text); }
+    ExifBuilder& Software(const std::string& text) { return Ascii(ifd0_, 305, text); }
     // EXIF directory entries.
     ExifBuilder& ExposureTime(std::uint32_t num, std::uint32_t den) { return Rational(exif_, 33434, 5, num, den); }
     ExifBuilder& FNumber(std::uint32_t num, std::uint32_t den) { return Rational(exif_, 33437, 5, num, den); }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,13 +75,15 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
         throw std::runtime_error("cannot start " + program);
     }
     int wstatus = 0;
-    while (::waitpid(pid, &wstatus, 0) < 0) {
+    rusage usage{};
+    while (::wait4(pid, &wstatus, 0, &usage) < 0) {
     }
 
     ProcessResult result;
     result.exited = WIFEXITED(wstatus);
     result.status = result.exited ? WEXITSTATUS(wstatus) : -1;
     result.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+    result.maxRssKiB = usage.ru_maxrss;
     result.out = ReadAll(outPath);
     result.err = ReadAll(errPath);
     std::filesystem::remove_all(folder);

@@ -12,6 +12,7 @@ struct ProcessResult {
     bool exited = false;     // ended by exit(), not by a signal
     int status = -1;         // exit status when exited
     int signal = 0;          // the signal that ended it otherwise
+    long maxRssKiB = 0;      // the child's peak resident memory
     std::string out;
     std::string err;
 };

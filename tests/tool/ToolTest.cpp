@@ -361,6 +361,126 @@ TEST(Tool, HelpStartsWithTheUsage) {
     }
 }
 
+// Output errors.
+
+// The tool started by the shell with its standard output set up by
+// `redirect` (a shell redirection, or more shell commands before the exec).
+ProcessResult RunToolWithOutput(const std::string& redirect, const std::vector<std::string>& args,
+                                const std::vector<EnvChange>& env = {}) {
+    std::vector<std::string> shellArgs = {"-c", redirect + " exec \"$0\" \"$@\"", kTool};
+    shellArgs.insert(shellArgs.end(), args.begin(), args.end());
+    return RunProcess("/bin/sh", shellArgs, env);
+}
+
+// A write that fails is told on standard error and ends the run with status
+// 1, as cat does: a full device, a closed standard output.
+TEST(Tool, WriteErrorsGiveAMessageAndStatusOne) {
+    TempDir dir;
+    const std::string canon = dir.Write("a.jpg", CanonJpeg());
+    struct Case {
+        const char* what;
+        std::string redirect;
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"full device", ">/dev/full", {canon}, "No space left on device"},
+        {"full device, JSON", ">/dev/full", {"--json", canon}, "No space left on device"},
+        {"full device, BBcode", ">/dev/full", {"--bbcode", canon, canon}, "No space left on device"},
+        {"full device, help", ">/dev/full", {"--help"}, "No space left on device"},
+        {"full device, version", ">/dev/full", {"--version"}, "No space left on device"},
+        {"closed output", ">&-", {canon}, "Bad file descriptor"},
+        {"closed output, JSON", ">&-", {"--json", canon}, "Bad file descriptor"},
+        {"closed output, version", ">&-", {"--version"}, "Bad file descriptor"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = RunToolWithOutput(c.redirect, c.args);
+        ASSERT_TRUE(r.exited) << c.what;
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.err, "velmora-caption: write error: " + c.error + "\n") << c.what;
+    }
+    // A file that gives no caption writes nothing: nothing fails.
+    const ProcessResult none = RunToolWithOutput(">&-", {(dir.Path() / "missing.jpg").string()});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, (dir.Path() / "missing.jpg").string() + ": Error: File wasn't found\n");
+}
+
+// The disk fills up part way through a long --json run (here a limit on the
+// size of files the tool may write): the lines written before stay, the run
+// stops, says so and exits with status 1.
+TEST(Tool, OutputCutShortPartWaySaysSo) {
+    TempDir dir;
+    const std::string canon = dir.Write("a.jpg", CanonJpeg());
+    const std::string out = (dir.Path() / "out.json").string();
+    const std::vector<std::string> files(200, canon);
+    std::vector<std::string> args = {"--json"};
+    args.insert(args.end(), files.begin(), files.end());
+    // 16 blocks of 512 bytes: far less than 200 records.
+    const ProcessResult r =
+        RunToolWithOutput("trap '' XFSZ; ulimit -f 16; exec >\"$OUT\";", args, {{"OUT", out}});
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "velmora-caption: write error: File too large\n");
+    std::ifstream in(out, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto lines = Lines(written);
+    ASSERT_GT(lines.size(), 1U);
+    EXPECT_TRUE(ParseJson(lines[0]).has_value()) << lines[0];
+    EXPECT_LT(written.size(), files.size() * lines[0].size());
+}
+
+// Control characters in values.
+
+// A camera's name or a file's name that holds a line break cannot forge a
+// line of the plain output: each control character inside a value shows as
+// a space there. The caption itself (the JSON's) keeps the bytes.
+TEST(Tool, PlainOutputShowsControlCharactersInValuesAsSpaces) {
+    TempDir dir;
+    const std::string model = "EOS\nNom de l'image: forged.jpg\r\x01\x7F\xC2\x85x";
+    const std::string file = dir.Write("shot\n2.jpg", ExifBuilder(true)
+                                                          .Make("Ca\tnon")
+                                                          .Model(model)
+                                                          .ExposureTime(1, 250)
+                                                          .FNumber(8, 1)
+                                                          .Iso(100)
+                                                          .FocalLength(50, 1)
+                                                          .Jpeg());
+    const std::string settings =
+        std::string(" - Vitesse:  1/250e ") + kAgrave + " f:8 - 100 ISO - Focale: 50 mm.";
+    const ProcessResult plain = RunTool({file});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out, "Nom de l'image: shot 2.jpg\nAppareil: EOS Nom de l'image: forged.jpg    x (Ca non)" +
+                             settings + "\n");
+
+    const ProcessResult bbcode = RunTool({"--bbcode", "--url", "http://h/\np/", file});
+    EXPECT_EQ(bbcode.status, 0) << bbcode.err;
+    const auto lines = Lines(bbcode.out);
+    ASSERT_EQ(lines.size(), 3U) << bbcode.out;
+    EXPECT_EQ(lines[0], "[img]http://h/ p/shot 2.jpg[/img]");
+
+    const ProcessResult json = RunTool({"--json", file});
+    EXPECT_EQ(json.status, 0) << json.err;
+    auto value = ParseJson(Lines(json.out).at(0));
+    ASSERT_TRUE(value.has_value()) << json.out;
+    EXPECT_EQ(value->Find("caption")->String(),
+              "Nom de l'image: shot\n2.jpg\rAppareil: " + model + " (Ca\tnon)" + settings);
+}
+
+// A line of any length is written as it is made: a record whose text is
+// 16 MiB of control characters (96 MiB once escaped) takes the --json run no
+// more memory than the plain run of the same file, which does not show it.
+TEST(Tool, JsonOfHugeTextsIsWrittenAsItIsMade) {
+    TempDir dir;
+    const std::string file =
+        dir.Write("huge.tif", ExifBuilder(true).Make("Canon").Model("X").Software(std::string(16 << 20, '\x01')).Tiff());
+    const ProcessResult plain = RunToolWithOutput(">/dev/null", {file});
+    const ProcessResult json = RunToolWithOutput(">/dev/null", {"--json", file});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(json.status, 0) << json.err;
+    ASSERT_GT(plain.maxRssKiB, 0);
+    EXPECT_LT(json.maxRssKiB, plain.maxRssKiB + 8 * 1024) << "peak memory in KiB; plain: " << plain.maxRssKiB;
+}
+
 // JSON.
 
 TEST(Tool, JsonOneObjectPerFileInArgumentOrder) {

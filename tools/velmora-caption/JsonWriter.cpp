@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <system_error>
 #include <variant>
 
@@ -9,44 +10,53 @@
 
 namespace velmora::tool {
 
-void AppendJsonString(std::string& out, std::string_view utf8) {
+namespace {
+
+// The string literal of text; with latin1, each byte from 80 on is the code
+// point of the same number, written as its two UTF-8 bytes. Runs that need
+// no escape go to the output as they are, without a copy.
+void WriteString(Output& out, std::string_view text, bool latin1) {
     static constexpr char kHex[] = "0123456789abcdef";
-    out.push_back('"');
+    out.Put('"');
     std::size_t plainStart = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
-        out.append(utf8, plainStart, i - plainStart);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool plain = c >= 0x20 && c != '"' && c != '\\' && !(latin1 && c >= 0x80);
+        if (plain) continue;
+        out.Append(text.substr(plainStart, i - plainStart));
         plainStart = i + 1;
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"': out.Append("\\\""); break;
+            case '\\': out.Append("\\\\"); break;
+            case '\b': out.Append("\\b"); break;
+            case '\f': out.Append("\\f"); break;
+            case '\n': out.Append("\\n"); break;
+            case '\r': out.Append("\\r"); break;
+            case '\t': out.Append("\\t"); break;
             default:
-                out += "\\u00";
-                out.push_back(kHex[c >> 4]);
-                out.push_back(kHex[c & 0x0F]);
+                if (c >= 0x80) {
+                    out.Put(static_cast<char>(0xC0 | (c >> 6)));
+                    out.Put(static_cast<char>(0x80 | (c & 0x3F)));
+                } else {
+                    out.Append("\\u00");
+                    out.Put(kHex[c >> 4]);
+                    out.Put(kHex[c & 0x0F]);
+                }
         }
     }
-    out.append(utf8, plainStart, utf8.size() - plainStart);
-    out.push_back('"');
+    out.Append(text.substr(plainStart));
+    out.Put('"');
 }
 
-void AppendJsonText(std::string& out, std::string_view bytes) {
-    if (metadata::IsValidUtf8(bytes)) {
-        AppendJsonString(out, bytes);
-    } else {
-        AppendJsonString(out, metadata::BytesToUtf8(bytes));
-    }
-}
+}  // namespace
 
-void AppendJsonNumber(std::string& out, double value) {
+void WriteJsonString(Output& out, std::string_view utf8) { WriteString(out, utf8, false); }
+
+void WriteJsonText(Output& out, std::string_view bytes) { WriteString(out, bytes, !metadata::IsValidUtf8(bytes)); }
+
+void WriteJsonNumber(Output& out, double value) {
     if (!std::isfinite(value)) {
-        out += "null";
+        out.Append("null");
         return;
     }
     // Whole numbers below 10,000 (most of a record: 0, 72, 100, 3888) are
@@ -56,33 +66,33 @@ void AppendJsonNumber(std::string& out, double value) {
     if (value > -10000.0 && value < 10000.0 && value == std::trunc(value) && !(value == 0 && std::signbit(value))) {
         char digits[8];
         const auto whole = std::to_chars(digits, digits + sizeof digits, static_cast<int>(value));
-        out.append(digits, whole.ptr);
+        out.Append(std::string_view(digits, static_cast<std::size_t>(whole.ptr - digits)));
         return;
     }
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     if (result.ec != std::errc()) {
-        out += "null";
+        out.Append("null");
         return;
     }
-    out.append(buffer, result.ptr);
+    out.Append(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
 }
 
-void AppendJsonRecord(std::string& out, const metadata::Dictionary& record) {
-    out.push_back('{');
+void WriteJsonRecord(Output& out, const metadata::Dictionary& record) {
+    out.Put('{');
     bool first = true;
     for (const auto& [key, value] : record.Entries()) {
-        if (!first) out += ", ";
+        if (!first) out.Append(", ");
         first = false;
-        AppendJsonText(out, key);
-        out += ": ";
+        WriteJsonText(out, key);
+        out.Append(": ");
         if (const double* number = std::get_if<double>(&value)) {
-            AppendJsonNumber(out, *number);
+            WriteJsonNumber(out, *number);
         } else {
-            AppendJsonText(out, std::get<std::string>(value));
+            WriteJsonText(out, std::get<std::string>(value));
         }
     }
-    out.push_back('}');
+    out.Put('}');
 }
 
 }  // namespace velmora::tool

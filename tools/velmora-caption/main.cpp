@@ -3,11 +3,12 @@
 //
 //   velmora-caption [--bbcode] [--url BASE] [--json] [--version] [--help] FILE...
 //
-// Exit status 0 when every file gave a caption, 1 when any gave an error,
-// 2 for bad usage.
+// Exit status 0 when every file gave a caption, 1 when any gave an error or
+// the output could not be written, 2 for bad usage.
 
-#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -18,6 +19,7 @@
 #include <velmora/Version.h>
 
 #include "JsonWriter.h"
+#include "Output.h"
 #include "intake/CaptionComposer.h"
 #include "metadata/FileRef.h"
 #include "metadata/ExifReader.h"
@@ -28,34 +30,11 @@ namespace {
 
 using velmora::intake::CaptionForm;
 using velmora::intake::CaptionOptions;
+using velmora::tool::Output;
 
 constexpr std::string_view kProgram = "velmora-caption";
 constexpr std::string_view kUsage =
     "usage: velmora-caption [--bbcode] [--url BASE] [--json] [--version] [--help] FILE...";
-
-// Standard output through one large buffer, written with fwrite: captions
-// of many files cost one system call per buffer, not one per line.
-class Output {
-public:
-    Output() { buffer_.reserve(kFlushAt + 4096); }
-    ~Output() { Flush(); }
-    Output(const Output&) = delete;
-    Output& operator=(const Output&) = delete;
-
-    std::string& Text() { return buffer_; }
-    void MaybeFlush() {
-        if (buffer_.size() >= kFlushAt) Flush();
-    }
-    void Flush() {
-        if (!buffer_.empty()) std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
-        buffer_.clear();
-        std::fflush(stdout);
-    }
-
-private:
-    static constexpr std::size_t kFlushAt = 1 << 18;
-    std::string buffer_;
-};
 
 void WriteError(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stderr);
@@ -94,7 +73,54 @@ constexpr std::string_view kHelp =
     "  --help        print this help and exit\n"
     "\n"
     "Errors go to standard error as FILE: Error: MESSAGE. Exit status: 0 when every\n"
-    "file gave a caption, 1 when any gave an error, 2 for bad usage.\n";
+    "file gave a caption, 1 when any gave an error or the output could not be\n"
+    "written, 2 for bad usage.\n";
+
+// A control character of UTF-8 text (C0, DEL or C1) at `at`: its length in
+// bytes, 0 when there is none there.
+std::size_t ControlAt(std::string_view utf8, std::size_t at) {
+    const auto c = static_cast<unsigned char>(utf8[at]);
+    if (c < 0x20 || c == 0x7F) return 1;
+    if (c == 0xC2 && at + 1 < utf8.size()) {
+        const auto next = static_cast<unsigned char>(utf8[at + 1]);
+        if (next >= 0x80 && next <= 0x9F) return 2;
+    }
+    return 0;
+}
+
+// The text as UTF-8 (as the composer reads it: UTF-8 where valid, else
+// Latin-1), each control character shown as a space; none when it holds no
+// control character.
+std::optional<std::string> ShownPlain(std::string_view bytes) {
+    const std::string utf8 = velmora::metadata::BytesToUtf8(bytes);
+    std::optional<std::string> shown;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const std::size_t control = ControlAt(utf8, i);
+        if (control == 0) {
+            if (shown) shown->push_back(utf8[i]);
+            continue;
+        }
+        if (!shown) shown = utf8.substr(0, i);
+        shown->push_back(' ');
+        i += control - 1;
+    }
+    return shown;
+}
+
+// The caption for the plain output, which prints its lines as lines: a
+// control character inside a value that it shows (the camera's model and
+// maker, the flash's words, the file's name, the base address) becomes a
+// space, so that each caption stays its own lines and no value can begin a
+// line of its own. The record's texts are replaced in place when they hold
+// one (the next read resets the record).
+std::string PlainCaption(velmora::metadata::Dictionary& record, std::string_view name, CaptionOptions options) {
+    for (const char* key : {"Model", "Manufacturer", "Flash"}) {
+        if (auto shown = ShownPlain(record.Text(key))) record.Set(key, std::move(*shown));
+    }
+    if (auto shown = ShownPlain(options.baseUrl)) options.baseUrl = std::move(*shown);
+    const std::optional<std::string> shownName = ShownPlain(name);
+    return velmora::intake::ComposeCaption(record, shownName ? *shownName : name, options);
+}
 
 struct Arguments {
     CaptionOptions options{CaptionForm::Plain, false, {}};
@@ -148,18 +174,28 @@ int main(int argc, char** argv) {
 #endif
     Arguments args;
     if (const int status = Parse(argc, argv, args); status >= 0) return status;
+    Output out(stdout);
+    // A write that fails (a full disk, a closed standard output) is told on
+    // standard error and ends the run with status 1.
+    const auto finish = [&out](int status) {
+        if (out.Finish()) return status;
+        WriteError(std::string(kProgram) + ": write error: " + std::strerror(out.Error()));
+        return 1;
+    };
     if (args.help) {
-        std::fputs(std::string(kUsage).append("\n\n").append(kHelp).c_str(), stdout);
-        return 0;
+        out.Append(kUsage);
+        out.Append("\n\n");
+        out.Append(kHelp);
+        return finish(0);
     }
     if (args.version) {
-        std::puts(VersionLine().c_str());
-        return 0;
+        out.Append(VersionLine());
+        out.Put('\n');
+        return finish(0);
     }
     if (args.files.empty()) return BadUsage("no file given");
 
     namespace md = velmora::metadata;
-    Output out;
     bool anyError = false;
     bool anyCaption = false;
     // Each file's record reports on that file alone. The reader keeps the
@@ -175,26 +211,26 @@ int main(int argc, char** argv) {
         // A path that names nothing is no file at all. Asked only once the
         // read has failed, so that a picture costs no extra look-up.
         if (failed && !file.Exists()) record = md::EXIFInfo(nullptr);
-        const std::string caption = velmora::intake::ComposeCaption(*record, file.Name(), args.options);
+        // The caption as the composer makes it, for JSON and for errors.
+        const std::string caption = args.json || failed
+                                        ? velmora::intake::ComposeCaption(*record, file.Name(), args.options)
+                                        : PlainCaption(*record, file.Name(), args.options);
         mayHoldValues = !failed;
         anyError = anyError || failed;
 
         if (args.json) {
-            std::string& text = out.Text();
-            text += "{\"file\": ";
-            velmora::tool::AppendJsonText(text, given);
-            text += ", \"caption\": ";
-            velmora::tool::AppendJsonString(text, caption);
-            text += ", \"record\": ";
-            velmora::tool::AppendJsonRecord(text, *record);
-            text += "}\n";
+            out.Append("{\"file\": ");
+            velmora::tool::WriteJsonText(out, given);
+            out.Append(", \"caption\": ");
+            velmora::tool::WriteJsonString(out, caption);
+            out.Append(", \"record\": ");
+            velmora::tool::WriteJsonRecord(out, *record);
+            out.Append("}\n");
         } else if (!failed) {
-            std::string& text = out.Text();
-            if (anyCaption) text.push_back('\n');
-            const std::size_t start = text.size();
-            text += caption;
-            std::replace(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), '\r', '\n');
-            text.push_back('\n');
+            if (anyCaption) out.Put('\n');
+            // The caption's lines end in carriage returns; here each is a line.
+            for (const char c : caption) out.Put(c == '\r' ? '\n' : c);
+            out.Put('\n');
             anyCaption = true;
         }
         if (failed) {
@@ -205,8 +241,7 @@ int main(int argc, char** argv) {
             line += caption;
             WriteError(line);
         }
-        out.MaybeFlush();
+        if (out.Error() != 0) break;  // nothing more can be written
     }
-    out.Flush();
-    return anyError ? 1 : 0;
+    return finish(anyError ? 1 : 0);
 }
