@@ -121,8 +121,14 @@ std::string ResourceFork::GetResource(std::string_view type, std::int16_t id) co
         const std::string header = ReadAt(0, kForkHeaderSize);
         std::uint32_t dataOffset = 0;
         std::uint32_t mapOffset = 0;
-        if (header.size() != kForkHeaderSize || !U32(header, 0, dataOffset) || !U32(header, 4, mapOffset)) return {};
-        const MapSearch found = SearchResourceMap(ReadAt(mapOffset, kMapReach), type, id);
+        std::uint32_t mapLength = 0;
+        if (header.size() != kForkHeaderSize || !U32(header, 0, dataOffset) || !U32(header, 4, mapOffset) ||
+            !U32(header, 12, mapLength)) {
+            return {};
+        }
+        // The map, as long as the header says and its offsets can reach.
+        const MapSearch found =
+            SearchResourceMap(ReadAt(mapOffset, std::min<std::uint64_t>(mapLength, kMapReach)), type, id);
         if (!found.dataOffset) return {};
 
         const std::uint64_t data = std::uint64_t{dataOffset} + *found.dataOffset;

@@ -176,6 +176,16 @@ TEST(ResourceMapSearchTest, EachTypeEntryAndReferenceLookedAtOnce) {
     EXPECT_EQ(ResourceFork(fork).GetResource("8BIM", 1058), "");
 }
 
+// The map is as long as the fork's header says: a reference past that
+// length is not read.
+TEST(ResourceForkTest, MapEndsWhereTheHeaderSays) {
+    ForkLayout layout = BuildFork({{"8BIM", 1058, kExif}});
+    ASSERT_EQ(ResourceFork(layout.bytes).GetResource("8BIM", 1058), kExif);
+    const std::size_t mapLength = layout.bytes.size() - layout.mapOffset;
+    Put32(layout.bytes, 12, static_cast<unsigned long>(mapLength - 1));  // the reference's last byte left out
+    EXPECT_EQ(ResourceFork(layout.bytes).GetResource("8BIM", 1058), "");
+}
+
 TEST(ResourceMapSearchTest, FindsTheDataOffsetOfTheReference) {
     const ForkLayout layout = BuildFork({{"PICT", 128, "pict"}, {"8BIM", 1005, "res"}, {"8BIM", 1058, kExif}});
     const std::string map = layout.bytes.substr(layout.mapOffset);
@@ -229,8 +239,8 @@ constexpr std::int64_t kFourGiB = std::int64_t{1} << 32;
 // read, the Finder info's 32 and the fork's header, map and one resource.
 TEST(AppleDoubleTest, ReadsOnlyTheBytesItUses) {
     const std::string info = FinderInfoBytes("JPEG", "8BIM", 0x8000);
-    const std::string fork = BuildFork({{"8BIM", 1005, "res"}, {"8BIM", 1058, kExif}}).bytes;
-    std::string head = BuildAppleDouble({{9, info}, {2, fork}});
+    const ForkLayout fork = BuildFork({{"8BIM", 1005, "res"}, {"8BIM", 1058, kExif}});
+    std::string head = BuildAppleDouble({{9, info}, {2, fork.bytes}});
     const std::size_t infoOffset = 26 + 2 * 12;
     Put32(head, 26 + 8, 0xFFFFFFFF);       // the Finder info claims 4 GiB
     Put32(head, 26 + 12 + 8, 0xFFFFFF00);  // and so does the fork
@@ -246,9 +256,9 @@ TEST(AppleDoubleTest, ReadsOnlyTheBytesItUses) {
     ASSERT_TRUE(opened.has_value());
     const std::uint64_t before = stream->BytesRead();
     EXPECT_EQ(opened->GetResource("8BIM", 1058), kExif);
-    // Header, the map (as far as its offsets can reach), the size and the
-    // resource: not the 4 GiB that the entry claims.
-    EXPECT_LE(stream->BytesRead() - before, 16 + 1024 * 1024 + 4 + kExif.size());
+    // Header, the map, the size and the resource: not the 4 GiB that the
+    // entry claims.
+    EXPECT_EQ(stream->BytesRead() - before, 16 + (fork.bytes.size() - fork.mapOffset) + 4 + kExif.size());
 }
 
 // A resource that claims more than a classic fork can hold is damaged.
@@ -258,7 +268,7 @@ TEST(ResourceForkTest, ResourceLargerThanAForkCanHoldIsAbsent) {
     auto stream = std::make_shared<SparseStream>(layout.bytes, kFourGiB + 4096);
     const ResourceFork fork(stream, 0, kFourGiB + 4096);
     EXPECT_EQ(fork.GetResource("8BIM", 1058), "");
-    EXPECT_LE(stream->BytesRead(), 16 + 1024 * 1024 + 4);
+    EXPECT_EQ(stream->BytesRead(), 16 + (layout.bytes.size() - layout.mapOffset) + 4);
 }
 
 TEST(AppleDoubleTest, ReadsTheForkAndTheFinderInfo) {
