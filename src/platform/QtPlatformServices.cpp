@@ -8,14 +8,11 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "platform/WindowStacking.h"
+
 namespace velmora::platform {
 
 namespace {
-
-// The window a dialog belongs to: the active one, else none.
-QWidget* DialogParent() {
-    return QApplication::activeWindow();
-}
 
 QString DialogTitle() {
     const QString name = QCoreApplication::applicationName();
@@ -36,12 +33,15 @@ bool QtPlatformServices::CommandKeyDown() {
 void QtPlatformServices::ShowMessage(const QString& text) {
     QMessageBox box(QMessageBox::Information, DialogTitle(), text, QMessageBox::Ok, DialogParent());
     box.setObjectName(QStringLiteral("velmoraMessage"));
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
 bool QtPlatformServices::AskToUpdate(const QString& message, const QString& explanation) {
     QMessageBox box(QMessageBox::Warning, DialogTitle(), message, QMessageBox::NoButton, DialogParent());
     box.setObjectName(QStringLiteral("velmoraUpdateOffer"));
+    // The offered version comes from the network: shown as it is, never as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setInformativeText(explanation);
     QPushButton* update = box.addButton(QStringLiteral("Update"), QMessageBox::AcceptRole);
     QPushButton* no = box.addButton(QStringLiteral("No"), QMessageBox::RejectRole);

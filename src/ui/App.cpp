@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/PlatformServices.h"
+#include "platform/WindowStacking.h"
 #include "settings/Globals.h"
 #include "settings/Preferences.h"
 #include "ui/AppStyle.h"
@@ -137,7 +138,8 @@ void App::FileAboutVelmora_Action() {
 }
 
 bool App::FileReadEXIFdatas_Action() {
-    const QString path = QFileDialog::getOpenFileName(nullptr, QString(), QString(),
+    // The dialog belongs to the floating panel, so that it shows in front of it.
+    const QString path = QFileDialog::getOpenFileName(platform::DialogParent(), QString(), QString(),
                                                       FileTypes::DialogFilter(FileTypes::pSpecialAny));
     if (path.isEmpty()) return false;
     if (QFileInfo(path).isDir()) return false;

@@ -127,4 +127,11 @@ QAction* MenuBar1::AddSeparator(QMenu* menu, const QString& name) {
 
 QAction* MenuBar1::Item(const QString& name) const { return items_.value(name, nullptr); }
 
+void MenuBar1::ShareShortcuts(QWidget* window) const {
+    for (const QString& name : names_) {
+        QAction* item = items_.value(name);
+        if (item != nullptr && !item->shortcut().isEmpty()) window->addAction(item);
+    }
+}
+
 }  // namespace velmora::ui

@@ -24,6 +24,11 @@ public:
     // Every item name, in the order of creation.
     const QStringList& ItemNames() const { return names_; }
 
+    // Gives another of the program's windows the items' shortcuts, so that
+    // they answer while that window is in front (a modal window blocks the
+    // menu bar of the main window).
+    void ShareShortcuts(QWidget* window) const;
+
     QMenu* FileMenu() const { return fileMenu_; }
     QMenu* EditMenu() const { return editMenu_; }
 

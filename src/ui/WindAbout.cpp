@@ -7,7 +7,9 @@
 
 #include <velmora/Version.h>
 
+#include "platform/WindowStacking.h"
 #include "settings/Globals.h"
+#include "ui/MenuBar1.h"
 #include "ui/splashScreen.h"
 
 namespace velmora::ui {
@@ -55,6 +57,7 @@ WindAbout::WindAbout() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint) 
     StaticText2->setObjectName(QStringLiteral("StaticText2"));
     StaticText2->setGeometry(49, 181, 611, 22);
     StaticText2->setAlignment(Qt::AlignCenter);
+    StaticText2->setTextFormat(Qt::PlainText);
     QFont geneva(QStringLiteral("Geneva"));
     geneva.setPixelSize(10);
     geneva.setBold(false);
@@ -65,6 +68,7 @@ WindAbout::WindAbout() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint) 
     StaticText2->setPalette(white);
     StaticText2->setWordWrap(false);
     StaticText2_Open();
+    MenuBar1::Instance()->ShareShortcuts(this);
 }
 
 QString WindAbout::VersionLine(const QString& packageInfo, int major, int minor, int revision, int nonRelease,
@@ -90,6 +94,7 @@ void WindAbout::Timer1_Action() {
 void WindAbout::reject() { hide(); }
 
 void WindAbout::showEvent(QShowEvent* event) {
+    platform::KeepInFrontOfPanel(this);
     QDialog::showEvent(event);
     if (opened_) return;
     opened_ = true;

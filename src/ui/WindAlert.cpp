@@ -9,6 +9,8 @@
 #include <QStyle>
 
 #include "platform/PlatformServices.h"
+#include "platform/WindowStacking.h"
+#include "ui/MenuBar1.h"
 
 namespace velmora::ui {
 
@@ -63,6 +65,7 @@ WindAlert::WindAlert(QWidget* parent) : QDialog(parent, Qt::Sheet) {
     PushButton1->setGeometry(127, 49, 80, 20);
     PushButton1->setAutoDefault(false);
     PushButton1->setDefault(false);
+    MenuBar1::Instance()->ShareShortcuts(this);
     connect(PushButton1, &QPushButton::clicked, this, &WindAlert::PushButton1_Action);
 }
 
@@ -72,9 +75,13 @@ void WindAlert::reject() {}
 
 void WindAlert::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (opened_) return;
-    opened_ = true;
-    platform::Platform().RunScript(platform::kScriptRevealApplToFront, {QCoreApplication::applicationName()});
+    if (!opened_) {
+        opened_ = true;
+        // Brings the program itself to the front.
+        platform::Platform().RunScript(platform::kScriptRevealApplToFront, {QCoreApplication::applicationName()});
+    }
+    // The program's front window is this one, in front of the panel too.
+    platform::KeepInFrontOfPanel(this);
 }
 
 }  // namespace velmora::ui

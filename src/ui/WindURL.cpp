@@ -8,8 +8,10 @@
 #include <QPushButton>
 
 #include "platform/PlatformServices.h"
+#include "platform/WindowStacking.h"
 #include "settings/Globals.h"
 #include "settings/Preferences.h"
+#include "ui/MenuBar1.h"
 
 namespace velmora::ui {
 
@@ -64,6 +66,7 @@ WindURL::WindURL(QWidget* parent) : QDialog(parent, Qt::Sheet) {
     PushButton1->setAutoDefault(false);
     PushButton1->setDefault(false);
     PushButton1_Open();
+    MenuBar1::Instance()->ShareShortcuts(this);
     connect(PushButton1, &QPushButton::clicked, this, &WindURL::PushButton1_Action);
 }
 
@@ -85,10 +88,13 @@ void WindURL::reject() {}
 
 void WindURL::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (opened_) return;
-    opened_ = true;
-    // Brings the program itself to the front.
-    platform::Platform().RunScript(platform::kScriptRevealApplToFront, {QCoreApplication::applicationName()});
+    if (!opened_) {
+        opened_ = true;
+        // Brings the program itself to the front.
+        platform::Platform().RunScript(platform::kScriptRevealApplToFront, {QCoreApplication::applicationName()});
+    }
+    // The program's front window is this one, in front of the panel too.
+    platform::KeepInFrontOfPanel(this);
 }
 
 void WindURL::mousePressEvent(QMouseEvent* event) {

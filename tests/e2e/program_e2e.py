@@ -19,6 +19,13 @@ Scenarios:
   session  untick the box, then a (stand-in) session manager ends the session:
            the program stores the change when asked to save, and ends as at a
            quit when told to
+  stacking the program's own windows (the splash, the About window, the open
+           dialog, the URL window, its alert, a message box) show in front of
+           the floating panel, read from the window manager's stacking order
+           (_NET_CLIENT_LIST_STACKING) under openbox; Ctrl+O and Ctrl+Q answer
+           with the About window in front
+  stacking-bare  the same without a window manager, read from the X server's
+           own stacking order of the top-level windows
 
 Exit status 77 (skipped) only when Xvfb is not installed.
 """
@@ -93,9 +100,10 @@ def wait_for(what, check, timeout=20.0, step=0.1):
 
 
 class Desktop:
-    """A private X server, a temporary home and the program's environment."""
+    """A private X server, a temporary home and the program's environment;
+    with window_manager, openbox manages the windows."""
 
-    def __init__(self):
+    def __init__(self, window_manager=False):
         self.tmp = tempfile.TemporaryDirectory(prefix="velmora-e2e-")
         root = self.tmp.name
         self.home = os.path.join(root, "home")
@@ -131,6 +139,16 @@ class Desktop:
                          "XDG_RUNTIME_DIR": self.runtime, "QT_QPA_PLATFORM": "xcb",
                          "XDG_SESSION_TYPE": "x11"})
         self.processes = []
+        self.window_manager = None
+        if window_manager:
+            self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wait_for("the window manager", self.managed)
+
+    def managed(self):
+        result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                                capture_output=True, text=True, timeout=10)
+        return "window id #" in result.stdout
 
     def check_no_bus_launched(self):
         if os.path.exists(self.bus_launches):
@@ -223,11 +241,72 @@ class Desktop:
         self.xvfb.terminate()
         self.xvfb.wait(timeout=10)
 
+    def program_windows(self, process):
+        """The shown top-level windows of a process: {window: title}."""
+        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(process.pid)],
+                                env=self.env, capture_output=True, text=True, timeout=10)
+        windows = {}
+        for line in result.stdout.split():
+            name = subprocess.run(["xdotool", "getwindowname", line], env=self.env, capture_output=True,
+                                  text=True, timeout=10)
+            windows[int(line)] = name.stdout.strip()
+        return windows
+
+    def stacking(self):
+        """The client windows from bottom to top: the window manager's
+        _NET_CLIENT_LIST_STACKING, or without one the X server's own order of
+        the root's children (XQueryTree gives them bottom to top)."""
+        if self.window_manager:
+            result = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], env=self.env,
+                                    capture_output=True, text=True, timeout=10)
+            if "#" not in result.stdout:
+                return []
+            return [int(word, 16) for word in result.stdout.split("#", 1)[1].replace(",", " ").split()]
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                   ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                   ctypes.POINTER(ctypes.c_uint)]
+        x11.XFree.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = x11.XOpenDisplay(self.display.encode())
+        if not display:
+            raise Failure("cannot open " + self.display)
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children = ctypes.POINTER(ctypes.c_ulong)()
+        count = ctypes.c_uint()
+        order = []
+        if x11.XQueryTree(display, x11.XDefaultRootWindow(display), ctypes.byref(root), ctypes.byref(parent),
+                          ctypes.byref(children), ctypes.byref(count)):
+            order = [children[i] for i in range(count.value)]
+            if children:
+                x11.XFree(children)
+        x11.XCloseDisplay(display)
+        return order
+
+    def focus(self, window):
+        if self.window_manager:
+            self.xdotool("windowactivate", "--sync", str(window))
+        else:
+            self.xdotool("windowfocus", "--sync", str(window))
+
+    def xdotool(self, *arguments):
+        subprocess.run(["xdotool", *arguments], env=self.env, capture_output=True, timeout=10)
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-window", "root", path], env=self.env, capture_output=True, timeout=30)
+
     def stop(self):
         for process in self.processes:
             if process.poll() is None:
                 process.kill()
                 process.wait()
+        if self.window_manager:
+            self.window_manager.terminate()
+            self.window_manager.wait(timeout=10)
         # Keepers of the clipboard end with the X server.
         self.xvfb.terminate()
         try:
@@ -428,10 +507,113 @@ def scenario_second(desk, program):
     close_main_window(desk, first)
 
 
+class Stacking:
+    """Watches the program's windows and their place above the panel."""
+
+    def __init__(self, desk, process):
+        self.desk = desk
+        self.process = process
+        self.panel = wait_for("the panel", lambda: self.titled("Velmora"))[0]
+
+    def titled(self, title):
+        return [w for w, name in self.desk.program_windows(self.process).items() if name == title]
+
+    def new_window(self, what, known):
+        """Waits for a shown window of the program that is not in known."""
+        def find():
+            fresh = [w for w in self.desk.program_windows(self.process) if w not in known]
+            return fresh[0] if fresh else None
+        return wait_for(what, find)
+
+    def gone(self, what, window):
+        wait_for(what + " to go away", lambda: window not in self.desk.program_windows(self.process))
+
+    def in_front(self, what, window):
+        """The window stands above the panel in the stacking order (waiting
+        until both are stacked: the window manager needs a moment)."""
+        def above():
+            order = self.desk.stacking()
+            return window in order and self.panel in order and order.index(window) > order.index(self.panel)
+        try:
+            wait_for(what + " in front of the panel", above, timeout=10)
+        except Failure:
+            raise Failure("%s is not in front of the panel; stacking from the bottom: %s (panel %d, %s %d)"
+                          % (what, [hex(w) for w in self.desk.stacking()], self.panel, what, window))
+
+    def known(self):
+        return set(self.desk.program_windows(self.process))
+
+
+def scenario_stacking(desk, program, shots=None):
+    process = desk.start(program)
+    stack = Stacking(desk, process)
+    # The start-up splash (the About window, "Untitled").
+    splash = wait_for("the splash", lambda: stack.titled("Untitled"))[0]
+    stack.in_front("the splash", splash)
+    if shots:
+        desk.screenshot(os.path.join(shots, "splash.png"))
+    stack.gone("the splash", splash)
+
+    # The About window from the menu: File (Alt+F), its first item.
+    desk.focus(stack.panel)
+    known = stack.known()
+    desk.xdotool("key", "alt+f")
+    desk.xdotool("key", "Return")
+    about = stack.new_window("the About window", known)
+    stack.in_front("the About window", about)
+
+    # Ctrl+O with the About window in front: the open dialog, in front too.
+    desk.focus(about)
+    known = stack.known()
+    desk.xdotool("key", "ctrl+o")
+    dialog = stack.new_window("the open dialog", known)
+    stack.in_front("the open dialog", dialog)
+    if shots:
+        desk.screenshot(os.path.join(shots, "open-dialog.png"))
+    desk.focus(dialog)
+    desk.xdotool("key", "Escape")
+    stack.gone("the open dialog", dialog)
+    desk.click(about, 350, 100)
+    stack.gone("the About window", about)
+
+    # "Add pict URL..." ticked: the URL window, then its alert for an address
+    # without http://.
+    desk.focus(stack.panel)
+    menu_bar = desk.window_height(stack.panel) - 198  # the window's own area is 198 high, below its menu bar
+    known = stack.known()
+    desk.click(stack.panel, 18 + 10, menu_bar + 170 + 10)
+    url = stack.new_window("the URL window", known)
+    stack.in_front("the URL window", url)
+    desk.focus(url)
+    desk.xdotool("type", "ftp://example.org")
+    known = stack.known()
+    desk.click(url, 214 + 40, 62 + 10)
+    alert = stack.new_window("the alert", known)
+    stack.in_front("the alert", alert)
+    desk.click(alert, 127 + 40, 49 + 10)
+    stack.gone("the alert", alert)
+
+    # A message box: the preferences cannot be written at quit (a folder
+    # stands in the file's place). Ctrl+Q from the panel quits.
+    os.remove(desk.prefs_path())
+    os.mkdir(desk.prefs_path())
+    desk.focus(stack.panel)
+    known = stack.known()
+    desk.xdotool("key", "ctrl+q")
+    box = stack.new_window("the message box", known)
+    stack.in_front("the message box", box)
+    desk.focus(box)
+    desk.xdotool("key", "Return")
+    code = exited(process, 20)
+    if code != 0:
+        raise Failure("the program ended with %r after the message:\n%s" % (code, output_of(process)))
+
+
 SCENARIOS = {"normal": scenario_normal, "quick": scenario_quick, "second": scenario_second,
              "sigterm": lambda desk, program: scenario_signal(desk, program, signal.SIGTERM),
              "sighup": lambda desk, program: scenario_signal(desk, program, signal.SIGHUP),
-             "display": scenario_display, "control": scenario_control}
+             "display": scenario_display, "control": scenario_control,
+             "stacking": scenario_stacking, "stacking-bare": scenario_stacking}
 
 
 def main():
@@ -439,18 +621,24 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--scenario", required=True, choices=sorted(SCENARIOS) + ["session"])
     parser.add_argument("--session-manager", help="the stand-in session manager (scenario session)")
+    parser.add_argument("--screenshots", help="a folder for screenshots of the stacking scenarios")
     args = parser.parse_args()
     if shutil.which("Xvfb") is None:
         print("Xvfb is not installed: skipped")
         return SKIP
-    for tool in ("xclip", "xdotool"):
+    tools = ["xclip", "xdotool"]
+    if args.scenario.startswith("stacking"):
+        tools += ["xprop"] + (["openbox"] if args.scenario == "stacking" else [])
+    for tool in tools:
         if shutil.which(tool) is None:
             print(tool + " is not installed")
             return 1
-    desk = Desktop()
+    desk = Desktop(window_manager=args.scenario == "stacking")
     try:
         if args.scenario == "session":
             scenario_session(desk, os.path.abspath(args.program), args.session_manager)
+        elif args.scenario.startswith("stacking"):
+            SCENARIOS[args.scenario](desk, os.path.abspath(args.program), args.screenshots)
         else:
             SCENARIOS[args.scenario](desk, os.path.abspath(args.program))
     except Failure as failure:

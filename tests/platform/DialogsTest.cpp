@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,8 @@ struct SeenBox {
     QString text;
     QString informative;
     QStringList buttons;
+    QWindow* belongsTo = nullptr;  // the transient parent
+    Qt::TextFormat format = Qt::AutoText;
 };
 
 // Once the dialog is up, notes what it shows and presses the button whose
@@ -42,6 +45,8 @@ void AnswerNextBox(SeenBox& seen, const QString& pressText) {
         seen.icon = box->icon();
         seen.text = box->text();
         seen.informative = box->informativeText();
+        seen.belongsTo = box->windowHandle() != nullptr ? box->windowHandle()->transientParent() : nullptr;
+        seen.format = box->textFormat();
         QAbstractButton* press = nullptr;
         for (QAbstractButton* button : box->buttons()) {
             seen.buttons << button->text();
@@ -84,6 +89,29 @@ TEST(Dialogs, TheUpdateOfferIsACautionWithUpdateAndNo) {
         EXPECT_EQ(seen.text, QStringLiteral("A new version is available (v.2.0.0)"));
         EXPECT_EQ(seen.informative, QStringLiteral("or cancel by clicking 'No'"));
         EXPECT_EQ(seen.buttons, (QStringList{QStringLiteral("Update"), QStringLiteral("No")}));
+    }
+}
+
+// The program's floating panel is kept above every window: the dialogs
+// belong to it, so that they show in front of it, and show their texts as
+// they are (the offered version comes from the network).
+TEST(Dialogs, BelongToTheFloatingPanelAndShowPlainText) {
+    QWidget panel(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    panel.show();
+    LinuxPlatformServices services;
+    const QString markup = QStringLiteral("<h1><b>BIG<i>x");
+    const std::function<void()> dialogs[] = {
+        [&] { services.ShowMessage(markup); },
+        [&] { services.AskToUpdate(markup, QStringLiteral("or cancel by clicking 'No'")); },
+    };
+    for (const auto& show : dialogs) {
+        SeenBox seen;
+        AnswerNextBox(seen, QString());
+        show();
+        ASSERT_TRUE(seen.shown);
+        EXPECT_EQ(seen.belongsTo, panel.windowHandle());
+        EXPECT_EQ(seen.format, Qt::PlainText);
+        EXPECT_EQ(seen.text, markup);
     }
 }
 

@@ -2,9 +2,11 @@
 // the Finder reveal through its two Apple events, the system beep.
 #include "platform/QtPlatformServices.h"
 #include "platform/ScriptRunner.h"
+#include "platform/WindowStacking.h"
 
 #include <QDir>
 #include <QTemporaryFile>
+#include <QWidget>
 
 #import <AppKit/AppKit.h>
 #include <CoreServices/CoreServices.h>
@@ -74,6 +76,18 @@ public:
 };
 
 }  // namespace
+
+// Qt takes a window's level from its transient parent only when it makes the
+// native window; the panel floats at the modal-panel level, so a window made
+// before it got its transient parent would stay below it.
+void RaiseToPanelLevel(QWidget* window, QWidget* panel) {
+    @autoreleasepool {
+        NSWindow* own = [reinterpret_cast<NSView*>(window->winId()) window];
+        NSWindow* above = [reinterpret_cast<NSView*>(panel->winId()) window];
+        if (own == nil || above == nil) return;
+        if ([own level] < [above level]) [own setLevel:[above level]];
+    }
+}
 
 std::unique_ptr<PlatformServices> CreateNativeServices() {
     return std::make_unique<MacPlatformServices>();
