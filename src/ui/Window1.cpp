@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -61,6 +62,12 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
 
 QString FileName(const metadata::FileRef& file) {
     return QFile::decodeName(QByteArray::fromStdString(file.Name()));
+}
+
+// A tooltip shows markup when its text looks like markup: a name that does
+// is given as the markup of its plain text.
+QString PlainToolTip(const QString& text) {
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
 }
 
 bool IsErrorResult(const QString& text) { return text.startsWith(QStringLiteral("Error"), Qt::CaseInsensitive); }
@@ -143,6 +150,7 @@ Window1::Window1(QWidget* parent) : QWidget(parent) {
     StaticText2->setGeometry(0, 115, 196, 17);
     StaticText2->setFont(SystemFont(10));
     StaticText2->setAlignment(Qt::AlignCenter);
+    StaticText2->setTextFormat(Qt::PlainText);
     StaticText2->setWordWrap(true);
     SetTextColour(StaticText2, QColor(0xFF, 0x00, 0x00));
 
@@ -151,6 +159,7 @@ Window1::Window1(QWidget* parent) : QWidget(parent) {
     StaticText3->setGeometry(0, 23, 196, 20);
     StaticText3->setFont(SystemFont(10));
     StaticText3->setAlignment(Qt::AlignCenter);
+    StaticText3->setTextFormat(Qt::PlainText);
     SetTextColour(StaticText3, QColor(0x6E, 0x6E, 0x6E));
     StaticText3->setCursor(Qt::PointingHandCursor);
     StaticText3->installEventFilter(this);
@@ -160,6 +169,7 @@ Window1::Window1(QWidget* parent) : QWidget(parent) {
     StaticText4->setGeometry(133, 176, 60, 20);
     StaticText4->setFont(SystemFont(9));
     StaticText4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    StaticText4->setTextFormat(Qt::PlainText);
     SetTextColour(StaticText4, Qt::black);
 
     CheckBox3 = new QCheckBox(QStringLiteral("Add pict URL..."), Content);
@@ -324,7 +334,7 @@ void Window1::readExif(const metadata::FileRef& file) {
         StaticText2->setText(text);
         return;
     }
-    StaticText3->setText(FileName(file));
+    ShowPictureName(FileName(file));
     StaticText2->setText(QString());
     EditField1->setPlainText(text);
     EditField1->selectAll();
@@ -359,6 +369,17 @@ QString Window1::GetEXIFInfo(const metadata::FileRef& file) {
 
 QString Window1::doRound(const QString& text) {
     return QString::fromStdString(intake::doRound(text.toStdString()));
+}
+
+void Window1::ShowPictureName(const QString& name) {
+    // One line: a line feed or other control character in a name shows as a space.
+    QString line = name;
+    for (QChar& c : line) {
+        if (c.category() == QChar::Other_Control) c = QLatin1Char(' ');
+    }
+    StaticText3->setText(
+        StaticText3->fontMetrics().elidedText(line, Qt::ElideMiddle, StaticText3->contentsRect().width()));
+    StaticText3->setToolTip(PlainToolTip(name));
 }
 
 QString Window1::VersionLabel(int major, int minor, int bug, int nonRelease) {

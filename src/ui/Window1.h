@@ -58,6 +58,10 @@ public:
     QString GetEXIFInfo(const metadata::FileRef& file);
     static QString doRound(const QString& text);
 
+    // Shows a picture's name in the name line: in the middle elided ("…")
+    // when wider than the line, the whole name in its tooltip.
+    void ShowPictureName(const QString& name);
+
     // "v." major "." minor "." bug "r" non-release.
     static QString VersionLabel(int major, int minor, int bug, int nonRelease);
 

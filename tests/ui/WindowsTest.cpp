@@ -9,6 +9,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyle>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 
@@ -22,6 +23,8 @@
 
 namespace velmora::uitest {
 namespace {
+
+using cases::PrintTo;
 
 struct ControlCase {
     const char* name;
@@ -129,6 +132,63 @@ TEST_F(Windows, MainWindowControls) {
     EXPECT_TRUE(window->StaticText4->alignment() & Qt::AlignRight);
     EXPECT_EQ(window->BevelButton1->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(window->BevelButton1->popupMode(), QToolButton::InstantPopup);
+}
+
+// What a tooltip shows of its text: markup as markup, anything else as it is.
+QString ShownToolTip(const QString& tip) {
+    if (!Qt::mightBeRichText(tip)) return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
+struct NameCase {
+    const char* name;
+    QString file;
+    QString line;  // the name line's text; empty: elided, checked by its ends
+};
+
+class NameLine : public UiTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(NameLine, ShowsTheNameInOneLineAndWholeInItsTooltip) {
+    const NameCase& c = GetParam();
+    ui::Window1* window = Start();
+    const QFont font = window->StaticText3->font();
+    app_->OpenDocument(Picture(c.file));
+    QLabel* line = window->StaticText3;
+    ASSERT_EQ(window->StaticText2->text(), QString()) << window->StaticText2->text().toStdString();
+    if (!c.line.isEmpty()) {
+        EXPECT_EQ(line->text(), c.line);
+    } else {
+        // Elided in the middle: both ends of the name stay.
+        ASSERT_GT(line->fontMetrics().horizontalAdvance(c.file), line->width());
+        EXPECT_TRUE(line->text().contains(QChar(0x2026))) << line->text().toStdString();
+        EXPECT_TRUE(line->text().startsWith(c.file.left(4))) << line->text().toStdString();
+        EXPECT_TRUE(line->text().endsWith(c.file.right(8))) << line->text().toStdString();
+    }
+    EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->contentsRect().width());
+    EXPECT_EQ(ShownToolTip(line->toolTip()), c.file);
+    // A name is text, never markup.
+    EXPECT_EQ(line->textFormat(), Qt::PlainText);
+    EXPECT_EQ(line->geometry(), QRect(0, 23, 196, 20));
+    EXPECT_EQ(line->font(), font);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameLine,
+    ::testing::Values(
+        NameCase{"Short", QStringLiteral("IMG_0042.JPG"), QStringLiteral("IMG_0042.JPG")},
+        NameCase{"Long", QStringLiteral("Vacances_2024_Bretagne_Pointe_du_Raz_au_coucher_du_soleil_0042.jpg"), {}},
+        NameCase{"Markup", QStringLiteral("<h1><b>BIG<i>x.tif"), QStringLiteral("<h1><b>BIG<i>x.tif")},
+        NameCase{"Image", QStringLiteral("<img src=x.png>.jpg"), QStringLiteral("<img src=x.png>.jpg")},
+        NameCase{"LineFeed", QStringLiteral("two\nlines.jpg"), QStringLiteral("two lines.jpg")}),
+    ParamName());
+
+TEST_F(Windows, LabelsThatShowDataShowPlainText) {
+    ui::Window1* window = Start();
+    const QLabel* labels[] = {window->StaticText2, window->StaticText3, window->StaticText4,
+                              ui::WindAbout::Instance()->StaticText2};
+    for (const QLabel* label : labels) EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
 }
 
 TEST_F(Windows, VersionLabel) {
