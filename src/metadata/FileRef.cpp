@@ -8,6 +8,9 @@
 #if defined(__APPLE__)
 #include <sys/xattr.h>
 #endif
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/stat.h>
+#endif
 
 namespace velmora::metadata {
 
@@ -38,11 +41,23 @@ std::filesystem::path CompanionPath(const std::filesystem::path& path) {
     return companion;
 }
 
+// Whether a regular file is there (a link is followed).
+bool IsRegularFile(const std::filesystem::path& path) {
+#if defined(__unix__) || defined(__APPLE__)
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+#else
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+#endif
+}
+
 // The AppleDouble companion beside path, its entries read. Most files have
-// none: the one open attempt is all that costs.
+// none: the one question whether it is there is all that costs then (a stat
+// that finds nothing costs less than an open that fails).
 std::optional<AppleDouble> LookUpCompanion(const std::filesystem::path& path) {
     const std::filesystem::path companion = CompanionPath(path);
-    if (companion.empty()) return std::nullopt;
+    if (companion.empty() || !IsRegularFile(companion)) return std::nullopt;
     try {
         std::shared_ptr<BinaryStream> stream = BinaryStream::OpenAsBinaryFile(companion);
         if (!stream) return std::nullopt;

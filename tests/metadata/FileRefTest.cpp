@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -189,11 +191,15 @@ TEST(FileRefTest, CompanionsWithoutAUsableFork) {
         folder.Write(std::string("._") + c.name, c.companion);
         EXPECT_FALSE(ref.OpenResourceFork().has_value());
     }
-    // A folder where the companion should be.
+    // A folder, a named pipe where the companion should be: not opened.
     const FileRef ref(folder.Write("picture", "data"));
     fs::create_directory(folder.Path() / "._picture");
     EXPECT_FALSE(ref.OpenResourceFork().has_value());
     EXPECT_EQ(ref.MacType(), "");
+    const FileRef piped(folder.Write("piped", "data"));
+    ASSERT_EQ(::mkfifo((folder.Path() / "._piped").c_str(), 0600), 0);
+    EXPECT_FALSE(piped.OpenResourceFork().has_value());
+    EXPECT_EQ(piped.MacType(), "");
 }
 
 // The look-up of a missing companion is made once per opening of the file:
