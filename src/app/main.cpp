@@ -1,17 +1,26 @@
-// The desktop program's entry: the file type set, the application object
+// The desktop program's entry: the command line; then, while another
+// program runs in this session, the hand-over of the files to it before any
+// of the toolkit starts; else the file type set, the application object
 // with its menu bar, the main window, then the event loop, at whose start
 // the application's start-up handler runs.
-#include <QDir>
-#include <QFileInfo>
-#include <QIcon>
+#include <QByteArrayList>
 #include <QFile>
+#include <QIcon>
 #include <QImage>
 #include <QPixmap>
-#include <QStringList>
 #include <QTimer>
 
 #include <velmora/Version.h>
 
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "platform/HandOver.h"
 #include "platform/PlatformServices.h"
 #include "platform/QuitSignals.h"
 #include "platform/SingleInstance.h"
@@ -22,17 +31,7 @@
 
 namespace {
 
-// Files named on the command line, as absolute paths: they take the route
-// of files handed over by the desktop.
-QStringList HandedOverFiles(const QStringList& arguments) {
-    QStringList files;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments.at(i);
-        if (argument.isEmpty()) continue;
-        files << QFileInfo(argument).absoluteFilePath();
-    }
-    return files;
-}
+namespace handover = velmora::platform::handover;
 
 // The program's icon: raw premultiplied pixels made at build time, used as
 // they are (reading a picture file would load every image plugin).
@@ -47,31 +46,80 @@ QIcon ProgramIcon() {
     return QIcon(QPixmap::fromImage(image.copy()));
 }
 
+int NotTaken() {
+    std::fputs("velmora: the running Velmora did not take the files in time (it is busy or does not answer); "
+               "they were not opened\n",
+               stderr);
+    return 1;
+}
+
+// The arguments of the application object, kept for as long as it lives.
+struct ToolkitArguments {
+    explicit ToolkitArguments(std::vector<std::string> given) : strings(std::move(given)) {
+        for (std::string& argument : strings) pointers.push_back(argument.data());
+        pointers.push_back(nullptr);
+        count = static_cast<int>(strings.size());
+    }
+    std::vector<std::string> strings;
+    std::vector<char*> pointers;
+    int count = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace velmora;
 
+    const app::CommandLine line = app::ParseCommandLine(argc, argv);
+    switch (line.action) {
+    case app::CommandLine::Action::Help:
+    case app::CommandLine::Action::Version:
+        std::fputs(line.text.c_str(), stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    case app::CommandLine::Action::BadUsage:
+        std::fputs(line.text.c_str(), stderr);
+        return 2;
+    case app::CommandLine::Action::Run:
+        break;
+    }
+    std::vector<std::string> files;
+    for (const std::string& file : line.files) files.push_back(app::AbsolutePath(file));
+
+    // One program per user session: while one runs, a later start hands its
+    // files over and ends, before it loads anything of the toolkit.
+    const std::string socket = handover::DefaultSocketPath();
+    switch (handover::HandOver(files, socket)) {
+    case handover::Outcome::Handed: return 0;
+    case handover::Outcome::NotTaken: return NotTaken();
+    case handover::Outcome::Nobody: break;
+    }
+
     platform::PrepareProcess();
     ui::FileTypes::Setup();
 
-    ui::App app(argc, argv);
+    ToolkitArguments toolkit(line.toolkitArguments);
+    ui::App app(toolkit.count, toolkit.pointers.data());
     QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(version::ShortVersion));
     QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
 
-    const QStringList files = HandedOverFiles(QCoreApplication::arguments());
-
-    // One program per user session: a later start hands its files over.
-    platform::SingleInstance instance;
-    if (platform::SingleInstance::HandOverToRunning(files, instance.SocketPath())) return 0;
-    if (!instance.Listen() && platform::SingleInstance::AnotherListens(instance.SocketPath())) {
-        // A start without files while the program runs: the running one
-        // stays the only one.
-        return 0;
+    // Nobody listened a moment ago. Another start may have taken the
+    // channel since (two starts at the same moment): then the files go to
+    // it as soon as it listens, and a start without files just ends.
+    platform::SingleInstance instance(QFile::decodeName(QByteArray::fromStdString(socket)));
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::milliseconds(handover::kPatienceMs);
+    while (!instance.Listen() && instance.AnotherProgramHoldsIt()) {
+        if (files.empty()) return 0;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(patience - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return NotTaken();
+        const handover::Outcome outcome = handover::HandOver(files, socket, static_cast<int>(left.count()));
+        if (outcome == handover::Outcome::Handed) return 0;
+        if (outcome == handover::Outcome::NotTaken) return NotTaken();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // it is still coming up
     }
-    QObject::connect(&instance, &platform::SingleInstance::filesArrived, &app, [&app](const QStringList& paths) {
-        for (const QString& path : paths) app.OpenDocument(path);
+    // (A channel that cannot be made at all leaves this program on its own.)
+    QObject::connect(&instance, &platform::SingleInstance::filesArrived, &app, [&app](const QByteArrayList& paths) {
+        for (const QByteArray& path : paths) app.OpenDocument(std::filesystem::path(path.toStdString()));
     });
 
     QGuiApplication::setWindowIcon(ProgramIcon());
@@ -80,7 +128,7 @@ int main(int argc, char** argv) {
     app.BindMenuActions(*menuBar);
     ui::Window1::Instance();
 
-    for (const QString& file : files) app.OpenDocument(file);
+    for (const std::string& file : files) app.OpenDocument(std::filesystem::path(file));
     QTimer::singleShot(0, &app, [&app] { app.Open(); });
     const platform::QuitSignals quitSignals([&app] { app.QuitProgram(); });
     return app.exec();

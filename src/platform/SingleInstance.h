@@ -1,64 +1,45 @@
-// One running program per user session: a second start hands its files to
-// the running program over a local socket and ends. The socket lies in a
-// folder that only the user can enter and is itself open to the user only;
-// what arrives on it is untrusted: a bounded message of NUL-free absolute
-// paths, taken as file names and nothing else.
+// One running program per user session: a later start hands its files to
+// the running program over a local socket and ends (HandOver.h is that
+// start's end). The socket lies in a folder that only the user can enter
+// and is itself open to the user only; what arrives on it is untrusted: a
+// bounded message of NUL-free absolute paths, taken as file names and
+// nothing else.
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 
 #include <memory>
-#include <optional>
 
 namespace velmora::platform {
 
-// The hand-over socket of this user: in XDG_RUNTIME_DIR when that folder is
-// the user's own and closed to others, else in a private folder of the
-// temporary folder; empty when no such place can be made.
+// handover::DefaultSocketPath() for Qt's calls.
 QString DefaultInstanceSocketPath();
 
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    static constexpr qsizetype kMaxMessageBytes = 256 * 1024;
-    static constexpr qsizetype kMaxPaths = 1000;
-    static constexpr qsizetype kMaxPathBytes = 4096;
-    static constexpr int kMaxClients = 8;
-
     explicit SingleInstance(QString socketPath = DefaultInstanceSocketPath(),
                             QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Gives the files to the program that listens on socketPath. True when a
-    // running program took them; false at once when none listens (or the
-    // list is empty), so a first start loses no time here.
-    static bool HandOverToRunning(const QStringList& absolutePaths,
-                                  const QString& socketPath = DefaultInstanceSocketPath());
-
-    // True when a program answers on socketPath: another start that listens
-    // there. False at once when nobody does.
-    static bool AnotherListens(const QString& socketPath = DefaultInstanceSocketPath());
-
-    // Starts listening for later starts. False when another program already
-    // listens there or the socket cannot be made; a socket left behind by a
-    // program that ended is replaced.
+    // Starts listening for later starts: this program becomes the one that
+    // runs. False when another program holds the channel (it runs, or is
+    // just starting) or the socket cannot be made; a socket left behind by
+    // a program that ended is replaced.
     bool Listen();
     bool IsListening() const;
+    // After a Listen() that failed: true when that was because another
+    // program holds the channel, false when the channel cannot be made.
+    bool AnotherProgramHoldsIt() const { return anotherHoldsIt_; }
     const QString& SocketPath() const { return socketPath_; }
 
-    // The message format: a header line, each path in UTF-8 followed by a
-    // NUL, then one more NUL.
-    static QByteArray EncodeMessage(const QStringList& absolutePaths);
-    // The paths of a whole message, or none when anything in it breaks the
-    // rules (header, size, count, UTF-8, absolute paths, end marker).
-    static std::optional<QStringList> DecodeMessage(const QByteArray& message);
-
 signals:
-    // Files handed over by a later start, in the order it gave them.
-    void filesArrived(const QStringList& absolutePaths);
+    // Files handed over by a later start, in the order it gave them, as the
+    // file system's bytes (QFile::decodeName gives a name to show).
+    void filesArrived(const QByteArrayList& nativePaths);
 
 private:
     // The listening end and its clients, one kind per system: plain local
@@ -66,6 +47,7 @@ private:
     class Channel;
 
     QString socketPath_;
+    bool anotherHoldsIt_ = false;
     std::unique_ptr<Channel> channel_;
 };
 

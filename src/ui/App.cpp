@@ -65,9 +65,9 @@ void App::Open() {
     // Files handed over before start-up are read now. In the quick
     // cut-and-quit mode the first caption ends the program: then no window
     // needs to be shown at all, which keeps that start as short as it can be.
-    const QStringList pending = pending_;
+    const std::vector<std::filesystem::path> pending = std::move(pending_);
     pending_.clear();
-    for (const QString& path : pending) {
+    for (const std::filesystem::path& path : pending) {
         if (quitting_) break;
         OpenDocument(path);
     }
@@ -118,16 +118,22 @@ void App::StoreAtExit() {
     prefs::WritePref();
 }
 
-void App::OpenDocument(const QString& path) {
+void App::OpenDocument(const std::filesystem::path& path) {
     if (!opened_) {
         // Handed over before start-up: read once the settings are known.
-        pending_ << path;
+        pending_.push_back(path);
         return;
     }
     if (quitting_) return;
-    if (path.isEmpty() || QFileInfo(path).isDir()) return;
-    Globals::globalf = metadata::FileRef(std::filesystem::path(QFile::encodeName(path).toStdString()));
+    if (path.empty()) return;
+    metadata::FileRef file(path);
+    if (file.Directory()) return;
+    Globals::globalf = std::move(file);
     Window1::Instance()->readExif(*Globals::globalf);
+}
+
+void App::OpenDocument(const QString& path) {
+    OpenDocument(std::filesystem::path(QFile::encodeName(path).toStdString()));
 }
 
 void App::FileAboutVelmora_Action() {

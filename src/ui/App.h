@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
 #include <functional>
+#include <vector>
 
 namespace velmora::ui {
 
@@ -35,7 +37,10 @@ public:
     // ends: the preferences file is written now, without a message. False
     // when it could not be.
     bool CommitData();
-    // A file or folder handed over by the desktop (open-document route).
+    // A file or folder handed over by the desktop (open-document route),
+    // by its path in the file system's bytes (a name that is not UTF-8
+    // stays the name it is) or by its name in Qt's text.
+    void OpenDocument(const std::filesystem::path& path);
     void OpenDocument(const QString& path);
     // The About item: shows the shared About window.
     void FileAboutVelmora_Action();
@@ -71,7 +76,7 @@ private:
     bool closed_ = false;
     bool quitting_ = false;
     bool clipboardWritten_ = false;
-    QStringList pending_;
+    std::vector<std::filesystem::path> pending_;
     std::function<void()> quitStep_;
 };
 

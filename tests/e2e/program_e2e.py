@@ -26,6 +26,14 @@ Scenarios:
            with the About window in front
   stacking-bare  the same without a window manager, read from the X server's
            own stacking order of the top-level windows
+  options  --help, --version and a wrong option end before any display is
+           opened; "--" ends the options; Qt's own options still work; a
+           name that is not UTF-8 opens that file, also when handed over
+  together two starts at the same moment with no program running: one runs,
+           the other hands its picture to it (several trials)
+  busy     thirty starts at once against the running program all hand their
+           pictures over; a start waits its turn while strangers hold every
+           place; one whose picture is not taken in time says so
 
 Exit status 77 (skipped) only when Xvfb is not installed.
 """
@@ -36,6 +44,7 @@ import os
 import shutil
 import select
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -78,9 +87,9 @@ def exif_jpeg(model=b"Velmora T1"):
     return b"\xFF\xD8\xFF\xE1" + struct.pack(">H", len(app1) + 2) + app1 + b"\xFF\xD9"
 
 
-def expected_caption(name):
+def expected_caption(name, model="Velmora T1"):
     return ("[font=Trebuchet Ms][color=#666666][b]Nom de l'image:[/b] " + name + "[/color][/font]\r"
-            "[font=Trebuchet Ms][color=#666666][b]Appareil:[/b] Velmora T1 - [b]Vitesse:[/b]  1/250e "
+            "[font=Trebuchet Ms][color=#666666][b]Appareil:[/b] " + model + " - [b]Vitesse:[/b]  1/250e "
             "[b]\u00e0[/b] f:5.6 - 200 ISO - [b]Focale:[/b] 50 mm.[/color][/font]")
 
 
@@ -156,10 +165,10 @@ class Desktop:
                 raise Failure("the program tried to launch a session bus: " + source.read())
 
     def picture(self, name, model=b"Velmora T1"):
-        path = os.path.join(self.home, name)
+        path = os.path.join(os.fsencode(self.home), os.fsencode(name))
         with open(path, "wb") as out:
             out.write(exif_jpeg(model))
-        return path
+        return path if isinstance(name, bytes) else os.fsdecode(path)
 
     def prefs_path(self):
         return os.path.join(self.config, "Velmora.plist")
@@ -177,8 +186,8 @@ class Desktop:
             text = text[text.index("?>") + 2:]
         return text.strip().replace("<URLimage/>", "<URLimage></URLimage>")
 
-    def start(self, program, *files):
-        process = subprocess.Popen([program, *files], env=self.env, cwd=self.home,
+    def start(self, program, *arguments, env=None):
+        process = subprocess.Popen([program, *arguments], env=env or self.env, cwd=self.home,
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         self.processes.append(process)
         return process
@@ -609,11 +618,116 @@ def scenario_stacking(desk, program, shots=None):
         raise Failure("the program ended with %r after the message:\n%s" % (code, output_of(process)))
 
 
+def ended_with(process, expected, what, timeout=30):
+    code = exited(process, timeout)
+    if code != expected:
+        raise Failure("%s ended with %r, not %d:\n%s" % (what, code, expected, output_of(process)))
+    return output_of(process)
+
+
+def scenario_options(desk, program):
+    # No display at all: what only prints must not need one.
+    bare = {k: v for k, v in desk.env.items() if k != "DISPLAY"}
+    text = ended_with(desk.start(program, "--help", env=bare), 0, "--help")
+    if not text.startswith("Usage: velmora [options] [--] [FILE...]\n") or "--version" not in text:
+        raise Failure("--help printed:\n" + text)
+    text = ended_with(desk.start(program, "--version", env=bare), 0, "--version")
+    if not text.startswith("velmora (Velmora) ") or text.count("\n") != 1:
+        raise Failure("--version printed:\n" + text)
+    for wrong in (["--bogus"], ["-x.jpg"], ["-platform"]):
+        text = ended_with(desk.start(program, *wrong, env=bare), 2, " ".join(wrong))
+        if not text.startswith("velmora: ") or text.count("\n") != 1 or "Usage: velmora" not in text:
+            raise Failure("%s printed:\n%s" % (wrong, text))
+
+    # Qt's own option, then a picture whose name begins with "-".
+    desk.picture("-x.jpg")
+    first = desk.start(program, "-platform", "xcb", "--", "-x.jpg")
+    wait_for("the caption of -x.jpg", lambda: desk.clipboard() == expected_caption("-x.jpg"))
+    # A name that is not UTF-8, beside a decoy whose name is what the
+    # name's bytes become when read as UTF-8 with replacement characters.
+    real = desk.picture(b"bad\xff\xfe.jpg", model=b"Velmora Real")
+    desk.picture("bad\ufffd\ufffd.jpg", model=b"Velmora Decoy")
+    ended_with(desk.start(program, os.path.basename(real)), 0, "the hand-over of bad\\xff\\xfe.jpg")
+    wanted = expected_caption("bad\u00ff\u00fe.jpg", model="Velmora Real")
+    wait_for("the caption of the real picture", lambda: desk.clipboard() == wanted)
+    close_main_window(desk, first)
+    # And as the first start's own picture (another one: the caption of the
+    # last stays on the clipboard after the end).
+    real = desk.picture(b"\xe9t\xe9.jpg", model=b"Velmora Real")
+    desk.picture("\ufffdt\ufffd.jpg", model=b"Velmora Decoy")
+    first = desk.start(program, real)
+    wanted = expected_caption("\u00e9t\u00e9.jpg", model="Velmora Real")
+    wait_for("the caption of the real picture at start", lambda: desk.clipboard() == wanted)
+    close_main_window(desk, first)
+
+
+def scenario_together(desk, program, trials=int(os.environ.get("VELMORA_E2E_TRIALS", "3"))):
+    pictures = [desk.picture("a.jpg", model=b"Velmora A"), desk.picture("b.jpg", model=b"Velmora B")]
+    captions = [expected_caption("a.jpg", model="Velmora A"), expected_caption("b.jpg", model="Velmora B")]
+    for trial in range(trials):
+        starts = [desk.start(program, picture) for picture in pictures]
+        # One start runs; the other hands its picture to it and ends with 0.
+        ended = wait_for("one of the two starts to end", lambda: [p for p in starts if p.poll() is not None])
+        if len(ended) != 1:
+            raise Failure("trial %d: both starts ended: %r" % (trial, [p.returncode for p in starts]))
+        handed = starts.index(ended[0])
+        if ended[0].returncode != 0:
+            raise Failure("trial %d: the start that handed over ended with %d:\n%s"
+                          % (trial, ended[0].returncode, output_of(ended[0])))
+        running = starts[1 - handed]
+        # The running program reads its own picture first, then the one handed over.
+        wait_for("trial %d: the handed-over picture's caption" % trial,
+                 lambda: desk.clipboard() == captions[handed])
+        if len(desk.windows("Velmora")) != 1:
+            raise Failure("trial %d: more than one main window" % trial)
+        close_main_window(desk, running)
+    print("%d trials of two starts at once: every picture taken" % trials)
+
+
+def scenario_busy(desk, program):
+    first = desk.start(program)
+    main_window(desk)
+    count = 30
+    pictures = [desk.picture("many-%02d.jpg" % i) for i in range(count)]
+    starts = [desk.start(program, picture) for picture in pictures]
+    for i, start in enumerate(starts):
+        ended_with(start, 0, "start %d of %d at once" % (i + 1, count))
+    if first.poll() is not None:
+        raise Failure("the running program ended:\n" + output_of(first))
+
+    # Strangers of the same user hold every place without sending a whole
+    # message: a start waits its turn, then hands its picture over.
+    socket_path = os.path.join(desk.runtime, "velmora-instance")
+    dawdlers = []
+    for _ in range(8):
+        s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        s.connect(socket_path)
+        s.sendall(b"VELMORA-OPEN/2\n/half")
+        dawdlers.append(s)
+    waiting = desk.start(program, desk.picture("waited.jpg"))
+    ended_with(waiting, 0, "the start that waited its turn")
+    wait_for("the caption of the picture that waited", lambda: desk.clipboard() == expected_caption("waited.jpg"))
+    for s in dawdlers:
+        s.close()
+
+    # A program that does not answer at all: the start gives up, says so and
+    # ends with 1.
+    os.kill(first.pid, signal.SIGSTOP)
+    try:
+        text = ended_with(desk.start(program, desk.picture("refused.jpg")), 1, "the start nobody answered", 60)
+    finally:
+        os.kill(first.pid, signal.SIGCONT)
+    if "did not take the files" not in text or text.count("\n") != 1:
+        raise Failure("the start nobody answered printed:\n" + text)
+    close_main_window(desk, first)
+
+
 SCENARIOS = {"normal": scenario_normal, "quick": scenario_quick, "second": scenario_second,
              "sigterm": lambda desk, program: scenario_signal(desk, program, signal.SIGTERM),
              "sighup": lambda desk, program: scenario_signal(desk, program, signal.SIGHUP),
              "display": scenario_display, "control": scenario_control,
-             "stacking": scenario_stacking, "stacking-bare": scenario_stacking}
+             "stacking": scenario_stacking, "stacking-bare": scenario_stacking,
+             "options": scenario_options, "together": scenario_together, "busy": scenario_busy}
 
 
 def main():

@@ -3,6 +3,7 @@
 // points at a listener of this test that counts who connects.
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
@@ -20,6 +21,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "platform/HandOver.h"
 #include "platform/PlatformServices.h"
 #include "platform/SingleInstance.h"
 
@@ -78,7 +80,8 @@ TEST(NoBusAtStart, OnlyTheRevealContactsTheBus) {
     services.SetClipboardText(QStringLiteral("caption"));
     services.ClipboardText();
     platform::SingleInstance instance(dir.filePath(QStringLiteral("instance")));
-    EXPECT_FALSE(platform::SingleInstance::HandOverToRunning({QStringLiteral("/a.jpg")}, instance.SocketPath()));
+    EXPECT_EQ(platform::handover::HandOver({"/a.jpg"}, QFile::encodeName(instance.SocketPath()).toStdString()),
+              platform::handover::Outcome::Nobody);
     EXPECT_TRUE(instance.Listen());
     services.KeepClipboardAfterExit();
     CountConnections();

@@ -12,6 +12,7 @@
 
 #include <map>
 
+#include "ScopedEnvironment.h"
 #include "platform/ScriptRunner.h"
 #include "platform/linux/LinuxPlatformServices.h"
 
@@ -30,33 +31,6 @@ QString HexArguments(const QStringList& texts) {
     for (const QString& t : texts) out += QString::fromLatin1(t.toUtf8().toHex()) + QLatin1Char('|');
     return out;
 }
-
-// Sets environment variables for one test and puts them back afterwards.
-class ScopedEnvironment {
-public:
-    void Set(const char* name, const QByteArray& value) {
-        Remember(name);
-        qputenv(name, value);
-    }
-    void Unset(const char* name) {
-        Remember(name);
-        qunsetenv(name);
-    }
-    ~ScopedEnvironment() {
-        for (const auto& [name, value] : saved_) {
-            if (value.has_value()) qputenv(name.c_str(), *value);
-            else qunsetenv(name.c_str());
-        }
-    }
-
-private:
-    void Remember(const char* name) {
-        if (saved_.count(name)) return;
-        if (qEnvironmentVariableIsSet(name)) saved_[name] = qgetenv(name);
-        else saved_[name] = std::nullopt;
-    }
-    std::map<std::string, std::optional<QByteArray>> saved_;
-};
 
 TEST(ScriptBridge, ParametersArriveIntactAsSeparateArguments) {
     QTemporaryDir dir;

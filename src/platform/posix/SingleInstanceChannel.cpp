@@ -1,188 +1,34 @@
-// The single-instance hand-over on POSIX systems (Linux, macOS): a plain
-// local (AF_UNIX) stream socket, watched by Qt's event loop through socket
-// notifiers. A later start connects, sends its message and waits for the
-// answer with poll(), without an event loop of its own.
+// The running program's end of the single-instance hand-over on POSIX
+// systems (Linux, macOS): a plain local (AF_UNIX) stream socket, watched by
+// Qt's event loop through socket notifiers. Which program runs is decided by
+// a lock on a file beside the socket, held for as long as the program runs:
+// two programs that start at the same moment cannot both take the socket,
+// and a socket file whose lock nobody holds was left behind.
 #include "platform/SingleInstance.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
-#include <chrono>
-#include <cstddef>
-#include <cstring>
-#include <thread>
+#include <string>
 #include <utility>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include "platform/SingleInstanceProtocol.h"
+#include "platform/HandOver.h"
+#include "platform/posix/LocalSocket.h"
 
 namespace velmora::platform {
 
 namespace {
 
 using namespace handover;
-
-#if defined(MSG_NOSIGNAL)
-constexpr int kSendFlags = MSG_NOSIGNAL;  // a peer that went away is an error, not a signal
-#else
-constexpr int kSendFlags = 0;  // SO_NOSIGPIPE is set on each socket instead
-#endif
-
-// A socket address for path; false when the path does not fit in one.
-bool AddressOf(const QString& path, sockaddr_un& address, socklen_t& length) {
-    const QByteArray name = QFile::encodeName(path);
-    if (name.isEmpty() || name.contains('\0') ||
-        static_cast<std::size_t>(name.size()) >= sizeof(address.sun_path))
-        return false;
-    address = sockaddr_un{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
-    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + static_cast<std::size_t>(name.size()) + 1);
-    return true;
-}
-
-sockaddr* AsAddress(sockaddr_un& address) {
-    return reinterpret_cast<sockaddr*>(&address);
-}
-
-// Close-on-exec (no script or keeper the program starts inherits it),
-// non-blocking, and no SIGPIPE where the system has no send flag for it.
-bool PrepareSocket(int fd) {
-    const int descriptorFlags = ::fcntl(fd, F_GETFD);
-    const int statusFlags = ::fcntl(fd, F_GETFL);
-    if (descriptorFlags < 0 || statusFlags < 0) return false;
-    if (::fcntl(fd, F_SETFD, descriptorFlags | FD_CLOEXEC) != 0) return false;
-    if (::fcntl(fd, F_SETFL, statusFlags | O_NONBLOCK) != 0) return false;
-#if defined(SO_NOSIGPIPE)
-    const int on = 1;
-    if (::setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on) != 0) return false;
-#endif
-    return true;
-}
-
-int NewSocket() {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd < 0) return -1;
-    if (!PrepareSocket(fd)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// Waits until fd is ready for events or the deadline passes.
-bool WaitFor(int fd, short events, const QDeadlineTimer& deadline) {
-    for (;;) {
-        pollfd watched{fd, events, 0};
-        const qint64 left = deadline.remainingTime();
-        const int ready = ::poll(&watched, 1, left < 0 ? -1 : static_cast<int>(qMin<qint64>(left, 60000)));
-        if (ready > 0) return true;
-        if (ready < 0 && errno != EINTR) return false;
-        if (ready == 0 && deadline.hasExpired()) return false;
-    }
-}
-
-enum class Reach { Connected, Nobody, NoAnswer };
-
-// Connects to the socket at path. Nobody: no socket there, or one that
-// nobody listens on (both known at once). NoAnswer: a program listens but
-// did not let us in within timeoutMs (its queue stayed full), or the socket
-// cannot be used.
-Reach ConnectWithin(const QString& path, int timeoutMs, int& connected) {
-    connected = -1;
-    sockaddr_un address{};
-    socklen_t length = 0;
-    if (!AddressOf(path, address, length)) return Reach::Nobody;
-    const QDeadlineTimer deadline(timeoutMs);
-    for (;;) {
-        const int fd = NewSocket();
-        if (fd < 0) return Reach::NoAnswer;
-        if (::connect(fd, AsAddress(address), length) == 0) {
-            connected = fd;
-            return Reach::Connected;
-        }
-        const int error = errno;
-        if (error == EINPROGRESS || error == EINTR) {
-            int pending = 0;
-            socklen_t size = sizeof pending;
-            if (WaitFor(fd, POLLOUT, deadline) &&
-                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &size) == 0 && pending == 0) {
-                connected = fd;
-                return Reach::Connected;
-            }
-            ::close(fd);
-            return pending == ECONNREFUSED || pending == ENOENT ? Reach::Nobody : Reach::NoAnswer;
-        }
-        ::close(fd);
-        if (error == ECONNREFUSED || error == ENOENT) return Reach::Nobody;
-        // A full queue of a listening program: try again until the deadline.
-        // Anything else (a socket we may not use, say) is no answer either,
-        // and never taken for a socket left behind.
-        if (error != EAGAIN || deadline.hasExpired()) return Reach::NoAnswer;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
-
-bool SendAll(int fd, const QByteArray& bytes, const QDeadlineTimer& deadline) {
-    qsizetype sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.constData() + sent, static_cast<std::size_t>(bytes.size() - sent), kSendFlags);
-        if (n > 0) {
-            sent += n;
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!WaitFor(fd, POLLOUT, deadline)) return false;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Up to wanted bytes, until the peer closes or the deadline passes.
-QByteArray ReceiveUpTo(int fd, qsizetype wanted, const QDeadlineTimer& deadline) {
-    QByteArray received;
-    char chunk[64];
-    while (received.size() < wanted) {
-        const ssize_t n = ::recv(fd, chunk, static_cast<std::size_t>(qMin<qsizetype>(wanted - received.size(), sizeof chunk)), 0);
-        if (n > 0) {
-            received.append(chunk, n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!WaitFor(fd, POLLIN, deadline)) break;
-        } else {
-            break;  // closed, or an error
-        }
-    }
-    return received;
-}
-
-// The user the peer of a connected socket runs as.
-bool PeerIsThisUser(int fd) {
-#if defined(SO_PEERCRED)
-    struct ucred credentials {};
-    socklen_t size = sizeof credentials;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return false;
-    return credentials.uid == ::getuid();
-#else
-    uid_t user = 0;
-    gid_t group = 0;
-    if (::getpeereid(fd, &user, &group) != 0) return false;
-    return user == ::getuid();
-#endif
-}
+using namespace local_socket;
 
 // One later start (or a stranger) connected to the running program: it has
 // kClientDeadlineMs to send a whole, valid message.
@@ -200,7 +46,7 @@ public:
     int Descriptor() const { return fd_; }
     QSocketNotifier* Notifier() const { return notifier_; }
     QTimer* Deadline() const { return deadline_; }
-    QByteArray& Buffer() { return buffer_; }
+    std::string& Buffer() { return buffer_; }
 
     // False when it was closed already.
     bool Close() {
@@ -217,44 +63,69 @@ private:
     int fd_;
     QSocketNotifier* notifier_ = nullptr;
     QTimer* deadline_ = nullptr;
-    QByteArray buffer_;
+    std::string buffer_;
 };
+
+// The lock that makes a program the one that runs: a regular file of this
+// user beside the socket. -1 when another program holds it (holder set) or
+// it cannot be had.
+int TakeLock(const std::string& path, bool& heldByAnother) {
+    heldByAnother = false;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid()) {
+        ::close(fd);
+        return -1;
+    }
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        heldByAnother = errno == EWOULDBLOCK;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 }  // namespace
 
 class SingleInstance::Channel : public QObject {
 public:
-    Channel(SingleInstance& owner, int fd, QByteArray name, dev_t device, ino_t inode)
-        : owner_(owner), fd_(fd), name_(std::move(name)), device_(device), inode_(inode) {
-        auto* notifier = new QSocketNotifier(static_cast<qintptr>(fd), QSocketNotifier::Read, this);
-        QObject::connect(notifier, &QSocketNotifier::activated, this, [this] { Accept(); });
+    Channel(SingleInstance& owner, int fd, int lock, std::string name, dev_t device, ino_t inode)
+        : owner_(owner), fd_(fd), lock_(lock), name_(std::move(name)), device_(device), inode_(inode) {
+        listening_ = new QSocketNotifier(static_cast<qintptr>(fd), QSocketNotifier::Read, this);
+        QObject::connect(listening_, &QSocketNotifier::activated, this, [this] { Accept(); });
     }
 
     ~Channel() override {
         // The socket file goes with the program, unless another program's
         // socket has taken its place meanwhile.
         struct stat info {};
-        if (::lstat(name_.constData(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_)
-            ::unlink(name_.constData());
+        if (::lstat(name_.c_str(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_)
+            ::unlink(name_.c_str());
         ::close(fd_);
+        ::close(lock_);  // lets the next program run
         // The clients, children of this object, close themselves.
     }
     Channel(const Channel&) = delete;
     Channel& operator=(const Channel&) = delete;
 
-    // Binds and listens on path, user-only; none when a program listens
-    // there already or the socket cannot be made.
-    static std::unique_ptr<Channel> Open(SingleInstance& owner, const QString& path);
+    // Takes the lock, then binds and listens on path, user-only; none when
+    // another program holds the lock (heldByAnother set) or the socket
+    // cannot be made.
+    static std::unique_ptr<Channel> Open(SingleInstance& owner, const std::string& path, bool& heldByAnother);
 
 private:
     void Accept() {
-        for (;;) {
+        // Later clients wait in the socket's queue while every place is
+        // taken: their starts wait their turn.
+        while (clients_ < kMaxClients) {
             const int fd = ::accept(fd_, nullptr, nullptr);
             if (fd < 0) {
                 if (errno == EINTR || errno == ECONNABORTED) continue;
                 return;  // nobody more waiting (or out of descriptors for now)
             }
-            if (clients_ >= kMaxClients || !PrepareSocket(fd) || !PeerIsThisUser(fd)) {
+            if (!Prepare(fd) || !PeerIsThisUser(fd)) {
                 ::close(fd);
                 continue;
             }
@@ -264,22 +135,24 @@ private:
             QObject::connect(client->Notifier(), &QSocketNotifier::activated, this, [this, client] { Read(client); });
             client->Deadline()->start(kClientDeadlineMs);
         }
+        listening_->setEnabled(false);
     }
 
     void Drop(Client* client) {
         if (!client->Close()) return;
         --clients_;
         client->deleteLater();
+        listening_->setEnabled(true);
     }
 
     void Read(Client* client) {
-        QByteArray& buffer = client->Buffer();
+        std::string& buffer = client->Buffer();
         bool ended = false;
         for (;;) {
             char chunk[16 * 1024];
             const ssize_t n = ::recv(client->Descriptor(), chunk, sizeof chunk, 0);
             if (n > 0) {
-                buffer.append(chunk, n);
+                buffer.append(chunk, static_cast<std::size_t>(n));
                 if (buffer.size() > kMaxMessageBytes) {
                     Drop(client);
                     return;
@@ -295,61 +168,66 @@ private:
             if (ended) Drop(client);
             return;
         }
-        const std::optional<QStringList> paths = DecodeMessage(buffer);
-        if (paths) {
-            const QDeadlineTimer now(0);
-            SendAll(client->Descriptor(), kAnswer, now);  // a few bytes into an empty socket
-        }
+        // Taken only when the start hears so: one that gave up waiting (and
+        // told its user) is gone, and its files are not opened behind its back.
+        const std::optional<std::vector<std::string>> paths = DecodeMessage(buffer);
+        const bool answered = paths && SendAll(client->Descriptor(), kAnswer, Clock::now());  // a few bytes into an empty socket
         Drop(client);
-        if (!paths) return;
+        if (!answered) return;
+        QByteArrayList files;
+        files.reserve(static_cast<qsizetype>(paths->size()));
+        for (const std::string& path : *paths) files << QByteArray::fromStdString(path);
         // The receiver may open windows: let the socket finish first.
         SingleInstance* owner = &owner_;
-        const QStringList files = *paths;
         QTimer::singleShot(0, owner, [owner, files] { emit owner->filesArrived(files); });
     }
 
     SingleInstance& owner_;
     int fd_;
-    QByteArray name_;
+    int lock_;
+    std::string name_;
     dev_t device_;
     ino_t inode_;
+    QSocketNotifier* listening_ = nullptr;
     int clients_ = 0;
 };
 
-std::unique_ptr<SingleInstance::Channel> SingleInstance::Channel::Open(SingleInstance& owner, const QString& path) {
+std::unique_ptr<SingleInstance::Channel> SingleInstance::Channel::Open(SingleInstance& owner, const std::string& path,
+                                                                         bool& heldByAnother) {
     sockaddr_un address{};
     socklen_t length = 0;
     if (!AddressOf(path, address, length)) return nullptr;
+    const int lock = TakeLock(path + ".lock", heldByAnother);
+    if (lock < 0) return nullptr;
+
+    // Whoever holds the lock owns the socket: one found there was left
+    // behind by a program that ended without removing it.
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) ::unlink(path.c_str());
+
     const int fd = NewSocket();
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        ::close(lock);
+        return nullptr;
+    }
     // Where the system takes the socket's own mode for the file that bind
     // makes (Linux), the file is the user's only from the start; elsewhere
     // the mode is set right after, within the user-only folder.
     ::fchmod(fd, S_IRUSR | S_IWUSR);
-
-    bool bound = ::bind(fd, AsAddress(address), length) == 0;
-    if (!bound && errno == EADDRINUSE) {
-        // Someone answers there: another program runs, and keeps its socket.
-        // A socket file that nobody listens on was left behind by a program
-        // that ended, and is replaced.
-        int probe = -1;
-        const Reach reach = ConnectWithin(path, kConnectTimeoutMs, probe);
-        if (probe >= 0) ::close(probe);
-        if (reach == Reach::Nobody) {
-            ::unlink(address.sun_path);
-            bound = ::bind(fd, AsAddress(address), length) == 0;
-        }
-    }
-    struct stat info {};
-    const bool ours = bound && ::chmod(address.sun_path, S_IRUSR | S_IWUSR) == 0 &&
-                      ::lstat(address.sun_path, &info) == 0 && S_ISSOCK(info.st_mode) &&
-                      info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+    const bool bound = ::bind(fd, AsAddress(address), length) == 0;
+    const bool ours = bound && ::chmod(path.c_str(), S_IRUSR | S_IWUSR) == 0 && ::lstat(path.c_str(), &info) == 0 &&
+                      S_ISSOCK(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
     if (!ours || ::listen(fd, 2 * kMaxClients) != 0) {
-        if (ours) ::unlink(address.sun_path);
+        if (ours) ::unlink(path.c_str());
         ::close(fd);
+        ::close(lock);
         return nullptr;
     }
-    return std::make_unique<Channel>(owner, fd, QByteArray(address.sun_path), info.st_dev, info.st_ino);
+    return std::make_unique<Channel>(owner, fd, lock, path, info.st_dev, info.st_ino);
+}
+
+QString DefaultInstanceSocketPath() {
+    return QFile::decodeName(QByteArray::fromStdString(handover::DefaultSocketPath()));
 }
 
 SingleInstance::SingleInstance(QString socketPath, QObject* parent)
@@ -357,35 +235,15 @@ SingleInstance::SingleInstance(QString socketPath, QObject* parent)
 
 SingleInstance::~SingleInstance() = default;
 
-bool SingleInstance::HandOverToRunning(const QStringList& absolutePaths, const QString& socketPath) {
-    if (absolutePaths.isEmpty() || socketPath.isEmpty()) return false;
-    const QByteArray message = EncodeMessage(absolutePaths);
-    if (!DecodeMessage(message)) return false;  // nothing the other side would take
-
-    int fd = -1;
-    if (ConnectWithin(socketPath, kConnectTimeoutMs, fd) != Reach::Connected) return false;
-    bool handed = SendAll(fd, message, QDeadlineTimer(kAnswerTimeoutMs));
-    if (handed) handed = ReceiveUpTo(fd, kAnswer.size(), QDeadlineTimer(kAnswerTimeoutMs)) == kAnswer;
-    ::close(fd);
-    return handed;
-}
-
-bool SingleInstance::AnotherListens(const QString& socketPath) {
-    if (socketPath.isEmpty()) return false;
-    int fd = -1;
-    const Reach reach = ConnectWithin(socketPath, 2 * kConnectTimeoutMs, fd);
-    if (fd >= 0) ::close(fd);
-    return reach == Reach::Connected;
-}
-
 bool SingleInstance::IsListening() const {
     return channel_ != nullptr;
 }
 
 bool SingleInstance::Listen() {
     if (IsListening()) return true;
+    anotherHoldsIt_ = false;
     if (socketPath_.isEmpty()) return false;
-    channel_ = Channel::Open(*this, socketPath_);
+    channel_ = Channel::Open(*this, QFile::encodeName(socketPath_).toStdString(), anotherHoldsIt_);
     return channel_ != nullptr;
 }
 

@@ -9,7 +9,11 @@
 #include <memory>
 #include <utility>
 
-#include "platform/SingleInstanceProtocol.h"
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
+
+#include "platform/HandOver.h"
 
 namespace velmora::platform {
 
@@ -23,11 +27,13 @@ public:
         QObject::connect(server_, &QLocalServer::newConnection, this, [this] { Accept(); });
     }
 
-    bool Listen(const QString& name) {
-        // Someone answers there: another program runs.
+    // False when another program answers there (heldByAnother set) or the
+    // pipe cannot be made.
+    bool Listen(const QString& name, bool& heldByAnother) {
         QLocalSocket probe;
         probe.connectToServer(name);
-        if (probe.waitForConnected(kConnectTimeoutMs)) {
+        heldByAnother = probe.waitForConnected(250);
+        if (heldByAnother) {
             probe.abort();
             return false;
         }
@@ -56,24 +62,26 @@ private:
             });
             QObject::connect(client, &QLocalSocket::readyRead, this, [this, client, buffer, deadline] {
                 *buffer += client->readAll();
-                if (buffer->size() > kMaxMessageBytes) {
+                if (static_cast<std::size_t>(buffer->size()) > kMaxMessageBytes) {
                     client->abort();
                     return;
                 }
-                if (!Complete(*buffer)) return;
+                const std::string_view bytes(buffer->constData(), static_cast<std::size_t>(buffer->size()));
+                if (!Complete(bytes)) return;
                 deadline->stop();
-                const std::optional<QStringList> paths = DecodeMessage(*buffer);
+                const std::optional<std::vector<std::string>> paths = DecodeMessage(bytes);
                 buffer->clear();
                 if (!paths) {
                     client->abort();
                     return;
                 }
-                client->write(kAnswer);
+                client->write(kAnswer.data(), static_cast<qint64>(kAnswer.size()));
                 client->flush();
                 client->disconnectFromServer();
                 // The receiver may open windows: let the socket finish first.
                 SingleInstance* owner = &owner_;
-                const QStringList files = *paths;
+                QByteArrayList files;
+                for (const std::string& path : *paths) files << QByteArray::fromStdString(path);
                 QTimer::singleShot(0, owner, [owner, files] { emit owner->filesArrived(files); });
             });
         }
@@ -89,34 +97,6 @@ SingleInstance::SingleInstance(QString socketPath, QObject* parent)
 
 SingleInstance::~SingleInstance() = default;
 
-bool SingleInstance::HandOverToRunning(const QStringList& absolutePaths, const QString& socketPath) {
-    if (absolutePaths.isEmpty() || socketPath.isEmpty()) return false;
-    const QByteArray message = EncodeMessage(absolutePaths);
-    if (!DecodeMessage(message)) return false;  // nothing the other side would take
-
-    QLocalSocket socket;
-    socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(kConnectTimeoutMs)) return false;
-    socket.write(message);
-    if (!socket.waitForBytesWritten(kAnswerTimeoutMs)) return false;
-    QByteArray answer;
-    while (answer.size() < kAnswer.size()) {
-        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(kAnswerTimeoutMs)) break;
-        answer += socket.read(kAnswer.size() - answer.size());
-    }
-    socket.disconnectFromServer();
-    return answer == kAnswer;
-}
-
-bool SingleInstance::AnotherListens(const QString& socketPath) {
-    if (socketPath.isEmpty()) return false;
-    QLocalSocket probe;
-    probe.connectToServer(socketPath);
-    const bool answered = probe.waitForConnected(2 * kConnectTimeoutMs);
-    probe.abort();
-    return answered;
-}
-
 bool SingleInstance::IsListening() const {
     return channel_ != nullptr;
 }
@@ -124,10 +104,47 @@ bool SingleInstance::IsListening() const {
 bool SingleInstance::Listen() {
     if (IsListening()) return true;
     if (socketPath_.isEmpty()) return false;
+    anotherHoldsIt_ = false;
     auto channel = std::make_unique<Channel>(*this);
-    if (!channel->Listen(socketPath_)) return false;
+    if (!channel->Listen(socketPath_, anotherHoldsIt_)) return false;
     channel_ = std::move(channel);
     return true;
 }
+
+namespace handover {
+
+Outcome HandOver(const std::vector<std::string>& absolutePaths, const std::string& socketPath, int patienceMs) {
+    if (absolutePaths.empty() || socketPath.empty()) return Outcome::Nobody;
+    const std::optional<std::vector<std::string>> messages = Messages(absolutePaths);
+    if (!messages) return Outcome::NotTaken;
+    const QString name = QString::fromStdString(socketPath);
+    QDeadlineTimer deadline(patienceMs);
+    bool first = true;
+    for (const std::string& message : *messages) {
+        for (;;) {
+            QLocalSocket socket;
+            socket.connectToServer(name);
+            if (!socket.waitForConnected(static_cast<int>(qMax<qint64>(deadline.remainingTime(), 1)))) {
+                if (socket.error() == QLocalSocket::ServerNotFoundError ||
+                    socket.error() == QLocalSocket::ConnectionRefusedError)
+                    return first ? Outcome::Nobody : Outcome::NotTaken;
+            } else {
+                socket.write(message.data(), static_cast<qint64>(message.size()));
+                QByteArray answer;
+                while (answer.size() < static_cast<qsizetype>(kAnswer.size()) &&
+                       socket.waitForReadyRead(static_cast<int>(qMax<qint64>(deadline.remainingTime(), 1))))
+                    answer += socket.read(static_cast<qint64>(kAnswer.size()) - answer.size());
+                socket.abort();
+                if (answer.toStdString() == kAnswer) break;
+            }
+            if (deadline.hasExpired()) return Outcome::NotTaken;
+            QThread::msleep(20);
+        }
+        first = false;
+    }
+    return Outcome::Handed;
+}
+
+}  // namespace handover
 
 }  // namespace velmora::platform

@@ -1,0 +1,207 @@
+#include "app/CommandLine.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QStringList>
+
+#include <velmora/Version.h>
+
+#include <array>
+#include <filesystem>
+#include <system_error>
+
+namespace velmora::app {
+
+namespace {
+
+constexpr char32_t kEscapeBase = 0xDC00;  // + the byte, for bytes 0x80 to 0xFF
+
+// The length of the valid UTF-8 sequence at the start of bytes (its code
+// point in point), or 0 when it does not begin with one.
+std::size_t Utf8Sequence(std::string_view bytes, char32_t& point) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    char32_t least = 0;
+    if (lead < 0x80) {
+        point = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, point = lead & 0x1Fu, least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, point = lead & 0x0Fu, least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, point = lead & 0x07u, least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0u) != 0x80u) return 0;
+        point = (point << 6) | (byte(i) & 0x3Fu);
+    }
+    // No overlong forms, no surrogates, nothing past U+10FFFF.
+    if (point < least || (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF) return 0;
+    return length;
+}
+
+void AppendUtf8(std::string& out, char32_t point) {
+    if (point < 0x80) {
+        out += static_cast<char>(point);
+    } else if (point < 0x800) {
+        out += static_cast<char>(0xC0 | (point >> 6));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    } else if (point < 0x10000) {
+        out += static_cast<char>(0xE0 | (point >> 12));
+        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (point >> 18));
+        out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    }
+}
+
+// Qt's own options, which the application object reads (QGuiApplication,
+// QApplication and the X11 platform): taken here so that they are not
+// unknown options, handed to the application object as they came.
+struct ToolkitOption {
+    const char* name;
+    bool takesValue;
+};
+constexpr std::array kToolkitOptions{
+    ToolkitOption{"platform", true},      ToolkitOption{"platformpluginpath", true},
+    ToolkitOption{"platformtheme", true}, ToolkitOption{"plugin", true},
+    ToolkitOption{"qwindowgeometry", true}, ToolkitOption{"geometry", true},
+    ToolkitOption{"qwindowtitle", true},  ToolkitOption{"title", true},
+    ToolkitOption{"qwindowicon", true},   ToolkitOption{"icon", true},
+    ToolkitOption{"session", true},       ToolkitOption{"display", true},
+    ToolkitOption{"name", true},          ToolkitOption{"visual", true},
+    ToolkitOption{"style", true},         ToolkitOption{"stylesheet", true},
+    ToolkitOption{"reverse", false},      ToolkitOption{"widgetcount", false},
+    ToolkitOption{"sync", false},         ToolkitOption{"nograb", false},
+    ToolkitOption{"dograb", false},       ToolkitOption{"testability", false},
+};
+
+constexpr const char* kUsage = "velmora [options] [--] [FILE...]";
+
+std::string VersionLine() {
+    namespace v = velmora::version;
+    std::string line = "velmora (";
+    line += v::PackageInfo;
+    line += ") ";
+    line += std::to_string(v::MajorVersion) + "." + std::to_string(v::MinorVersion) + "." +
+            std::to_string(v::BugVersion);
+    if (v::NonReleaseVersion != 0) line += " beta" + std::to_string(v::NonReleaseVersion);
+    return line + "\n";
+}
+
+}  // namespace
+
+QString ArgumentText(std::string_view bytes) {
+    QString text;
+    while (!bytes.empty()) {
+        char32_t point = 0;
+        std::size_t length = Utf8Sequence(bytes, point);
+        if (length == 0) {
+            point = kEscapeBase + static_cast<unsigned char>(bytes.front());
+            length = 1;
+        }
+        const char32_t units[] = {point};
+        text += QString::fromUcs4(units, 1);
+        bytes.remove_prefix(length);
+    }
+    return text;
+}
+
+std::string ArgumentBytes(const QString& text) {
+    std::string bytes;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text.at(i).unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            AppendUtf8(bytes, QChar::surrogateToUcs4(unit, text.at(i + 1).unicode()));
+            ++i;
+        } else if (unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) {
+            bytes += static_cast<char>(unit - kEscapeBase);
+        } else {
+            AppendUtf8(bytes, unit);
+        }
+    }
+    return bytes;
+}
+
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+    QCommandLineParser parser;
+    // "-platform" as Qt's own options are written, "--platform" too.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(QStringLiteral(
+        "Velmora composes forum captions from pictures' EXIF data. Each FILE goes to the\n"
+        "Velmora that runs in this session, or opens in this one when none runs. Qt's own\n"
+        "options (-platform, -display, -style, ...) are taken too."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Print this help and exit."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Print the version and exit."));
+    parser.addOption(help);
+    parser.addOption(version);
+    std::vector<QCommandLineOption> toolkit;
+    for (const ToolkitOption& option : kToolkitOptions) {
+        QCommandLineOption qt(QString::fromLatin1(option.name), QString(),
+                              option.takesValue ? QStringLiteral("value") : QString());
+        qt.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(qt);
+        toolkit.push_back(qt);
+    }
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("A picture; after \"--\" also one whose name begins with \"-\"."),
+                                 QStringLiteral("[FILE...]"));
+
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << ArgumentText(argv[i] != nullptr ? argv[i] : "");
+    CommandLine line;
+    line.toolkitArguments.push_back(argc > 0 && argv[0] != nullptr ? argv[0] : "velmora");
+    if (!parser.parse(arguments)) {
+        line.action = CommandLine::Action::BadUsage;
+        line.text = "velmora: " + ArgumentBytes(parser.errorText()) + " Usage: " + kUsage + "\n";
+        return line;
+    }
+    if (parser.isSet(help)) {
+        // Qt's text names no program without an application object: the
+        // usage line is ours.
+        const QString text = parser.helpText();
+        line.action = CommandLine::Action::Help;
+        line.text = std::string("Usage: ") + kUsage + "\n" + ArgumentBytes(text.section(QLatin1Char('\n'), 1));
+        return line;
+    }
+    if (parser.isSet(version)) {
+        line.action = CommandLine::Action::Version;
+        line.text = VersionLine();
+        return line;
+    }
+    for (std::size_t i = 0; i < toolkit.size(); ++i) {
+        const std::string name = std::string("-") + kToolkitOptions[i].name;
+        if (!kToolkitOptions[i].takesValue) {
+            if (parser.isSet(toolkit[i])) line.toolkitArguments.push_back(name);
+            continue;
+        }
+        for (const QString& value : parser.values(toolkit[i])) {
+            line.toolkitArguments.push_back(name);
+            line.toolkitArguments.push_back(ArgumentBytes(value));
+        }
+    }
+    for (const QString& file : parser.positionalArguments()) {
+        if (!file.isEmpty()) line.files.push_back(ArgumentBytes(file));
+    }
+    return line;
+}
+
+std::string AbsolutePath(const std::string& file) {
+    const std::filesystem::path path(file);
+    if (path.is_absolute()) return file;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? file : absolute.string();
+}
+
+}  // namespace velmora::app

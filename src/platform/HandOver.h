@@ -1,0 +1,70 @@
+// The single-instance hand-over as a later start sees it: what it says to
+// the running program, where it finds it, and its own end of the channel.
+// Standard C++ (and the system's sockets) only, so that a start that only
+// hands its files over never loads the toolkit.
+//
+// A message is a header line, each path's bytes followed by a NUL, then one
+// more NUL; the running program answers "OK\n" once it has taken the files.
+// Paths are the file system's bytes, whatever their encoding: a name that is
+// not UTF-8 reaches the reader unchanged.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora::platform::handover {
+
+inline constexpr std::string_view kHeader = "VELMORA-OPEN/2\n";
+inline constexpr std::string_view kAnswer = "OK\n";
+
+inline constexpr std::size_t kMaxMessageBytes = 256 * 1024;
+inline constexpr std::size_t kMaxPaths = 1000;
+inline constexpr std::size_t kMaxPathBytes = 4096;
+// Clients the running program serves at a time; later ones wait in the
+// socket's queue until a place is free.
+inline constexpr int kMaxClients = 8;
+// A client that has not sent its whole message by then is dropped.
+inline constexpr int kClientDeadlineMs = 3000;
+// How long a later start waits for its turn (a busy program, or one still
+// coming up) before it gives up and says so. Longer than the client
+// deadline, so that strangers holding every place cannot turn it away.
+inline constexpr int kPatienceMs = 10000;
+
+// True for a path the running program takes: absolute, NUL-free, not empty,
+// at most kMaxPathBytes.
+bool AcceptablePath(std::string_view path);
+
+// One message for the paths (every one acceptable, at most kMaxPaths, and
+// the whole within kMaxMessageBytes).
+std::string EncodeMessage(const std::vector<std::string>& paths);
+// The paths of a whole message, or none when anything in it breaks the
+// rules (header, size, count, path rules, end marker).
+std::optional<std::vector<std::string>> DecodeMessage(std::string_view message);
+// A whole message has arrived: it ends with the end marker.
+bool Complete(std::string_view buffer);
+// The paths in messages that each keep the rules, in order; none when a
+// path is not acceptable.
+std::optional<std::vector<std::string>> Messages(const std::vector<std::string>& paths);
+
+// This user's hand-over socket: in XDG_RUNTIME_DIR when that folder is the
+// user's own and closed to others, else in a folder of the temporary folder
+// named after the user's id, else (when another user holds that name) in
+// the user's cache folder; empty when no such place can be made.
+std::string DefaultSocketPath();
+
+enum class Outcome {
+    Handed,    // the running program took every file
+    Nobody,    // no program listens there (known at once)
+    NotTaken,  // a program listens but did not take the files in time
+};
+
+// Gives the files to the program listening on socketPath, waiting up to
+// patienceMs for its turn while that program is busy. Nobody at once when
+// none listens (or there is nothing to hand over).
+Outcome HandOver(const std::vector<std::string>& absolutePaths, const std::string& socketPath,
+                 int patienceMs = kPatienceMs);
+
+}  // namespace velmora::platform::handover
