@@ -137,6 +137,10 @@ if(TARGET velmora)
           RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
           BUNDLE DESTINATION .)
 endif()
+# The program itself, which the front `velmora` starts from beside it.
+if(TARGET velmora-panel)
+  install(TARGETS velmora-panel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 if(TARGET velmora-caption)
   install(TARGETS velmora-caption RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()

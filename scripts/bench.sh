@@ -9,6 +9,9 @@
 #            until it has quit by itself, against a bare Qt Widgets window
 #            that quits on its first paint (hyperfine), and the peak resident
 #            memory of both; Qt's offscreen platform, a temporary home folder
+#   handover a later start that hands a picture to the running program and
+#            ends, against a bare process start (velmora-caption --version),
+#            by hyperfine and interleaved by velmora-bench-startup
 #
 #   startup-x11  the same under a private Xvfb server (Qt's xcb platform), where
 #            the program hands the caption to a clipboard keeper at exit; run
@@ -18,8 +21,8 @@
 #            desktop program and the bare window; the same on every run, where
 #            times move with the machine's load; run only when named
 #
-#   scripts/bench.sh [reader] [tool] [startup] [startup-x11] [instructions]
-#   (none named: the first three)
+#   scripts/bench.sh [reader] [tool] [startup] [startup-x11] [instructions] [handover]
+#   (none named: reader, tool, startup and handover)
 #
 # Environment: VELMORA_BENCH_PICTURES, files or folders separated by ':'
 # (default: the pictures of tests/fixtures); VELMORA_BENCH_COPIES, how many
@@ -28,8 +31,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-want_reader=0 want_tool=0 want_startup=0 want_x11=0 want_instr=0
-[[ $# -eq 0 ]] && set -- reader tool startup
+want_reader=0 want_tool=0 want_startup=0 want_x11=0 want_instr=0 want_handover=0
+[[ $# -eq 0 ]] && set -- reader tool startup handover
 for arg in "$@"; do
   case "$arg" in
     reader) want_reader=1 ;;
@@ -37,7 +40,8 @@ for arg in "$@"; do
     startup) want_startup=1 ;;
     startup-x11) want_x11=1 ;;
     instructions) want_instr=1 ;;
-    *) echo "usage: scripts/bench.sh [reader] [tool] [startup] [startup-x11] [instructions]" >&2; exit 2 ;;
+    handover) want_handover=1 ;;
+    *) echo "usage: scripts/bench.sh [reader] [tool] [startup] [startup-x11] [instructions] [handover]" >&2; exit 2 ;;
   esac
 done
 
@@ -52,14 +56,19 @@ if ((want_startup || want_x11 || want_instr)); then
   desktop=ON
   targets+=(velmora velmora-caption velmora-bench-bare-qt velmora-bench-startup)
 fi
+if ((want_handover)); then
+  desktop=ON
+  targets+=(velmora velmora-caption velmora-bench-startup)
+fi
 cmake --preset bench -DVELMORA_BUILD_DESKTOP=$desktop >/dev/null
 cmake --build --preset bench -j "$(nproc)" --target "${targets[@]}"
 build=$root/build/bench
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-bench.XXXXXX")
-x11_pid=
+x11_pid= panel_pid=
 cleanup() {
   [[ -n $x11_pid ]] && kill "$x11_pid" 2>/dev/null
+  [[ -n $panel_pid ]] && kill "$panel_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -213,7 +222,7 @@ measure_startup() {
   note "startup ($label): peak RSS velmora $(mib "$ka") MiB, bare Qt window $(mib "$kb") MiB (medians); difference $(mib $((ka - kb))) MiB (target <= 10)"
 }
 
-if ((want_startup || want_x11 || want_instr)); then
+if ((want_startup || want_x11 || want_instr || want_handover)); then
   # A picture that gives a caption: after an error the program does not quit.
   picture=
   for p in "${jpegs[@]}" "${pictures[@]}"; do
@@ -223,6 +232,8 @@ if ((want_startup || want_x11 || want_instr)); then
     echo "bench: no picture gives a caption" >&2
     exit 1
   fi
+fi
+if ((want_startup || want_x11 || want_instr)); then
   home=$work/home runtime=$work/runtime
   mkdir -p "$home/.config" "$runtime"
   chmod 700 "$runtime"
@@ -265,6 +276,44 @@ if ((want_startup || want_x11 || want_instr)); then
     wait "$x11_pid" 2>/dev/null || true
     x11_pid=
   fi
+fi
+
+# ---------------------------------------------------------------- hand-over
+# A later start while the program runs ("Open With > Velmora"): velmora
+# PICTURE hands the picture to the running program (started once, in the
+# background, under the offscreen platform) and ends, against a bare process
+# start, velmora-caption --version.
+if ((want_handover)); then
+  hhome=$work/handover-home hruntime=$work/handover-runtime
+  mkdir -p "$hhome/.config" "$hruntime"
+  chmod 700 "$hruntime"
+  printf '%s' '<root><BBcode>yes</BBcode><AutoCut>yes</AutoCut><AutoQuit>no</AutoQuit><URLstate>no</URLstate><URLimage></URLimage><windPos>24,48,0,0</windPos></root>' \
+    >"$hhome/.config/Velmora.plist"
+  hand_env=(env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY HOME="$hhome"
+            XDG_CONFIG_HOME="$hhome/.config" XDG_RUNTIME_DIR="$hruntime" QT_QPA_PLATFORM=offscreen)
+  velmora=$build/src/app/velmora tool=$build/tools/velmora-caption/velmora-caption
+  "${hand_env[@]}" "$velmora" >/dev/null 2>&1 &
+  panel_pid=$!
+  for _ in $(seq 100); do [[ -S $hruntime/velmora-instance ]] && break; sleep 0.1; done
+  if [[ ! -S $hruntime/velmora-instance ]]; then
+    echo "bench: the program did not start listening" >&2
+    exit 1
+  fi
+  echo
+  echo "== hand-over: velmora $(basename "$picture") to the running program, against a bare process start"
+  "${hand_env[@]}" hyperfine -N --warmup 10 --min-runs 100 --export-csv "$work/handover.csv" \
+    -n handover "$velmora $picture" -n bare-process "$tool --version"
+  "${hand_env[@]}" "$build/bench/velmora-bench-startup" -q -n 100 -w 5 -- \
+    handover "$velmora" "$picture" ::: bare-process "$tool" --version | tee "$work/handover.txt"
+  kill "$panel_pid" 2>/dev/null || true
+  wait "$panel_pid" 2>/dev/null || true
+  panel_pid=
+  a=$(median_ms "$work/handover.csv" handover)
+  b=$(median_ms "$work/handover.csv" bare-process)
+  note "handover (hyperfine): velmora PICTURE to the running program ${a} ms, velmora-caption --version ${b} ms (medians); ratio $(ratio "$a" "$b")x (target <= 3)"
+  wa=$(sed -n 's/^handover wall_ms median=\([0-9.]*\) .*/\1/p' "$work/handover.txt")
+  wb=$(sed -n 's/^bare-process wall_ms median=\([0-9.]*\) .*/\1/p' "$work/handover.txt")
+  note "handover (interleaved, 100 rounds): velmora PICTURE ${wa} ms, velmora-caption --version ${wb} ms (medians); ratio $(ratio "$wa" "$wb")x (target <= 3)"
 fi
 
 # ---------------------------------------------------------------- instructions

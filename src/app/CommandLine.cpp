@@ -7,8 +7,6 @@
 #include <velmora/Version.h>
 
 #include <array>
-#include <filesystem>
-#include <system_error>
 
 namespace velmora::app {
 
@@ -194,14 +192,6 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         if (!file.isEmpty()) line.files.push_back(ArgumentBytes(file));
     }
     return line;
-}
-
-std::string AbsolutePath(const std::string& file) {
-    const std::filesystem::path path(file);
-    if (path.is_absolute()) return file;
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return error ? file : absolute.string();
 }
 
 }  // namespace velmora::app

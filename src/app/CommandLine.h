@@ -33,8 +33,4 @@ CommandLine ParseCommandLine(int argc, const char* const* argv);
 QString ArgumentText(std::string_view bytes);
 std::string ArgumentBytes(const QString& text);
 
-// The file's absolute path, in bytes: relative names are taken from the
-// current folder.
-std::string AbsolutePath(const std::string& file);
-
 }  // namespace velmora::app

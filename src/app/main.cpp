@@ -47,9 +47,7 @@ QIcon ProgramIcon() {
 }
 
 int NotTaken() {
-    std::fputs("velmora: the running Velmora did not take the files in time (it is busy or does not answer); "
-               "they were not opened\n",
-               stderr);
+    std::fputs(handover::kNotTakenMessage, stderr);
     return 1;
 }
 
@@ -83,7 +81,7 @@ int main(int argc, char** argv) {
         break;
     }
     std::vector<std::string> files;
-    for (const std::string& file : line.files) files.push_back(app::AbsolutePath(file));
+    for (const std::string& file : line.files) files.push_back(handover::AbsolutePath(file));
 
     // One program per user session: while one runs, a later start hands its
     // files over and ends, before it loads anything of the toolkit.

@@ -1,6 +1,9 @@
 // The hand-over message, the same on every system.
 #include "platform/HandOver.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace velmora::platform::handover {
 
 bool AcceptablePath(std::string_view path) {
@@ -66,6 +69,14 @@ std::optional<std::vector<std::string>> Messages(const std::vector<std::string>&
     }
     if (!batch.empty()) messages.push_back(EncodeMessage(batch));
     return messages;
+}
+
+std::string AbsolutePath(const std::string& file) {
+    const std::filesystem::path path(file);
+    if (path.is_absolute()) return file;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? file : absolute.string();
 }
 
 }  // namespace velmora::platform::handover

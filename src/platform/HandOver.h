@@ -61,6 +61,15 @@ enum class Outcome {
     NotTaken,  // a program listens but did not take the files in time
 };
 
+// What a start whose files were not taken says on standard error.
+inline constexpr const char* kNotTakenMessage =
+    "velmora: the running Velmora did not take the files in time (it is busy or does not answer); "
+    "they were not opened\n";
+
+// The file's absolute path, in bytes (the program that runs has another
+// current folder): relative names are taken from the current folder.
+std::string AbsolutePath(const std::string& file);
+
 // Gives the files to the program listening on socketPath, waiting up to
 // patienceMs for its turn while that program is busy. Nobody at once when
 // none listens (or there is nothing to hand over).

@@ -6,7 +6,6 @@
 #include <velmora/Version.h>
 
 #include <cctype>
-#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -110,13 +109,6 @@ TEST(CommandLine, ArgumentTextGivesTheSameBytesBack) {
     // Valid UTF-8 reads as the text it is.
     EXPECT_EQ(velmora::app::ArgumentText("\xc3\xa9t\xc3\xa9 \xf0\x9f\x93\xb7"), QStringLiteral("été 📷"));
     EXPECT_EQ(velmora::app::ArgumentText("a\xff").size(), 2);
-}
-
-TEST(CommandLine, RelativeNamesAreTakenFromTheCurrentFolder) {
-    const std::string here = std::filesystem::current_path().string();
-    EXPECT_EQ(velmora::app::AbsolutePath("-x.jpg"), here + "/-x.jpg");
-    EXPECT_EQ(velmora::app::AbsolutePath("sub/bad\xff.jpg"), here + "/sub/bad\xff.jpg");
-    EXPECT_EQ(velmora::app::AbsolutePath("/abs/a.jpg"), "/abs/a.jpg");
 }
 
 }  // namespace

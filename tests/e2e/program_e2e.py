@@ -6,8 +6,9 @@ Scenarios:
            clipboard, close the window, check the preferences file
   quick    the quick cut-and-quit mode: the program ends by itself and the
            caption is still on the clipboard afterwards
-  second   a second start hands its picture to the running program and ends;
-           a start without files beside the running program ends too
+  second   a second start hands its picture to the running program and ends,
+           without loading the toolkit; a start without files beside the
+           running program ends too
   sigterm, sighup
            untick "Include BBcode tags", then end the program with the signal:
            it quits as by its menu (the preferences file holds the change,
@@ -495,12 +496,20 @@ def scenario_second(desk, program):
     first = desk.start(program)
     main_window(desk)
     picture = desk.picture("handed.jpg")
-    second = desk.start(program, picture)
+    # The second start hands its picture over before anything of the
+    # toolkit loads: no display, and not one of Qt's libraries (the dynamic
+    # loader names each library it loads).
+    quiet = {k: v for k, v in desk.env.items() if k != "DISPLAY"}
+    quiet["LD_DEBUG"] = "libs"
+    second = desk.start(program, picture, env=quiet)
     code = exited(second, 20)
     if code is None:
         raise Failure("the second start did not end")
     if code != 0:
         raise Failure("the second start ended with %d:\n%s" % (code, output_of(second)))
+    loaded = [line for line in output_of(second).splitlines() if "calling init:" in line]
+    if not loaded or any("libQt6" in line for line in loaded):
+        raise Failure("the second start loaded the toolkit:\n" + "\n".join(loaded))
     if first.poll() is not None:
         raise Failure("the running program ended:\n" + output_of(first))
     caption = expected_caption("handed.jpg")

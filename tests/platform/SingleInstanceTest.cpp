@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
@@ -211,6 +212,13 @@ TEST(HandOverMessage, RoundTripsAndRefusesWhatBreaksTheRules) {
                                    std::string("velmora-open/2\n/a\0\0", 19)}) {
         EXPECT_FALSE(handover::DecodeMessage(bad).has_value()) << bad;
     }
+}
+
+TEST(HandOverMessage, RelativeNamesAreTakenFromTheCurrentFolder) {
+    const std::string here = std::filesystem::current_path().string();
+    EXPECT_EQ(handover::AbsolutePath("-x.jpg"), here + "/-x.jpg");
+    EXPECT_EQ(handover::AbsolutePath("sub/bad\xff.jpg"), here + "/sub/bad\xff.jpg");
+    EXPECT_EQ(handover::AbsolutePath("/abs/a.jpg"), "/abs/a.jpg");
 }
 
 // More files than one message holds go in several, each within the rules,
