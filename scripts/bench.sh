@@ -27,6 +27,7 @@
 # Environment: VELMORA_BENCH_PICTURES, files or folders separated by ':'
 # (default: the pictures of tests/fixtures); VELMORA_BENCH_COPIES, how many
 # copies of the JPEG pictures the tool's folder holds (default 300).
+# VELMORA_JOBS, the build's parallelism (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -61,7 +62,7 @@ if ((want_handover)); then
   targets+=(velmora velmora-caption velmora-bench-startup)
 fi
 cmake --preset bench -DVELMORA_BUILD_DESKTOP=$desktop >/dev/null
-cmake --build --preset bench -j "$(nproc)" --target "${targets[@]}"
+cmake --build --preset bench -j "${VELMORA_JOBS:-$(nproc)}" --target "${targets[@]}"
 build=$root/build/bench
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-bench.XXXXXX")
@@ -301,7 +302,10 @@ if ((want_handover)); then
   fi
   echo
   echo "== hand-over: velmora $(basename "$picture") to the running program, against a bare process start"
-  "${hand_env[@]}" hyperfine -N --warmup 10 --min-runs 100 --export-csv "$work/handover.csv" \
+  # Each start against an idle program: the pause before each run lets the
+  # program finish reading the previous picture (back to back, a start would
+  # also wait for that reading, which is the program's time, not the start's).
+  "${hand_env[@]}" hyperfine -N --warmup 10 --min-runs 100 --prepare "sleep 0.05" --export-csv "$work/handover.csv" \
     -n handover "$velmora $picture" -n bare-process "$tool --version"
   "${hand_env[@]}" "$build/bench/velmora-bench-startup" -q -n 100 -w 5 -- \
     handover "$velmora" "$picture" ::: bare-process "$tool" --version | tee "$work/handover.txt"
