@@ -1,17 +1,18 @@
 // The single-instance hand-over on Windows: Qt's local server and socket (a
-// named pipe), the server restricted to the user's account.
+// named pipe), the server restricted to the user's account; both ends, since
+// a later start there is the program itself.
 #include "platform/SingleInstance.h"
 
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
 #include <QTimer>
 
 #include <memory>
+#include <string>
 #include <utility>
-
-#include <QDeadlineTimer>
-#include <QFile>
-#include <QThread>
+#include <vector>
 
 #include "platform/HandOver.h"
 
