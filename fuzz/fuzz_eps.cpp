@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto stream = BinaryStream::FromBytes(input);
     const std::string block = ii_EPSGetIRB(*stream);
-    if (stream->LittleEndian) std::abort();  // left most significant byte first
+    if (stream->Order() != ByteOrder::BigEndian) std::abort();  // left as a new stream has it
     const std::string exif = EPSGetEXIF(block);
     // Resource 1058 is decoded from the block's own digits: two per byte.
     if (exif.size() > block.size() / 2 + 1) std::abort();

@@ -7,7 +7,7 @@
 #include <limits>
 #include <system_error>
 
-// FileRef first: the reader's header needs the complete type.
+#include "metadata/AsciiText.h"
 #include "metadata/FileRef.h"
 #include "metadata/ExifReader.h"
 #include "metadata/TextEncoding.h"
@@ -133,42 +133,6 @@ std::int32_t WholeNumber(double value) {
     return static_cast<std::int32_t>(rounded);
 }
 
-// Reads the leading decimal number of a text, as a number field is read:
-// optional blanks, an optional sign, digits with an optional fraction, an
-// optional exponent. 0 when the text starts with no number.
-double LeadingNumber(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    const std::size_t start = i;
-    auto isDigit = [&](std::size_t k) { return k < text.size() && text[k] >= '0' && text[k] <= '9'; };
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    std::size_t digits = 0;
-    while (isDigit(i)) { ++i; ++digits; }
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (isDigit(i)) { ++i; ++digits; }
-    }
-    if (digits == 0) return 0;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        std::size_t k = i + 1;
-        if (k < text.size() && (text[k] == '+' || text[k] == '-')) ++k;
-        if (isDigit(k)) {
-            while (isDigit(k)) ++k;
-            i = k;
-        }
-    }
-    std::string_view number = text.substr(start, i - start);
-    if (!number.empty() && number.front() == '+') number.remove_prefix(1);
-    double value = 0;
-    const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-    // Too large or too small for a double, but a number with a digit other
-    // than 0 all the same.
-    if (result.ec == std::errc::result_out_of_range) {
-        return number.find_first_of("123456789") < number.find_first_of("eE") ? 1.0 : 0.0;
-    }
-    return value;
-}
-
 }  // namespace
 
 std::string doRound(std::string_view text) {
@@ -180,7 +144,7 @@ std::string doRound(std::string_view text) {
     }
     std::string_view second = text.substr(first + 1);
     second = second.substr(0, second.find(','));
-    if (LeadingNumber(second) != 0) return std::string(text);
+    if (!metadata::LeadingNumberIsZero(second)) return std::string(text);
     return std::string(text.substr(0, first));
 }
 

@@ -1,7 +1,6 @@
 #include "metadata/BinaryStream.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -35,33 +34,16 @@ class MemoryStream final : public BinaryStream {
 public:
     explicit MemoryStream(std::string bytes) : bytes_(std::move(bytes)) {}
 
-    std::int64_t Length() const override { return static_cast<std::int64_t>(bytes_.size()); }
+    std::int64_t Length() override { return static_cast<std::int64_t>(bytes_.size()); }
     void Close() override {
-        bytes_.clear();
-        bytes_.shrink_to_fit();
+        std::string().swap(bytes_);
         DropKeptObjects();
     }
 
 protected:
-    std::size_t ReadAt(std::int64_t offset, char* out, std::size_t n) override {
-        const auto size = bytes_.size();
-        const auto start = static_cast<std::size_t>(offset);
-        if (offset < 0 || start >= size) return 0;
-        const std::size_t count = std::min(n, size - start);
-        std::memcpy(out, bytes_.data() + start, count);
-        return count;
-    }
-
     std::string_view ViewAt(std::int64_t offset, std::size_t n) override {
-        const auto start = static_cast<std::size_t>(offset);
-        if (offset < 0 || start > bytes_.size() || bytes_.size() - start < n) return {};
-        return std::string_view(bytes_).substr(start, n);
-    }
-
-    std::string_view HeldAt(std::int64_t offset, std::size_t n) const override {
-        const auto start = static_cast<std::size_t>(offset);
-        if (start >= bytes_.size()) return {};
-        return std::string_view(bytes_).substr(start, n);
+        if (static_cast<std::uint64_t>(offset) >= bytes_.size()) return {};
+        return std::string_view(bytes_).substr(static_cast<std::size_t>(offset), n);
     }
 
 private:
@@ -69,68 +51,18 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// A file's data, read in large blocks on demand: a picture's header usually
-// lies in its first block, so a whole read of it costs one read call.
+// A file's data. The stream holds one run of the file's bytes, at most
+// 64 KiB: opening reads the first few KiB, which hold the EXIF data of most
+// pictures, and the run grows only when a read asks for bytes beyond it.
 
-constexpr std::size_t kBlockSize = 64 * 1024;
-
-// Each thread keeps one block of its own outside the heap: a read of one
-// picture after another reuses the same memory, and the heap is left to the
-// texts that the reads return. A second stream open at the same time (an
-// AppleDouble companion's) takes its block from the heap.
-class Block {
-public:
-    Block() = default;
-    Block(const Block&) = delete;
-    Block& operator=(const Block&) = delete;
-    ~Block() { Release(); }
-
-    char* Get() {
-        if (data_ == nullptr) {
-            Storage& own = ThreadStorage();
-            if (!own.inUse) {
-                own.inUse = true;
-                data_ = own.bytes.data();
-                borrowed_ = true;
-            } else {
-                heap_.reset(new char[kBlockSize]);  // left unfilled: reads overwrite it
-                data_ = heap_.get();
-            }
-        }
-        return data_;
-    }
-
-    // The block as it stands; only meaningful once Get has been called.
-    const char* Data() const { return data_; }
-
-    void Release() {
-        if (borrowed_) ThreadStorage().inUse = false;
-        borrowed_ = false;
-        heap_.reset();
-        data_ = nullptr;
-    }
-
-private:
-    struct Storage {
-        std::array<char, kBlockSize> bytes;
-        bool inUse = false;
-    };
-    static Storage& ThreadStorage() {
-        thread_local Storage storage;
-        return storage;
-    }
-
-    char* data_ = nullptr;
-    bool borrowed_ = false;
-    std::unique_ptr<char[]> heap_;
-};
+constexpr std::size_t kFirstRead = 8 * 1024;
 
 class FileStream final : public BinaryStream {
 public:
 #if VELMORA_POSIX_FILES
     explicit FileStream(int fd) : fd_(fd) {}
 #else
-    FileStream(std::FILE* file, std::int64_t length) : file_(file), length_(length), lengthKnown_(true) {}
+    FileStream(std::FILE* file, std::int64_t length) : file_(file), length_(length) {}
 #endif
     ~FileStream() override { FileStream::Close(); }
 
@@ -140,12 +72,13 @@ public:
 #if VELMORA_POSIX_FILES
     enum class Opened { File, Folder, Failed };
 
-    // Reads the first block at once: most reads need nothing else, and a
-    // first block shorter than a block gives the file's length without
-    // asking the system for it.
+    // The first read: it tells a folder from a file, and a first read that
+    // comes back short gives the file's length without asking the system.
     Opened Prime() {
-        const ssize_t got = ::pread(fd_, block_.Get(), kBlockSize, 0);
+        held_.resize(kFirstRead);
+        const ssize_t got = ::pread(fd_, held_.data(), held_.size(), 0);
         if (got < 0) {
+            held_.clear();
             switch (errno) {
                 case EISDIR:
                     return Opened::Folder;
@@ -153,30 +86,26 @@ public:
                 case EINVAL:
                 case ENXIO:
                 case EAGAIN:
-                    lengthKnown_ = true;
                     length_ = 0;
                     return Opened::File;
                 default:
                     return Opened::Failed;
             }
         }
-        blockStart_ = 0;
-        blockSize_ = static_cast<std::size_t>(got);
-        if (blockSize_ < kBlockSize) {
-            lengthKnown_ = true;
+        held_.resize(static_cast<std::size_t>(got));
+        if (held_.size() < kFirstRead) {
             length_ = got;
         } else {
             // More may follow: the system tells how much, and whether this
             // is a regular file at all (a device without end reads empty).
             LearnLength();
-            if (length_ == 0) blockSize_ = 0;
         }
         return Opened::File;
     }
 #endif
 
-    std::int64_t Length() const override {
-        if (!lengthKnown_) LearnLength();
+    std::int64_t Length() override {
+        if (length_ < 0) LearnLength();
         return length_;
     }
 
@@ -192,102 +121,82 @@ public:
             file_ = nullptr;
         }
 #endif
-        block_.Release();
-        blockStart_ = -1;
-        blockSize_ = 0;
+        std::string().swap(held_);
+        heldStart_ = 0;
         DropKeptObjects();
     }
 
 protected:
-    std::size_t ReadAt(std::int64_t offset, char* out, std::size_t n) override {
-        if (offset < 0 || n == 0) return 0;
-        std::size_t copied = 0;
-        while (copied < n) {
-            const std::size_t want = n - copied;
-            // Served from the cached block when it holds the offset.
-            if (Holds(offset)) {
-                const auto inBlock = static_cast<std::size_t>(offset - blockStart_);
-                const std::size_t count = std::min(want, blockSize_ - inBlock);
-                std::memcpy(out + copied, block_.Get() + inBlock, count);
-                copied += count;
-                offset += static_cast<std::int64_t>(count);
-                continue;
-            }
-            if (offset >= Length()) break;
-            // A large request goes straight into the caller's buffer.
-            if (want >= kBlockSize) {
-                const std::size_t got = RawRead(offset, out + copied, want);
-                if (got == 0) break;
-                copied += got;
-                offset += static_cast<std::int64_t>(got);
-                continue;
-            }
-            if (!LoadBlock(offset)) break;
-        }
-        return copied;
-    }
-
     std::string_view ViewAt(std::int64_t offset, std::size_t n) override {
-        if (offset < 0 || n > kBlockSize) return {};
-        if (!Holds(offset)) {
-            if (offset >= Length() || !LoadBlock(offset)) return {};
+        const std::int64_t end = std::min(Advance(offset, static_cast<std::int64_t>(n)), Length());
+        if (offset >= end) return {};
+        const std::int64_t heldEnd = heldStart_ + static_cast<std::int64_t>(held_.size());
+        if (offset < heldStart_ || end > heldEnd) {
+            if (offset >= heldStart_ && offset <= heldEnd && end - heldStart_ <= static_cast<std::int64_t>(kViewBytes)) {
+                // Just beyond the bytes held: they grow, to twice their size
+                // when that serves, so that a search that widens step by step
+                // or a walk that moves on reads a few times, not at each step.
+                const std::int64_t grown = std::min({std::max(end, heldEnd + static_cast<std::int64_t>(held_.size())),
+                                                     heldStart_ + static_cast<std::int64_t>(kViewBytes), Length()});
+                Load(heldStart_, heldEnd, grown);
+            } else {
+                const std::int64_t wanted = std::min(std::max(end, offset + static_cast<std::int64_t>(kFirstRead)), Length());
+                held_.clear();
+                Load(offset, offset, wanted);
+            }
         }
-        const auto inBlock = static_cast<std::size_t>(offset - blockStart_);
-        if (blockSize_ - inBlock < n) return {};
-        return std::string_view(block_.Get() + inBlock, n);
+        // Fewer when the file shrank under the stream.
+        if (offset < heldStart_ || offset - heldStart_ >= static_cast<std::int64_t>(held_.size())) return {};
+        return std::string_view(held_).substr(static_cast<std::size_t>(offset - heldStart_), n);
     }
 
-    std::string_view HeldAt(std::int64_t offset, std::size_t n) const override {
-        if (!Holds(offset)) return {};
-        const auto inBlock = static_cast<std::size_t>(offset - blockStart_);
-        std::size_t count = std::min(n, blockSize_ - inBlock);
-        // Never past the length the stream gives (a file that shrank after
-        // its block was read ends there).
-        if (lengthKnown_) {
-            if (offset >= length_) return {};
-            count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), length_ - offset));
-        }
-        return std::string_view(block_.Data() + inBlock, count);
+    std::size_t CopyAt(std::int64_t offset, char* out, std::size_t n) override {
+        const std::int64_t end = std::min(Advance(offset, static_cast<std::int64_t>(n)), Length());
+        if (offset >= end) return 0;
+        const std::size_t got = RawRead(offset, out, static_cast<std::size_t>(end - offset));
+        if (got < static_cast<std::size_t>(end - offset)) Shrank();
+        return got;
     }
 
 private:
-    bool Holds(std::int64_t offset) const {
-        return blockStart_ >= 0 && offset >= blockStart_ && offset - blockStart_ < static_cast<std::int64_t>(blockSize_);
+    // The held bytes become those from `start` to `end`, of which those up
+    // to `from` are held already.
+    void Load(std::int64_t start, std::int64_t from, std::int64_t end) {
+        heldStart_ = start;
+        const auto keep = static_cast<std::size_t>(from - start);
+        const auto want = static_cast<std::size_t>(end - from);
+        held_.resize(keep + want);
+        const std::size_t got = RawRead(from, held_.data() + keep, want);
+        held_.resize(keep + got);
+        if (got < want) Shrank();
+    }
+
+    // A read came back short before the length the system gave: the file
+    // shrank under the stream. The length is asked for again, and the bytes
+    // held beyond it are gone.
+    void Shrank() {
+        LearnLength();
+        const std::int64_t keep = std::max<std::int64_t>(length_ - heldStart_, 0);
+        if (static_cast<std::int64_t>(held_.size()) > keep) held_.resize(static_cast<std::size_t>(keep));
     }
 
     // The size of a regular file; anything else (a device) has no data.
-    void LearnLength() const {
+    void LearnLength() {
 #if VELMORA_POSIX_FILES
         if (fd_ < 0) throw StreamError("read on a closed stream");
         struct stat info {};
         if (::fstat(fd_, &info) != 0) throw StreamError(std::string("cannot get the file's size: ") + std::strerror(errno));
         length_ = S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : 0;
+        if (length_ == 0) held_.clear();
+#else
+        if (length_ < 0) length_ = 0;
 #endif
-        lengthKnown_ = true;
-    }
-
-    // Loads the block that holds offset; false at the end of the data.
-    bool LoadBlock(std::int64_t offset) {
-        const std::int64_t start = offset - offset % static_cast<std::int64_t>(kBlockSize);
-        blockStart_ = -1;
-        blockSize_ = 0;
-        const std::size_t got = RawRead(start, block_.Get(), kBlockSize);
-        if (got == 0) return false;
-        blockStart_ = start;
-        blockSize_ = got;
-        // A file that shrank under us: the data ends where reads end.
-        return offset - start < static_cast<std::int64_t>(got);
     }
 
     // Reads up to n bytes at offset; fewer only at the end of the file.
     std::size_t RawRead(std::int64_t offset, char* out, std::size_t n) {
 #if VELMORA_POSIX_FILES
         if (fd_ < 0) throw StreamError("read on a closed stream");
-        // A regular file's reads come back short only at its end, which
-        // the length tells: no read is spent to meet it.
-        const std::int64_t length = Length();
-        if (offset >= length) return 0;
-        n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n), length - offset));
         std::size_t total = 0;
         while (total < n) {
             const ssize_t got =
@@ -323,48 +232,30 @@ private:
 #else
     std::FILE* file_ = nullptr;
 #endif
-    mutable std::int64_t length_ = 0;
-    mutable bool lengthKnown_ = false;
-    Block block_;
-    std::int64_t blockStart_ = -1;
-    std::size_t blockSize_ = 0;
+    std::int64_t length_ = -1;  // not known yet
+    std::string held_;          // the file's bytes from heldStart_ on
+    std::int64_t heldStart_ = 0;
 };
 
 }  // namespace
 
 BinaryStream::~BinaryStream() = default;
 
-std::string_view BinaryStream::ViewAt(std::int64_t, std::size_t) { return {}; }
-
-std::string_view BinaryStream::HeldAt(std::int64_t, std::size_t) const { return {}; }
-
-std::string_view BinaryStream::HeldView(std::int64_t offset, std::int64_t n) const {
-    if (offset < 0 || n <= 0) return {};
-    return HeldAt(offset, static_cast<std::size_t>(n));
-}
-
-std::int64_t BinaryStream::Available(std::int64_t offset, std::int64_t n) {
-    const std::int64_t length = Length();
-    if (offset < 0 || offset >= length || n <= 0) return 0;
-    return std::min(n, length - offset);  // offset < length: no overflow
+std::size_t BinaryStream::CopyAt(std::int64_t offset, char* out, std::size_t n) {
+    std::size_t copied = 0;
+    while (copied < n) {
+        const std::string_view bytes = ViewAt(Advance(offset, static_cast<std::int64_t>(copied)), std::min(n - copied, kViewBytes));
+        if (bytes.empty()) break;
+        std::memcpy(out + copied, bytes.data(), bytes.size());
+        copied += bytes.size();
+    }
+    return copied;
 }
 
 template <std::size_t N>
-std::array<std::uint8_t, N> BinaryStream::ReadRaw() {
-    std::array<char, N> raw{};
-    const std::int64_t start = position_;
-    position_ = Advance(position_, static_cast<std::int64_t>(N));
-    // Held whole: no length to ask for and nothing to read.
-    if (const auto held = HeldView(start, static_cast<std::int64_t>(N)); held.size() == N) {
-        std::array<std::uint8_t, N> bytes{};
-        for (std::size_t i = 0; i < N; ++i) bytes[i] = static_cast<std::uint8_t>(held[i]);
-        return bytes;
-    }
-    const auto available = static_cast<std::size_t>(Available(start, static_cast<std::int64_t>(N)));
-    if (available > 0) ReadAt(start, raw.data(), available);
-    std::array<std::uint8_t, N> bytes{};
-    for (std::size_t i = 0; i < N; ++i) bytes[i] = static_cast<std::uint8_t>(raw[i]);
-    return bytes;
+void BinaryStream::ReadPadded(char (&out)[N]) {
+    const std::string_view bytes = ReadView(static_cast<std::int64_t>(N));
+    std::fill(std::copy(bytes.begin(), bytes.end(), out), out + N, '\0');
 }
 
 std::unique_ptr<BinaryStream> BinaryStream::OpenAsBinaryFile(const std::filesystem::path& path) {
@@ -391,7 +282,7 @@ std::unique_ptr<BinaryStream> BinaryStream::OpenAsBinaryFile(const std::filesyst
     file = std::fopen(path.string().c_str(), "rb");
 #endif
     if (file == nullptr) return nullptr;
-    std::setvbuf(file, nullptr, _IONBF, 0);  // the stream keeps its own block
+    std::setvbuf(file, nullptr, _IONBF, 0);  // the stream holds its own bytes
     const auto size = std::filesystem::file_size(path, ec);
     const std::int64_t length = ec ? 0 : static_cast<std::int64_t>(size);
     return std::make_unique<FileStream>(file, length);
@@ -403,56 +294,41 @@ std::unique_ptr<BinaryStream> BinaryStream::FromBytes(std::string bytes) {
 }
 
 std::string BinaryStream::Read(std::int64_t n) {
-    std::string result;
-    if (n <= 0) return result;
+    if (n <= static_cast<std::int64_t>(kViewBytes)) return std::string(ReadView(n));
+    // A large read goes straight into its result, sized by what remains.
     const std::int64_t start = position_;
     position_ = Advance(position_, n);
-    if (const auto held = HeldView(start, n); static_cast<std::int64_t>(held.size()) == n) return std::string(held);
-    const auto count = static_cast<std::size_t>(Available(start, n));
-    if (count == 0) return result;
-    // In one piece in the stream's storage: one copy, no zero-filling.
-    if (const auto view = ViewAt(start, count); view.size() == count) return std::string(view);
-    result.resize(count);
-    const std::size_t got = ReadAt(start, result.data(), result.size());
-    result.resize(got);
+    std::string result;
+    if (start < 0 || start >= Length()) return result;
+    result.resize(static_cast<std::size_t>(std::min(n, Length() - start)));
+    result.resize(CopyAt(start, result.data(), result.size()));
     return result;
 }
 
 std::string_view BinaryStream::ReadView(std::int64_t n) {
-    if (n <= 0) return {};
     const std::int64_t start = position_;
     position_ = Advance(position_, n);
-    if (const auto held = HeldView(start, n); static_cast<std::int64_t>(held.size()) == n) return held;
-    const auto count = static_cast<std::size_t>(Available(start, n));
-    if (count == 0) return {};
-    if (const auto view = ViewAt(start, count); view.size() == count) return view;
-    scratch_.resize(count);
-    scratch_.resize(ReadAt(start, scratch_.data(), scratch_.size()));
-    return scratch_;
+    if (n <= 0 || start < 0) return {};
+    if (n <= static_cast<std::int64_t>(kViewBytes)) return ViewAt(start, static_cast<std::size_t>(n));
+    position_ = start;
+    large_ = Read(n);
+    return large_;
 }
 
-std::int16_t BinaryStream::ReadShort() {
-    const auto b = ReadRaw<2>();
-    const unsigned value = LittleEndian ? (static_cast<unsigned>(b[1]) << 8) | b[0]
-                                        : (static_cast<unsigned>(b[0]) << 8) | b[1];
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+std::uint16_t BinaryStream::ReadUShort() {
+    char bytes[2];
+    ReadPadded(bytes);
+    return Load16(bytes, order_);
 }
 
-std::int32_t BinaryStream::ReadLong() {
-    const auto b = ReadRaw<4>();
-    std::uint32_t value = 0;
-    if (LittleEndian) {
-        value = static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-                (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
-    } else {
-        value = (static_cast<std::uint32_t>(b[0]) << 24) | (static_cast<std::uint32_t>(b[1]) << 16) |
-                (static_cast<std::uint32_t>(b[2]) << 8) | static_cast<std::uint32_t>(b[3]);
-    }
-    return static_cast<std::int32_t>(value);
+std::uint32_t BinaryStream::ReadULong() {
+    char bytes[4];
+    ReadPadded(bytes);
+    return Load32(bytes, order_);
 }
 
 std::string BinaryStream::ReadPString() {
-    const std::string length = Read(1);
+    const std::string_view length = ReadView(1);
     if (length.empty()) return {};
     return Read(static_cast<unsigned char>(length[0]));
 }

@@ -1,15 +1,15 @@
 // A byte stream over a file's data or over bytes in memory, with the byte
-// order chosen once and carried by the stream.
+// order of its integer reads kept by the stream.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <utility>
+
+#include "metadata/ByteOrder.h"
 
 namespace velmora::metadata {
 
@@ -26,9 +26,8 @@ public:
     virtual ~BinaryStream();
 
     // Opens an existing file read-only; nullptr when it cannot be opened (a
-    // folder, no permission, a first read that fails). The file's first
-    // 64 KiB are read at once and kept: most pictures need no other read.
-    // Anything but a regular file (a pipe, a device) reads as empty.
+    // folder, no permission, a first read that fails). Anything but a
+    // regular file (a pipe, a device) reads as empty.
     static std::unique_ptr<BinaryStream> OpenAsBinaryFile(const std::filesystem::path& path);
     // A stream over bytes held in memory (an EXIF block taken from a resource).
     static std::unique_ptr<BinaryStream> FromBytes(std::string bytes);
@@ -37,65 +36,56 @@ public:
     // reads at a negative position or at or past the end give nothing.
     std::int64_t Position() const { return position_; }
     void SetPosition(std::int64_t position) { position_ = position; }
-    virtual std::int64_t Length() const = 0;
+    virtual std::int64_t Length() = 0;
 
     // The next n bytes (fewer near the end, none at or past it); the
     // position moves past what was asked for. Never allocates more than what
     // remains in the data.
     std::string Read(std::int64_t n);
-    // The same bytes as Read(n), as a view that stays valid until the next
-    // read or Close on this stream; no copy is made when they lie in one
-    // piece in the stream's storage (a 64 KiB header search, say).
+    // The same bytes as a view, valid until the next read or Close.
     std::string_view ReadView(std::int64_t n);
-    // The bytes from offset on, at most n, that the stream already holds in
-    // one piece in its storage, as a view valid until the next read or
-    // Close; never reads, and leaves the position alone. Empty when it holds
-    // none there (the bytes may still be in the data: Read gets them).
-    std::string_view HeldView(std::int64_t offset, std::int64_t n) const;
-    // Signed 16/32-bit integers in the stream's byte order; missing bytes
-    // near the end read as 0.
-    std::int16_t ReadShort();
-    std::int32_t ReadLong();
-    std::uint16_t ReadUShort() { return static_cast<std::uint16_t>(ReadShort()); }
-    std::uint32_t ReadULong() { return static_cast<std::uint32_t>(ReadLong()); }
+    // Signed and unsigned 16/32-bit integers in the stream's byte order;
+    // missing bytes near the end read as 0.
+    std::int16_t ReadShort() { return static_cast<std::int16_t>(ReadUShort()); }
+    std::int32_t ReadLong() { return static_cast<std::int32_t>(ReadULong()); }
+    std::uint16_t ReadUShort();
+    std::uint32_t ReadULong();
     // A length byte, then that many bytes.
     std::string ReadPString();
 
-    // false (the default of every new stream): most significant byte first.
-    bool LittleEndian = false;
+    // Most significant byte first for every new stream.
+    ByteOrder Order() const { return order_; }
+    void SetByteOrder(ByteOrder order) { order_ = order; }
 
     virtual void Close() = 0;
 
     // Keeps something alive for as long as the stream stays open (dropped by
-    // Close and by the stream's end): a file reference remembers look-ups
-    // made for one opening of its file this way.
+    // Close and by the stream's end).
     void KeepWhileOpen(std::shared_ptr<const void> companion) { keepAlive_ = std::move(companion); }
 
 protected:
     BinaryStream() = default;
-    // Copies up to n bytes at `offset` (0 <= offset < Length()) into out;
-    // returns how many were copied. Throws StreamError on an I/O failure.
-    virtual std::size_t ReadAt(std::int64_t offset, char* out, std::size_t n) = 0;
-    // The n bytes at offset (0 <= offset < Length(), n no more than what
-    // remains) as a view into the stream's own storage, valid until the
-    // next read, when it holds them in one piece; else an empty view.
-    virtual std::string_view ViewAt(std::int64_t offset, std::size_t n);
-    // Up to n bytes from offset (0 <= offset), as far as the storage holds
-    // them in one piece now, without reading; else an empty view.
-    virtual std::string_view HeldAt(std::int64_t offset, std::size_t n) const;
+    // Up to n bytes at offset (0 <= offset, 0 < n <= kViewBytes), fewer at
+    // the end of the data, as a view valid until the next call. Throws
+    // StreamError on an I/O failure.
+    virtual std::string_view ViewAt(std::int64_t offset, std::size_t n) = 0;
+    // Copies up to n bytes at offset (0 <= offset) into out; returns how many
+    // were copied, fewer at the end of the data. By default through ViewAt.
+    virtual std::size_t CopyAt(std::int64_t offset, char* out, std::size_t n);
     void DropKeptObjects() { keepAlive_.reset(); }
-    // How many of the n bytes at offset the data holds (0 at a negative
-    // offset or at or past the end); never more than n.
-    std::int64_t Available(std::int64_t offset, std::int64_t n);
+
+    // The most that ViewAt is asked for: the header search's window.
+    static constexpr std::size_t kViewBytes = 64 * 1024;
 
 private:
-    // The next N bytes (missing ones 0); the position moves past N.
+    // The n bytes at the position (missing ones 0); the position moves past n.
     template <std::size_t N>
-    std::array<std::uint8_t, N> ReadRaw();
+    void ReadPadded(char (&out)[N]);
 
     std::int64_t position_ = 0;
+    ByteOrder order_ = ByteOrder::BigEndian;
     std::shared_ptr<const void> keepAlive_;
-    std::string scratch_;  // ReadView's bytes when they are not in one piece
+    std::string large_;  // ReadView's bytes when there are more than ViewAt gives
 };
 
 }  // namespace velmora::metadata

@@ -1,19 +1,16 @@
 #include "metadata/ExifReader.h"
 
 #include <algorithm>
-#include <cassert>
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <utility>
 
-#include "metadata/BinaryStream.h"
 #include "metadata/AsciiText.h"
+#include "metadata/BinaryStream.h"
 #include "metadata/FileRef.h"
 #include "metadata/FileType.h"
 #include "metadata/Formatters.h"
@@ -24,57 +21,8 @@ namespace velmora::metadata {
 namespace {
 
 // ---------------------------------------------------------------------------
-// Working values of one read
+// The tags read, and how
 // ---------------------------------------------------------------------------
-
-// Where an entry's value goes. The first ten are texts, the rest numbers
-// (the 16-bit codes among them are kept as numbers too and become whole
-// numbers when they are handed to their formatters).
-enum class Slot : std::uint8_t {
-    // texts
-    Make,
-    Model,
-    Software,
-    DateTime,
-    Artist,
-    Copyright,
-    ExifVersion,
-    DateTimeOriginal,
-    DateTimeDigitized,
-    FlashpixVersion,
-    // numbers
-    XResolution,
-    YResolution,
-    ExposureTime,
-    Shutter,
-    FNumber,
-    Aperture,
-    Iso,
-    CompressedBitsPerPixel,
-    Brightness,
-    ExposureBias,
-    MaxAperture,
-    SubjectDistance,
-    FocalLength,
-    Width,
-    Height,
-    FocalPlaneXResolution,
-    FocalPlaneYResolution,
-    SensingMethod,
-    // 16-bit codes
-    Orientation,
-    ResolutionUnit,
-    ExposureProgram,
-    MeteringMode,
-    LightSource,
-    Flash,
-    ColorSpace,
-    FocalPlaneResolutionUnit,
-    Count
-};
-
-constexpr std::size_t kTextSlots = static_cast<std::size_t>(Slot::XResolution);
-constexpr std::size_t kNumberSlots = static_cast<std::size_t>(Slot::Count) - kTextSlots;
 
 enum class Rule : std::uint8_t {
     Short,        // first 2 bytes of the value field, unsigned
@@ -96,8 +44,6 @@ struct TagRule {
     bool endsWalk = false;  // the directory walk stops right after this entry
 };
 
-constexpr std::uint16_t kExifPointerTag = 34665;
-
 constexpr std::array kIfd0Table{
     TagRule{271, Rule::Text100, Slot::Make},
     TagRule{272, Rule::Text100, Slot::Model},
@@ -109,7 +55,7 @@ constexpr std::array kIfd0Table{
     TagRule{306, Rule::TextCount, Slot::DateTime},
     TagRule{315, Rule::TextCount, Slot::Artist},
     TagRule{33432, Rule::Text100, Slot::Copyright},
-    TagRule{kExifPointerTag, Rule::ExifPointer, Slot::Count},
+    TagRule{34665, Rule::ExifPointer, Slot::None},
 };
 
 constexpr std::array kExifTable{
@@ -141,112 +87,14 @@ constexpr std::array kExifTable{
     TagRule{41495, Rule::Short, Slot::SensingMethod, true},
 };
 
-constexpr std::uint16_t kTypeShort = 3;
-constexpr std::uint16_t kTypeLong = 4;
-constexpr std::size_t kTextBytes100 = 100;
-constexpr std::size_t kTextBytes20 = 20;
-constexpr std::int64_t kHeaderSearchBytes = 65536;
-constexpr std::size_t kKeptTextCapacity = 4096;
-
-// Directory entries handled in one read, both walks together: room for two
-// full directories and then some, so that pointers nested in a big file
-// cannot make a read last.
-constexpr std::size_t kEntryBudget = 2 * 65535 + 4096;
-
-// Photoshop resource blocks looked at before resource 1058: a real document
-// has a few dozen; a made-up one of millions of empty blocks ends here.
-constexpr std::size_t kPhotoshopBlockBudget = std::size_t{1} << 20;
-
-// Where a text comes from. Texts are read once the walks are over, so an
-// entry repeated many times costs one read and not one per copy.
-struct TextSource {
-    enum class Kind : std::uint8_t { Absent, Inline, Stream } kind = Kind::Absent;
-    std::string bytes;           // Inline
-    std::int64_t position = 0;   // Stream
-    std::int64_t length = 0;     // Stream
-    bool cutAtNul = false;       // Stream
-};
-
-struct Work {
-    std::array<TextSource, kTextSlots> texts{};
-    std::array<double, kNumberSlots> numbers{};
-    bool exifFlag = false;
-
-    Work() { Number(Slot::Flash) = -1; }
-
-    TextSource& Text(Slot slot) { return texts[static_cast<std::size_t>(slot)]; }
-    double& Number(Slot slot) { return numbers[static_cast<std::size_t>(slot) - kTextSlots]; }
-};
-
-// ---------------------------------------------------------------------------
-// Small helpers
-// ---------------------------------------------------------------------------
-
-std::string_view UpToNul(std::string_view bytes) {
-    return bytes.substr(0, std::min(bytes.find('\0'), bytes.size()));
+template <std::size_t N>
+constexpr bool SortedByTag(const std::array<TagRule, N>& table) {
+    for (std::size_t i = 1; i < N; ++i) {
+        if (table[i - 1].tag >= table[i].tag) return false;
+    }
+    return true;
 }
-
-bool IsTrimmed(char c) {
-    return c == '\0' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-
-double Round(double value, double scale) { return std::round(value * scale) / scale; }
-
-std::uint32_t Byte(const char* p, std::size_t i) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(p[i]));
-}
-
-std::uint16_t Decode16(const char* p, bool little) {
-    return static_cast<std::uint16_t>(little ? (Byte(p, 0) | Byte(p, 1) << 8) : (Byte(p, 0) << 8 | Byte(p, 1)));
-}
-
-std::uint32_t Decode32(const char* p, bool little) {
-    return little ? (Byte(p, 0) | Byte(p, 1) << 8 | Byte(p, 2) << 16 | Byte(p, 3) << 24)
-                  : (Byte(p, 0) << 24 | Byte(p, 1) << 16 | Byte(p, 2) << 8 | Byte(p, 3));
-}
-
-// One 12-byte directory entry decoded in the stream's byte order. Bytes past
-// the end of the data read as 0.
-struct Entry {
-    std::uint16_t tag = 0;
-    std::uint16_t type = 0;
-    std::uint32_t count = 0;
-    std::array<char, 4> field{};  // the value field as the file holds it
-    bool little = false;
-
-    std::uint16_t FieldShort() const { return Decode16(field.data(), little); }
-    std::uint32_t FieldLong() const { return Decode32(field.data(), little); }
-};
-
-Entry DecodeEntry(const char* bytes, bool little) {
-    Entry entry;
-    entry.little = little;
-    entry.tag = Decode16(bytes, little);
-    entry.type = Decode16(bytes + 2, little);
-    entry.count = Decode32(bytes + 4, little);
-    std::copy(bytes + 8, bytes + 12, entry.field.begin());
-    return entry;
-}
-
-Entry ReadEntry(BinaryStream& stream, std::int64_t position) {
-    stream.SetPosition(position);
-    const std::string_view raw = stream.ReadView(12);
-    if (raw.size() == 12) return DecodeEntry(raw.data(), stream.LittleEndian);
-    std::array<char, 12> bytes{};
-    std::copy(raw.begin(), raw.end(), bytes.begin());
-    return DecodeEntry(bytes.data(), stream.LittleEndian);
-}
-
-// The signed 32-bit values of a rational at the stream's position; missing
-// bytes near the end read as 0, and the position moves past the 8 bytes.
-std::array<std::int32_t, 2> ReadRationalParts(BinaryStream& stream) {
-    const std::string_view raw = stream.ReadView(8);
-    std::array<char, 8> bytes{};
-    std::copy(raw.begin(), raw.end(), bytes.begin());
-    return {static_cast<std::int32_t>(Decode32(bytes.data(), stream.LittleEndian)),
-            static_cast<std::int32_t>(Decode32(bytes.data() + 4, stream.LittleEndian))};
-}
+static_assert(SortedByTag(kIfd0Table) && SortedByTag(kExifTable));
 
 // The rule of a tag in a table sorted by tag, or nullptr.
 template <std::size_t N>
@@ -256,14 +104,66 @@ const TagRule* FindRule(const std::array<TagRule, N>& table, std::uint16_t tag) 
     return rule != table.end() && rule->tag == tag ? &*rule : nullptr;
 }
 
-template <std::size_t N>
-constexpr bool SortedByTag(const std::array<TagRule, N>& table) {
-    for (std::size_t i = 1; i < N; ++i) {
-        if (table[i - 1].tag >= table[i].tag) return false;
-    }
-    return true;
+constexpr std::uint16_t kTypeShort = 3;
+constexpr std::uint16_t kTypeLong = 4;
+constexpr std::int64_t kTextBytes100 = 100;
+constexpr std::int64_t kTextBytes20 = 20;
+constexpr std::int64_t kHeaderSearchBytes = 65536;
+
+// Directory entries handled in one read, both walks together: room for two
+// full directories and then some, so that pointers nested in a big file
+// cannot make a read last.
+constexpr std::size_t kEntryBudget = 2 * 65535 + 4096;
+
+// ---------------------------------------------------------------------------
+// Working values of one read
+// ---------------------------------------------------------------------------
+
+// Where a text lies. Texts are read once the walks are over, so an entry
+// repeated many times costs one read and not one per copy.
+struct TextSource {
+    std::string held;           // a text held in the value field itself
+    std::int64_t position = -1; // else where it lies in the stream
+    std::int64_t length = 0;
+    bool cutAtNul = false;
+};
+
+struct Work {
+    std::array<TextSource, kTextSlots> texts{};
+    std::array<double, kSlots - kTextSlots> numbers{};
+    bool exifFlag = false;
+
+    Work() { Number(Slot::Flash) = -1; }
+
+    TextSource& Text(Slot slot) { return texts[static_cast<std::size_t>(slot)]; }
+    double& Number(Slot slot) { return numbers[static_cast<std::size_t>(slot) - kTextSlots]; }
+};
+
+// One 12-byte directory entry. Bytes past the end of the data read as 0.
+struct Entry {
+    std::uint16_t tag = 0;
+    std::uint16_t type = 0;
+    std::uint32_t count = 0;
+    std::array<char, 4> field{};  // the value field as the file holds it
+    ByteOrder order = ByteOrder::BigEndian;
+
+    std::uint16_t FieldShort() const { return Load16(field.data(), order); }
+    std::uint32_t FieldLong() const { return Load32(field.data(), order); }
+};
+
+Entry ReadEntry(BinaryStream& stream, std::int64_t position) {
+    stream.SetPosition(position);
+    std::array<char, 12> bytes{};
+    const std::string_view raw = stream.ReadView(12);
+    std::copy(raw.begin(), raw.end(), bytes.begin());
+    Entry entry;
+    entry.order = stream.Order();
+    entry.tag = Load16(bytes.data(), entry.order);
+    entry.type = Load16(bytes.data() + 2, entry.order);
+    entry.count = Load32(bytes.data() + 4, entry.order);
+    std::copy(bytes.begin() + 8, bytes.end(), entry.field.begin());
+    return entry;
 }
-static_assert(SortedByTag(kIfd0Table) && SortedByTag(kExifTable));
 
 // ---------------------------------------------------------------------------
 // The directory walks
@@ -278,45 +178,20 @@ public:
 private:
     template <std::size_t N>
     void Walk(std::int64_t position, const std::array<TagRule, N>& table) {
-        const std::int64_t length = stream_.Length();
         stream_.SetPosition(position);
         const std::uint16_t count = stream_.ReadUShort();
         std::int64_t entryPosition = position + 2;
-        // The entries still to come as far as the stream holds them already:
-        // most directories lie whole in the stream's storage and are decoded
-        // from it without a read per entry.
-        std::string_view held;
         for (std::uint32_t i = 0; i < count; ++i, entryPosition += 12) {
             // Entries past the end of the data read as tag 0, which changes
             // nothing: the walk may stop there.
-            if (entryPosition >= length || budget_ == 0) return;
+            if (entryPosition >= stream_.Length() || budget_ == 0) return;
             --budget_;
-            if (held.size() < 12) {
-                const std::int64_t wanted = std::min<std::int64_t>(std::int64_t{12} * (count - i), length - entryPosition);
-                held = stream_.HeldView(entryPosition, wanted);
-            }
-            Entry entry;
-            if (held.size() >= 12) {
-                entry = DecodeEntry(held.data(), stream_.LittleEndian);
-                held.remove_prefix(12);
-            } else {
-                entry = ReadEntry(stream_, entryPosition);
-                held = {};
-            }
+            const Entry entry = ReadEntry(stream_, entryPosition);
             const TagRule* rule = FindRule(table, entry.tag);
             if (rule == nullptr) continue;
-            // A value read from elsewhere in the stream may replace what it
-            // holds; the other rules take the entry alone (texts are read
-            // once the walks are over).
-            if (ReadsStream(rule->rule)) held = {};
             Apply(*rule, entry);
             if (rule->endsWalk) return;
         }
-    }
-
-    static constexpr bool ReadsStream(Rule rule) {
-        return rule == Rule::Rational || rule == Rule::ApexTime || rule == Rule::ApexAperture ||
-               rule == Rule::ExifPointer;
     }
 
     std::int64_t At(std::uint32_t offset) const { return base_ + static_cast<std::int64_t>(offset); }
@@ -333,7 +208,8 @@ private:
             case Rule::ApexTime:
             case Rule::ApexAperture: {
                 stream_.SetPosition(At(entry.FieldLong()));
-                const auto [numerator, denominator] = ReadRationalParts(stream_);
+                const std::int32_t numerator = stream_.ReadLong();
+                const std::int32_t denominator = stream_.ReadLong();
                 // A value without a usable denominator counts as absent.
                 if (denominator <= 0) break;
                 const double v = static_cast<double>(numerator) / static_cast<double>(denominator);
@@ -348,14 +224,13 @@ private:
                 break;
             case Rule::TextCount:
                 if (entry.count > 4 && entry.FieldLong() == 0) {
-                    work_.Text(rule.slot) = TextSource{TextSource::Kind::Inline, {}, 0, 0, false};
+                    work_.Text(rule.slot) = TextSource{};
                 } else {
                     SetText(rule.slot, entry, entry.count, false);
                 }
                 break;
             case Rule::Bytes4:
-                work_.Text(rule.slot) =
-                    TextSource{TextSource::Kind::Inline, std::string(entry.field.data(), entry.field.size()), 0, 0, false};
+                work_.Text(rule.slot) = TextSource{std::string(entry.field.data(), entry.field.size())};
                 break;
             case Rule::Dimension:
                 if (entry.type == kTypeShort) {
@@ -380,15 +255,14 @@ private:
 
     // A text of at most `limit` bytes and never more than the entry's count;
     // a count of 4 or less is held in the value field itself.
-    void SetText(Slot slot, const Entry& entry, std::size_t limit, bool cutAtNul) {
-        TextSource& text = work_.Text(slot);
+    void SetText(Slot slot, const Entry& entry, std::int64_t limit, bool cutAtNul) {
         if (entry.count <= 4) {
             const std::string_view field(entry.field.data(), entry.count);
-            text = TextSource{TextSource::Kind::Inline, std::string(UpToNul(field)), 0, 0, false};
+            work_.Text(slot) = TextSource{std::string(field.substr(0, field.find('\0')))};
             return;
         }
-        const std::size_t length = std::min<std::size_t>(limit, entry.count);
-        text = TextSource{TextSource::Kind::Stream, {}, At(entry.FieldLong()), static_cast<std::int64_t>(length), cutAtNul};
+        const std::int64_t length = std::min<std::int64_t>(limit, entry.count);
+        work_.Text(slot) = TextSource{{}, At(entry.FieldLong()), length, cutAtNul};
     }
 
     BinaryStream& stream_;
@@ -398,23 +272,48 @@ private:
     std::int64_t lastExif_ = -1;  // where the last EXIF walk began
 };
 
-// The text's bytes, copied into out (whose memory serves again).
-void Materialize(BinaryStream& stream, const TextSource& source, std::string& out) {
-    switch (source.kind) {
-        case TextSource::Kind::Absent:
-            out.clear();
-            return;
-        case TextSource::Kind::Inline:
-            out.assign(source.bytes);
-            return;
-        case TextSource::Kind::Stream: {
-            stream.SetPosition(source.position);
-            const std::string_view bytes = stream.ReadView(source.length);
-            out.assign(source.cutAtNul ? UpToNul(bytes) : bytes);
-            return;
+// ---------------------------------------------------------------------------
+// Texts
+// ---------------------------------------------------------------------------
+
+bool IsTrimmed(char c) {
+    return c == '\0' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string Trimmed(std::string_view text) {
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && IsTrimmed(text[first])) ++first;
+    while (last > first && IsTrimmed(text[last - 1])) --last;
+    return std::string(text.substr(first, last - first));
+}
+
+// The text, trimmed. A text in the stream may be as large as the file: it is
+// looked at a piece at a time, and only its bytes between the first and the
+// last that trimming keeps are read into memory.
+std::string ReadTrimmedText(BinaryStream& stream, const TextSource& source) {
+    if (source.position < 0) return Trimmed(source.held);
+    constexpr std::int64_t kPiece = 64 * 1024;
+    const std::int64_t end = std::min(source.position + source.length, stream.Length());
+    std::int64_t first = -1;  // the first byte kept
+    std::int64_t last = -1;   // the byte after the last kept
+    for (std::int64_t at = source.position; at < end;) {
+        stream.SetPosition(at);
+        const std::string_view piece = stream.ReadView(std::min(kPiece, end - at));
+        if (piece.empty()) break;
+        std::size_t stop = piece.size();
+        if (source.cutAtNul) stop = std::min(piece.find('\0'), stop);
+        for (std::size_t i = 0; i < stop; ++i) {
+            if (IsTrimmed(piece[i])) continue;
+            if (first < 0) first = at + static_cast<std::int64_t>(i);
+            last = at + static_cast<std::int64_t>(i) + 1;
         }
+        if (stop < piece.size()) break;
+        at += static_cast<std::int64_t>(piece.size());
     }
-    out.clear();
+    if (first < 0) return {};
+    stream.SetPosition(first);
+    return stream.Read(last - first);
 }
 
 // ---------------------------------------------------------------------------
@@ -432,22 +331,27 @@ struct Located {
     std::int64_t base = 0;
 };
 
+// The TIFF block of an EXIF resource, read from memory; none when empty.
+Located FromResource(std::string block) {
+    if (block.empty()) return {};
+    return {BinaryStream::FromBytes(std::move(block)), 0};
+}
+
+// Where the TIFF structure lies, chosen by where the EXIF data is kept: an
+// EXIF resource in the resource fork wins over anything in the file's data,
+// whatever its type; then the file's type decides.
 Located Locate(const FileRef& file, std::unique_ptr<BinaryStream> own) {
-    // An EXIF resource in the resource fork wins over anything in the data,
-    // whatever the file's type; it is read from memory.
-    std::string resource = Read8BIM1058Resource(file);
-    if (!resource.empty()) {
+    if (std::string resource = Read8BIM1058Resource(file); !resource.empty()) {
         own->Close();
-        return {BinaryStream::FromBytes(std::move(resource)), 0};
+        return FromResource(std::move(resource));
     }
     const std::string type = ii_GetFileType(*own, file);
     if (IsType(type, "EPSF")) {
         std::string block = EPSGetEXIF(ii_EPSGetIRB(*own));
         own->Close();
-        if (block.empty()) return {};
-        return {BinaryStream::FromBytes(std::move(block)), 0};
+        return FromResource(std::move(block));
     }
-    own->SetPosition(0);
+    // JPEG and TIFF: the header is searched for; Photoshop document: resource 1058.
     const std::int64_t header = TIFFTagOffset(*own, type);
     if (header == -1) {
         own->Close();
@@ -456,89 +360,51 @@ Located Locate(const FileRef& file, std::unique_ptr<BinaryStream> own) {
     return {std::move(own), header - 1};
 }
 
-// The texts of a walked file, read from the stream while it is still open.
-using Texts = std::array<std::string, kTextSlots>;
-
-// The texts land in strings kept from one read to the next, so that a read
-// allocates no text of its own.
-Texts& ReadTexts(BinaryStream& stream, Work& work) {
-    thread_local Texts texts;
-    for (std::size_t i = 0; i < kTextSlots; ++i) Materialize(stream, work.texts[i], texts[i]);
-    return texts;
-}
-
-// White space and NUL bytes removed at both ends, in place.
-std::string& TrimInPlace(std::string& text) {
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && IsTrimmed(text[first])) ++first;
-    while (last > first && IsTrimmed(text[last - 1])) --last;
-    text.resize(last);
-    text.erase(0, first);
-    return text;
-}
+double Round(double value, double scale) { return std::round(value * scale) / scale; }
 
 // Values are stored only once the whole file has been walked, in the
-// record's own key order: the reset entered the 34 keys, so each store goes
-// straight to its place.
-void StoreValues(Dictionary& record, Work& work, Texts& texts) {
-    std::size_t next = 0;
-    const auto put = [&]([[maybe_unused]] std::string_view key, const auto& value) {
-        assert(next < record.Entries().size() && record.Entries()[next].first == key);
-        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, double>) {
-            record.SetNumberAt(next++, value);
+// record's order.
+void StoreValues(Dictionary& record, BinaryStream& stream, const Work& work) {
+    std::array<std::string, kTextSlots> texts;
+    for (std::size_t i = 0; i < kTextSlots; ++i) {
+        if (i == static_cast<std::size_t>(Slot::ExifVersion) || i == static_cast<std::size_t>(Slot::FlashpixVersion)) {
+            texts[i] = work.texts[i].held;  // the 4 bytes as they are
         } else {
-            record.SetTextAt(next++, value);
+            texts[i] = ReadTrimmedText(stream, work.texts[i]);
         }
-    };
-    const auto text = [&](Slot slot) -> std::string& { return texts[static_cast<std::size_t>(slot)]; };
-    const auto number = [&](Slot slot) { return work.Number(slot); };
-    const auto code = [&](Slot slot) { return static_cast<std::int32_t>(work.Number(slot)); };
-    const auto date = [&](Slot slot) -> const std::string& {
-        std::string& value = TrimInPlace(text(slot));
-        if (ExpandEXIFDate()) value = EXIFFormatDate(value);
-        return value;
-    };
+    }
+    stream.Close();
 
-    double shutter = number(Slot::Shutter);
-    if (shutter == 0) shutter = number(Slot::ExposureTime);
-    double aperture = number(Slot::Aperture);
-    if (aperture == 0) aperture = number(Slot::FNumber);
-
-    put("Model", TrimInPlace(text(Slot::Model)));
-    put("Manufacturer", TrimInPlace(text(Slot::Make)));
-    put("Software", TrimInPlace(text(Slot::Software)));
-    put("Artist", TrimInPlace(text(Slot::Artist)));
-    put("Copyright", TrimInPlace(text(Slot::Copyright)));
-    put("Date Time", date(Slot::DateTime));
-    put("Date Time Original", date(Slot::DateTimeOriginal));
-    put("Date Time Digitized", date(Slot::DateTimeDigitized));
-    put("Horizontal Resolution", Round(number(Slot::XResolution), 1000));
-    put("Vertical Resolution", Round(number(Slot::YResolution), 1000));
-    put("Resolution Unit", EXIFResUnit(code(Slot::ResolutionUnit)));
-    put("Orientation", EXIFOrientation(code(Slot::Orientation)));
-    put("Width", number(Slot::Width));
-    put("Height", number(Slot::Height));
-    put("Shutter Speed", Round(shutter, 100000));
-    put("Aperture", Round(aperture, 1000));
-    put("Exposure Program", EXIFExProgram(code(Slot::ExposureProgram)));
-    put("Metering Mode", EXIFMeteringMode(code(Slot::MeteringMode)));
-    put("Focal Length", Round(number(Slot::FocalLength), 1000));
-    put("Subject Distance", number(Slot::SubjectDistance));
-    put("Light Source", EXIFLightSource(code(Slot::LightSource)));
-    put("Flash", EXIFFlash(code(Slot::Flash)));
-    put("ISO Rating", number(Slot::Iso));
-    put("Brightness", Round(number(Slot::Brightness), 1000));
-    put("Exposure Bias", number(Slot::ExposureBias));
-    put("Maximum Aperture", Round(number(Slot::MaxAperture), 1000));
-    put("Horizontal CCD Resolution", Round(number(Slot::FocalPlaneXResolution), 1000));
-    put("Vertical CCD Resolution", Round(number(Slot::FocalPlaneYResolution), 1000));
-    put("CCD Resolution Unit", EXIFCCDResUnit(code(Slot::FocalPlaneResolutionUnit)));
-    put("Image Sensor Type", EXIFImageSensor(code(Slot::SensingMethod)));
-    put("Compressed Bits Per Pixel", Round(number(Slot::CompressedBitsPerPixel), 1000));
-    put("Color Space", EXIFColorSpace(code(Slot::ColorSpace)));
-    put("Version", EXIFVersion(text(Slot::ExifVersion)));
-    put("Flash Pix Version", EXIFFlashVersion(text(Slot::FlashpixVersion)));
+    for (const Field& field : kRecordFields) {
+        const auto index = static_cast<std::size_t>(field.slot);
+        double number = index >= kTextSlots ? work.numbers[index - kTextSlots] : 0.0;
+        if (number == 0 && field.fallback != Slot::None) {
+            number = work.numbers[static_cast<std::size_t>(field.fallback) - kTextSlots];
+        }
+        switch (field.form) {
+            case Form::Text:
+                record.Set(field.key, std::move(texts[index]));
+                break;
+            case Form::Date:
+                record.Set(field.key, ExpandEXIFDate() ? EXIFFormatDate(texts[index]) : std::move(texts[index]));
+                break;
+            case Form::Number:
+                record.Set(field.key, number);
+                break;
+            case Form::Round3:
+                record.Set(field.key, Round(number, 1000));
+                break;
+            case Form::Round5:
+                record.Set(field.key, Round(number, 100000));
+                break;
+            case Form::Code:
+                record.Set(field.key, field.code(static_cast<std::int32_t>(number)));
+                break;
+            case Form::Version:
+                record.Set(field.key, field.version(texts[index]));
+                break;
+        }
+    }
 }
 
 Outcome ReadFile(const FileRef& file, std::unique_ptr<BinaryStream> own, Dictionary& record) {
@@ -549,8 +415,7 @@ Outcome ReadFile(const FileRef& file, std::unique_ptr<BinaryStream> own, Diction
 
     // Header: byte-order mark, magic (not tested), offset of IFD0.
     stream.SetPosition(base);
-    const std::string mark = stream.Read(2);
-    stream.LittleEndian = EqualsIgnoringCase(mark, "II");
+    stream.SetByteOrder(EqualsIgnoringCase(stream.ReadView(2), "II") ? ByteOrder::LittleEndian : ByteOrder::BigEndian);
     stream.ReadShort();
     const std::uint32_t ifd0 = stream.ReadULong();
 
@@ -560,13 +425,7 @@ Outcome ReadFile(const FileRef& file, std::unique_ptr<BinaryStream> own, Diction
         stream.Close();
         return Outcome::NoExif;
     }
-    Texts& texts = ReadTexts(stream, work);
-    stream.Close();
-    StoreValues(record, work, texts);
-    // A huge text (a software name of megabytes) is not kept for later reads.
-    for (std::string& text : texts) {
-        if (text.capacity() > kKeptTextCapacity) std::string().swap(text);
-    }
+    StoreValues(record, stream, work);
     return Outcome::Read;
 }
 
@@ -574,6 +433,17 @@ Record EarlyFailure(std::string_view message) {
     if (!Info()) InitEXIFInfoDictionary();
     Info()->Set("Error", std::string(message));
     return Info();
+}
+
+// The first of the two TIFF signatures in the bytes, counted from 0, with the
+// byte order it gives; npos when neither occurs.
+std::pair<std::size_t, ByteOrder> FindSignature(std::string_view bytes) {
+    static constexpr std::string_view kBigEndian{"MM\x00\x2A", 4};
+    static constexpr std::string_view kLittleEndian{"II\x2A\x00", 4};
+    const std::size_t big = bytes.find(kBigEndian);
+    const std::size_t little = bytes.find(kLittleEndian);
+    if (little < big) return {little, ByteOrder::LittleEndian};
+    return {big, ByteOrder::BigEndian};
 }
 
 }  // namespace
@@ -610,8 +480,10 @@ Record EXIFInfo(const FileRef* file) {
             record->Set("Error", std::string(kErrNoExif));
         }
     } catch (const std::exception&) {
-        // Nothing is stored before the walk is over, so the 34 entries are
-        // still those of the reset.
+        // A read that fails stores nothing: the 34 entries are those of the
+        // reset.
+        InitEXIFInfoDictionary();
+        record = Info();
         record->Set("Error", std::string(kErrReading));
     }
     return record;
@@ -622,60 +494,33 @@ std::int64_t TIFFTagOffset(BinaryStream& stream, std::string_view fileType) {
         // The header is whichever signature comes first in the 65,536 bytes
         // from the stream's position: a big-endian mark further on (inside a
         // maker note or a thumbnail) must not win over the real
-        // little-endian header. Both signatures hold the byte 2A ("MM" 00 2A,
-        // "II" 2A 00), so one pass from one 2A byte to the next finds the
-        // first of either; a signature must lie whole in the bytes searched.
+        // little-endian header. The bytes are looked at in widening steps,
+        // since the header of most files lies in their first few hundred
+        // bytes: a signature found in the first bytes is the first one in
+        // all of them.
         const std::int64_t start = stream.Position();
-        const std::string_view window = stream.ReadView(kHeaderSearchBytes);
-        const char* const data = window.data();
-        const std::size_t size = window.size();
-        std::size_t from = 2;  // a 2A byte before this begins no signature
-        while (from < size) {
-            const void* hit = std::memchr(data + from, 0x2A, size - from);
-            if (hit == nullptr) break;
-            const auto q = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
-            // "MM" 00 2A begins 3 bytes before, "II" 2A 00 two bytes before:
-            // at the same 2A byte the big-endian one begins first.
-            if (q >= 3 && data[q - 3] == 'M' && data[q - 2] == 'M' && data[q - 1] == '\0') {
-                stream.LittleEndian = false;
-                return start + static_cast<std::int64_t>(q - 3) + 1;
+        std::int64_t found = -1;
+        for (std::int64_t searched = 4096;; searched = std::min(2 * searched, kHeaderSearchBytes)) {
+            stream.SetPosition(start);
+            const std::string_view window = stream.ReadView(searched);
+            const auto [at, order] = FindSignature(window);
+            if (at != std::string_view::npos) {
+                stream.SetByteOrder(order);
+                found = start + static_cast<std::int64_t>(at) + 1;
+                break;
             }
-            if (q + 1 < size && data[q - 2] == 'I' && data[q - 1] == 'I' && data[q + 1] == '\0') {
-                stream.LittleEndian = true;
-                return start + static_cast<std::int64_t>(q - 2) + 1;
-            }
-            from = q + 1;
+            if (static_cast<std::int64_t>(window.size()) < searched || searched == kHeaderSearchBytes) break;
         }
-        return -1;
+        stream.SetPosition(start + kHeaderSearchBytes);
+        return found;
     }
-    if (IsType(fileType, "8BPS")) {
-        // Photoshop document: the colour-mode data, whose length's low half
-        // is at byte 28, then the image-resources section.
-        stream.LittleEndian = false;
-        stream.SetPosition(28);
-        const std::uint16_t colourModeLength = stream.ReadUShort();
-        stream.SetPosition(static_cast<std::int64_t>(colourModeLength) + 30);
-        stream.ReadLong();  // length of the image-resources section, not used
-        for (std::size_t block = 0; block < kPhotoshopBlockBudget; ++block) {
-            if (!EqualsIgnoringCase(stream.ReadView(4), "8BIM")) return -1;
-            const std::uint16_t id = stream.ReadUShort();
-            // The name: a length byte, that many bytes, and a pad byte that
-            // makes the two an even number of bytes.
-            const std::string lengthByte = stream.Read(1);
-            const std::int64_t nameLength = lengthByte.empty() ? 0 : static_cast<unsigned char>(lengthByte[0]);
-            stream.SetPosition(stream.Position() + nameLength + ((nameLength + 1) % 2 == 1 ? 1 : 0));
-            const std::int64_t sizeField = stream.Position();
-            const std::uint32_t size = stream.ReadULong();
-            stream.SetPosition(stream.Position() + static_cast<std::int64_t>(size) + (size % 2 == 1 ? 1 : 0));
-            if (id == 1058) return sizeField + 5;
-        }
-        return -1;
-    }
+    if (IsType(fileType, "8BPS")) return PhotoshopExifPosition(stream);
     return -1;
 }
 
 double ii_ReadRational(BinaryStream& stream) {
-    const auto [numerator, denominator] = ReadRationalParts(stream);
+    const std::int32_t numerator = stream.ReadLong();
+    const std::int32_t denominator = stream.ReadLong();
     if (denominator > 0) return static_cast<double>(numerator) / static_cast<double>(denominator);
     return 0;
 }

@@ -11,17 +11,13 @@ namespace velmora::metadata {
 
 namespace {
 
-// The signed 16-bit value at position 0 in the stream's byte order, or
+// The signed 16-bit value at position 0 in the given byte order, or
 // nothing when the stream holds fewer than 2 bytes.
-bool ReadShortAtStart(BinaryStream& stream, std::int16_t& value) {
+bool ReadShortAtStart(BinaryStream& stream, ByteOrder order, std::int16_t& value) {
     stream.SetPosition(0);
-    const std::string bytes = stream.Read(2);
+    const std::string_view bytes = stream.ReadView(2);
     if (bytes.size() < 2) return false;
-    const auto b0 = static_cast<std::uint8_t>(bytes[0]);
-    const auto b1 = static_cast<std::uint8_t>(bytes[1]);
-    const unsigned v = stream.LittleEndian ? (static_cast<unsigned>(b1) << 8) | b0
-                                           : (static_cast<unsigned>(b0) << 8) | b1;
-    value = static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
+    value = static_cast<std::int16_t>(Load16(bytes.data(), order));
     return true;
 }
 
@@ -48,13 +44,12 @@ constexpr std::string_view kPict{"\x00\x11\x02\xFF\x0C\x00", 6};
 
 // The signature tests on the file's data; empty when none matches.
 std::string SignatureType(BinaryStream& stream) {
-    stream.LittleEndian = false;
     const std::string head4 = ReadAt(stream, 0, 4);
     if (EqualsIgnoringCase(head4, kTiffBig)) return "TIFF";
     if (EqualsIgnoringCase(head4, kTiffLittle)) return "TIFF";
 
     std::int16_t first = 0;
-    if (ReadShortAtStart(stream, first)) {
+    if (ReadShortAtStart(stream, ByteOrder::BigEndian, first)) {
         if (first == -40) return "JPEG";
         if (first == 474) return "SGI ";
         if (first == 16973) return "BMP ";
@@ -76,10 +71,8 @@ std::string SignatureType(BinaryStream& stream) {
     if (EqualsIgnoringCase(ReadAt(stream, 0, 12), kJpeg2000)) return "jp2k";
     if (EqualsIgnoringCase(ReadAt(stream, 522, 6), kPict)) return "PICT";
 
-    stream.LittleEndian = true;
     std::int16_t pcx = 0;
-    const bool havePcx = ReadShortAtStart(stream, pcx);
-    stream.LittleEndian = false;
+    const bool havePcx = ReadShortAtStart(stream, ByteOrder::LittleEndian, pcx);
     if (havePcx && (pcx == 10 || pcx == 522 || pcx == 778 || pcx == 1290)) return "PCX ";
     return {};
 }
@@ -123,7 +116,6 @@ std::string ii_GetFileType(BinaryStream& stream, const FileRef& file) {
     } catch (const StreamError&) {
         type = "Error";
     }
-    stream.LittleEndian = false;
     stream.SetPosition(0);
     if (!type.empty()) return type;
     return NameType(file);

@@ -14,8 +14,8 @@ class FileRef;
 // cannot be opened.
 std::string ii_GetFileType(const FileRef& file);
 // The same detection on a stream already open on the file's data (the
-// reader's own, so the file is opened once); the position and byte order of
-// the stream are left at most significant byte first, position 0.
+// reader's own, so the file is opened once); the stream is left at
+// position 0, its byte order as it was.
 std::string ii_GetFileType(BinaryStream& stream, const FileRef& file);
 
 // Hexadecimal text to the bytes it spells ("4D4D002A" -> 4D 4D 00 2A,

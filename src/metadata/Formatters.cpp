@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "metadata/AsciiText.h"
+
 namespace velmora::metadata {
 
 namespace {
@@ -97,25 +99,6 @@ constexpr std::array<std::string_view, 12> kMonthNames{
     "January", "February", "March",     "April",   "May",      "June",
     "July",    "August",   "September", "October", "November", "December",
 };
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The number at the start of a field, 0 when it starts with none.
-double LeadingNumber(std::string_view field) {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < field.size() && (field[i] == '+' || field[i] == '-')) {
-        negative = field[i] == '-';
-        ++i;
-    }
-    const bool startsNumber = i < field.size() &&
-                              (IsDigit(field[i]) || (field[i] == '.' && i + 1 < field.size() && IsDigit(field[i + 1])));
-    if (!startsNumber) return 0.0;
-    double value = 0.0;
-    const auto result = std::from_chars(field.data() + i, field.data() + field.size(), value, std::chars_format::fixed);
-    if (result.ec != std::errc()) return 0.0;
-    return negative ? -value : value;
-}
 
 // At least two digits ("00" mask): 5 -> "05", 12 -> "12"; a fraction is
 // rounded to the nearest whole number, halves away from zero.

@@ -1,7 +1,10 @@
 // The metadata record: a dictionary with text keys compared without regard
-// to letter case, insertion order kept, values texts (raw bytes) or doubles.
+// to letter case, insertion order kept, values texts (raw bytes) or doubles;
+// and the table of its 34 fields.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,65 +12,137 @@
 #include <variant>
 #include <vector>
 
+#include "metadata/Formatters.h"
+
 namespace velmora::metadata {
 
 using Value = std::variant<std::string, double>;
 
 class Dictionary {
 public:
-    bool HasKey(std::string_view key) const;
+    bool HasKey(std::string_view key) const { return Lookup(key) != nullptr; }
     // The value under key, or nullptr.
     const Value* Lookup(std::string_view key) const;
     // Replaces the value of an existing key in place (its position and
     // spelling stay), or appends a new entry.
     void Set(std::string_view key, Value value);
-    // Replace the value of the entry at index (less than the entry count),
-    // its key kept: a store whose place is known needs no key search. A text
-    // is copied into the text already there, whose memory serves again.
-    void SetTextAt(std::size_t index, std::string_view text);
-    void SetNumberAt(std::size_t index, double number);
 
     // Convenience reads: an absent key or the empty text reads as "" / 0.
     std::string Text(std::string_view key) const;
     double Number(std::string_view key) const;
 
     const std::vector<std::pair<std::string, Value>>& Entries() const { return entries_; }
-    // Room for that many entries without moving the ones held.
-    void Reserve(std::size_t count);
 
 private:
-    friend void InitEXIFInfoDictionary();
-
-    // Index of the entry under key, or the entry count when there is none.
-    std::size_t Find(std::string_view key) const;
-
     std::vector<std::pair<std::string, Value>> entries_;
-    std::size_t nextSet_ = 0;  // where Set looks first
-    // True when the first entries are the 34 keys in their order, as the
-    // reset enters them. Keys are never renamed or removed but by the reset,
-    // so a copy of such a dictionary is one too; a dictionary moved from
-    // holds nothing and loses the mark.
-    class Mark {
-    public:
-        Mark() = default;
-        Mark(const Mark&) = default;
-        Mark& operator=(const Mark&) = default;
-        Mark(Mark&& other) noexcept : set_(std::exchange(other.set_, false)) {}
-        Mark& operator=(Mark&& other) noexcept {
-            set_ = std::exchange(other.set_, false);
-            return *this;
-        }
-        ~Mark() = default;
-        explicit operator bool() const { return set_; }
-        void Set() { set_ = true; }
-
-    private:
-        bool set_ = false;
-    };
-    Mark recordKeys_;
 };
 
 using Record = std::shared_ptr<Dictionary>;
+
+// Where the reader keeps a value of one read until it fills the record:
+// the texts first, then the numbers (the 16-bit codes among them).
+enum class Slot : std::uint8_t {
+    // texts
+    Make,
+    Model,
+    Software,
+    DateTime,
+    Artist,
+    Copyright,
+    ExifVersion,
+    DateTimeOriginal,
+    DateTimeDigitized,
+    FlashpixVersion,
+    // numbers
+    XResolution,
+    YResolution,
+    ExposureTime,
+    Shutter,
+    FNumber,
+    Aperture,
+    Iso,
+    CompressedBitsPerPixel,
+    Brightness,
+    ExposureBias,
+    MaxAperture,
+    SubjectDistance,
+    FocalLength,
+    Width,
+    Height,
+    FocalPlaneXResolution,
+    FocalPlaneYResolution,
+    SensingMethod,
+    Orientation,
+    ResolutionUnit,
+    ExposureProgram,
+    MeteringMode,
+    LightSource,
+    Flash,
+    ColorSpace,
+    FocalPlaneResolutionUnit,
+    None
+};
+
+inline constexpr std::size_t kTextSlots = static_cast<std::size_t>(Slot::XResolution);
+inline constexpr std::size_t kSlots = static_cast<std::size_t>(Slot::None);
+
+// How a field's value is made from its slot.
+enum class Form : std::uint8_t {
+    Text,       // the text, trimmed
+    Date,       // the text, trimmed; in words (EXIFFormatDate) when dates are expanded
+    Number,     // the number as read
+    Round3,     // the number rounded to 3 decimals
+    Round5,     // the number rounded to 5 decimals
+    Code,       // the code's words (a code formatter)
+    Version,    // the 4-byte text's number (a version formatter)
+};
+
+struct Field {
+    std::string_view key;
+    Slot slot;
+    Form form;
+    std::string (*code)(std::int32_t) = nullptr;
+    double (*version)(std::string_view) = nullptr;
+    Slot fallback = Slot::None;  // whose number is taken when the slot's is 0
+};
+
+// The 34 fields of a successful read, in the record's order.
+inline constexpr std::array<Field, 34> kRecordFields{{
+    {"Model", Slot::Model, Form::Text},
+    {"Manufacturer", Slot::Make, Form::Text},
+    {"Software", Slot::Software, Form::Text},
+    {"Artist", Slot::Artist, Form::Text},
+    {"Copyright", Slot::Copyright, Form::Text},
+    {"Date Time", Slot::DateTime, Form::Date},
+    {"Date Time Original", Slot::DateTimeOriginal, Form::Date},
+    {"Date Time Digitized", Slot::DateTimeDigitized, Form::Date},
+    {"Horizontal Resolution", Slot::XResolution, Form::Round3},
+    {"Vertical Resolution", Slot::YResolution, Form::Round3},
+    {"Resolution Unit", Slot::ResolutionUnit, Form::Code, EXIFResUnit},
+    {"Orientation", Slot::Orientation, Form::Code, EXIFOrientation},
+    {"Width", Slot::Width, Form::Number},
+    {"Height", Slot::Height, Form::Number},
+    {"Shutter Speed", Slot::Shutter, Form::Round5, nullptr, nullptr, Slot::ExposureTime},
+    {"Aperture", Slot::Aperture, Form::Round3, nullptr, nullptr, Slot::FNumber},
+    {"Exposure Program", Slot::ExposureProgram, Form::Code, EXIFExProgram},
+    {"Metering Mode", Slot::MeteringMode, Form::Code, EXIFMeteringMode},
+    {"Focal Length", Slot::FocalLength, Form::Round3},
+    {"Subject Distance", Slot::SubjectDistance, Form::Number},
+    {"Light Source", Slot::LightSource, Form::Code, EXIFLightSource},
+    {"Flash", Slot::Flash, Form::Code, EXIFFlash},
+    {"ISO Rating", Slot::Iso, Form::Number},
+    {"Brightness", Slot::Brightness, Form::Round3},
+    {"Exposure Bias", Slot::ExposureBias, Form::Number},
+    {"Maximum Aperture", Slot::MaxAperture, Form::Round3},
+    {"Horizontal CCD Resolution", Slot::FocalPlaneXResolution, Form::Round3},
+    {"Vertical CCD Resolution", Slot::FocalPlaneYResolution, Form::Round3},
+    {"CCD Resolution Unit", Slot::FocalPlaneResolutionUnit, Form::Code, EXIFCCDResUnit},
+    {"Image Sensor Type", Slot::SensingMethod, Form::Code, EXIFImageSensor},
+    {"Compressed Bits Per Pixel", Slot::CompressedBitsPerPixel, Form::Round3},
+    {"Color Space", Slot::ColorSpace, Form::Code, EXIFColorSpace},
+    {"Version", Slot::ExifVersion, Form::Version, nullptr, EXIFVersion},
+    {"Flash Pix Version", Slot::FlashpixVersion, Form::Version, nullptr, EXIFFlashVersion},
+}};
 
 // The 34 keys in their order.
 const std::vector<std::string_view>& RecordKeys();
@@ -79,8 +154,8 @@ void InitEXIFInfoDictionary();
 
 // Text of a value: a text as it is; a number in its shortest round-trip form.
 std::string ValueText(const Value& value);
-// Number of a value: a number as it is; a text's leading decimal number, 0
-// when it starts with none.
+// Number of a value: a number as it is; a text's leading decimal number
+// (LeadingNumber), 0 when it starts with none.
 double ValueNumber(const Value& value);
 
 }  // namespace velmora::metadata

@@ -1,6 +1,7 @@
 #include "metadata/PhotoshopResources.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -18,6 +19,10 @@ constexpr char kDosEpsMagic[] = "\xC5\xD0\xD3\xC6";
 constexpr std::int64_t kWindowSize = 65536;
 constexpr std::int64_t kBlockWithoutEnd = 50000;
 constexpr std::uint16_t kExifResourceId = 1058;
+
+// Photoshop resource blocks looked at before resource 1058: a real document
+// has a few dozen; a made-up one of millions of empty blocks ends here.
+constexpr std::size_t kPhotoshopBlockBudget = std::size_t{1} << 20;
 
 // 1-based place of the first occurrence of needle in text, letters compared
 // without regard to case; 0 when it does not occur.
@@ -47,14 +52,14 @@ std::string ii_EPSGetIRB(BinaryStream& stream) {
     std::string text;
     try {
         stream.SetPosition(0);
-        const std::string magic = stream.Read(4);
+        const std::string head = stream.Read(8);
         std::int64_t base = 0;
-        if (magic == std::string_view(kDosEpsMagic, 4)) {
+        if (head.size() >= 4 && std::string_view(head).substr(0, 4) == std::string_view(kDosEpsMagic, 4)) {
             // DOS EPS header: bytes 4 to 7 hold the offset of the PostScript
-            // text, least significant byte first.
-            stream.LittleEndian = true;
-            base = static_cast<std::int64_t>(stream.ReadULong());
-            stream.LittleEndian = false;
+            // text, least significant byte first (missing bytes read as 0).
+            std::array<char, 4> offset{};
+            std::copy(head.begin() + 4, head.end(), offset.begin());
+            base = static_cast<std::int64_t>(Load32(offset.data(), ByteOrder::LittleEndian));
         }
         // The window starts one byte after the PostScript text's first byte,
         // so that a 1-based place p in it is the file offset base + p.
@@ -72,7 +77,6 @@ std::string ii_EPSGetIRB(BinaryStream& stream) {
         // Line prefixes "% ", blanks and line ends (CR, LF or both) go.
         std::erase_if(text, [](char c) { return c == '%' || c == ' ' || c == '\r' || c == '\n'; });
     } catch (const StreamError&) {
-        stream.LittleEndian = false;
     }
     return text;
 }
@@ -104,6 +108,30 @@ std::string EPSGetEXIF(std::string_view irbHex) {
         }
     }
     return {};
+}
+
+std::int64_t PhotoshopExifPosition(BinaryStream& stream) {
+    stream.SetByteOrder(ByteOrder::BigEndian);
+    // The colour-mode data, whose length's low half is at byte 28, then the
+    // image-resources section.
+    stream.SetPosition(28);
+    const std::uint16_t colourModeLength = stream.ReadUShort();
+    stream.SetPosition(static_cast<std::int64_t>(colourModeLength) + 30);
+    stream.ReadLong();  // length of the image-resources section, not used
+    for (std::size_t block = 0; block < kPhotoshopBlockBudget; ++block) {
+        if (!EqualsIgnoringCase(stream.ReadView(4), "8BIM")) return -1;
+        const std::uint16_t id = stream.ReadUShort();
+        // The name: a length byte, that many bytes, and a pad byte that
+        // makes the two an even number of bytes.
+        const std::string_view lengthByte = stream.ReadView(1);
+        const std::int64_t nameLength = lengthByte.empty() ? 0 : static_cast<unsigned char>(lengthByte[0]);
+        stream.SetPosition(stream.Position() + nameLength + ((nameLength + 1) % 2 == 1 ? 1 : 0));
+        const std::int64_t sizeField = stream.Position();
+        const std::uint32_t size = stream.ReadULong();
+        stream.SetPosition(stream.Position() + static_cast<std::int64_t>(size) + (size % 2 == 1 ? 1 : 0));
+        if (id == kExifResourceId) return sizeField + 5;
+    }
+    return -1;
 }
 
 std::string Read8BIM1058Resource(const FileRef& file) {

@@ -1,7 +1,9 @@
-// EXIF data kept as Photoshop image resource 1058: in the hexadecimal
-// resource block of an EPS file, or in a file's resource fork.
+// EXIF data kept as Photoshop image resource 1058: in the image resources of
+// a Photoshop document, in the hexadecimal resource block of an EPS file, or
+// in a file's resource fork.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,8 +12,12 @@ namespace velmora::metadata {
 class BinaryStream;
 class FileRef;
 
+// The position of resource 1058's first data byte in a Photoshop document,
+// counted from 1, or -1 when a block that is not "8BIM" comes first. Reads
+// most significant byte first.
+std::int64_t PhotoshopExifPosition(BinaryStream& stream);
 // The hexadecimal digits of an EPS file's image resource block, without line
-// prefixes and line ends. Leaves the stream most significant byte first.
+// prefixes and line ends.
 std::string ii_EPSGetIRB(BinaryStream& stream);
 // The bytes of resource 1058 in that hexadecimal text, or the empty text.
 std::string EPSGetEXIF(std::string_view irbHex);

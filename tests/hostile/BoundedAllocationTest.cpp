@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <string>
 
@@ -197,6 +199,50 @@ TEST(BoundedAllocationPiecesTest, StreamReadOfFourGiB) {
         EXPECT_EQ(stream->Read(0x7FFFFFFFFFFFFFFFLL), "");
     });
     EXPECT_LE(usage.largest, Bound(2048));
+}
+
+
+// Software, DateTime and Artist each claim 4 GiB at one offset of a large
+// file. A sparse file of 64 MiB (its texts all NUL bytes): the texts are
+// empty once trimmed, and the read holds no more than a few pieces of them
+// at once. A file of 16 MiB of letters whose Software is the whole file
+// (the other two lie past its end): the text is held once, in the record,
+// not copied on the way.
+TEST(BoundedAllocationTextsTest, TextsAsLargeAsTheFileAreNotCopied) {
+    struct Case {
+        const char* name;
+        std::size_t size;
+        char fill;
+        std::uint32_t dateAndArtist;  // where DateTime and Artist begin
+        std::size_t textBytes;        // what the record's three texts hold in all
+    };
+    constexpr std::size_t kLetters = std::size_t{16} << 20;
+    for (const Case c : {Case{"sparse", std::size_t{64} << 20, '\0', 64, 0},
+                         Case{"letters", kLetters, 'a', 0xFFFFFF00, kLetters - 64}}) {
+        SCOPED_TRACE(c.name);
+        TiffBlock t(true);
+        const std::uint32_t exif = t.Directory({});
+        t.SetIfd0(t.Directory({TextAt(305, 0xFFFFFFFF, 64), TextAt(306, 0xFFFFFFFF, c.dateAndArtist),
+                               TextAt(315, 0xFFFFFFFF, c.dateAndArtist), ExifPointer(exif)}));
+        std::string head = t.Bytes();
+        head.resize(64, ' ');
+        Scratch scratch;
+        const auto path = scratch.Write("large.tif", head);
+        if (c.fill == '\0') {
+            std::filesystem::resize_file(path, c.size);  // a hole: no blocks on disk
+        } else {
+            std::ofstream(path, std::ios::binary | std::ios::app) << std::string(c.size - head.size(), c.fill);
+        }
+        const metadata::FileRef picture(path);
+        metadata::InitEXIFInfoDictionary();
+        metadata::Record record;
+        const Usage usage = Measure([&] { record = metadata::EXIFInfo(&picture); });
+        ASSERT_FALSE(record->HasKey("Error"));
+        EXPECT_EQ(record->Text("Software").size() + record->Text("Date Time").size() + record->Text("Artist").size(),
+                  c.textBytes);
+        EXPECT_LE(usage.peak, c.textBytes + 256 * 1024) << "most memory held at once for a file of " << c.size;
+        EXPECT_LE(usage.peak, 2 * c.size + 256 * 1024);
+    }
 }
 
 }  // namespace

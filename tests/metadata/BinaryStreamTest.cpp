@@ -64,7 +64,7 @@ TEST_P(StreamTest, DecodesIntegersInEitherByteOrder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "little-endian " << c.littleEndian << " case " << c.longValue);
         auto stream = Make(c.bytes);
-        stream->LittleEndian = c.littleEndian;
+        stream->SetByteOrder((c.littleEndian) ? metadata::ByteOrder::LittleEndian : metadata::ByteOrder::BigEndian);
         EXPECT_EQ(stream->ReadShort(), c.shortValue);
         EXPECT_EQ(stream->Position(), 2);
         stream->SetPosition(0);
@@ -79,7 +79,7 @@ TEST_P(StreamTest, DecodesIntegersInEitherByteOrder) {
 
 TEST_P(StreamTest, NewStreamIsBigEndianAtPositionZero) {
     auto stream = Make(Bytes({0xFF, 0xD8}));
-    EXPECT_FALSE(stream->LittleEndian);
+    EXPECT_EQ(stream->Order(), metadata::ByteOrder::BigEndian);
     EXPECT_EQ(stream->Position(), 0);
     EXPECT_EQ(stream->Length(), 2);
     EXPECT_EQ(stream->ReadShort(), -40);
@@ -127,13 +127,13 @@ TEST_P(StreamTest, IntegersMissingBytesAtTheEndReadAsZero) {
     auto stream = Make(Bytes({0x11, 0x22, 0x33}));
     stream->SetPosition(2);
     EXPECT_EQ(stream->ReadShort(), 0x3300);
-    stream->LittleEndian = true;
+    stream->SetByteOrder(metadata::ByteOrder::LittleEndian);
     stream->SetPosition(2);
     EXPECT_EQ(stream->ReadShort(), 0x0033);
     stream->SetPosition(1);
     EXPECT_EQ(stream->ReadLong(), 0x00003322);
     EXPECT_EQ(stream->Position(), 5);
-    stream->LittleEndian = false;
+    stream->SetByteOrder(metadata::ByteOrder::BigEndian);
     stream->SetPosition(1);
     EXPECT_EQ(stream->ReadLong(), 0x22330000);
 }
@@ -162,10 +162,10 @@ TEST_P(StreamTest, PascalStrings) {
 
 TEST_P(StreamTest, ByteOrderOnlyChangesIntegerReads) {
     auto stream = Make("MMII");
-    stream->LittleEndian = true;
+    stream->SetByteOrder(metadata::ByteOrder::LittleEndian);
     EXPECT_EQ(stream->Read(4), "MMII");
     stream->SetPosition(0);
-    stream->LittleEndian = false;
+    stream->SetByteOrder(metadata::ByteOrder::BigEndian);
     EXPECT_EQ(stream->Read(4), "MMII");
 }
 
@@ -183,8 +183,8 @@ TEST_P(StreamTest, EveryTruncationReadsAsThePaddedWhole) {
         auto reference = BinaryStream::FromBytes(padded);
         EXPECT_EQ(truncated->Length(), static_cast<std::int64_t>(cut));
         for (const bool little : {false, true}) {
-            truncated->LittleEndian = little;
-            reference->LittleEndian = little;
+            truncated->SetByteOrder((little) ? metadata::ByteOrder::LittleEndian : metadata::ByteOrder::BigEndian);
+            reference->SetByteOrder((little) ? metadata::ByteOrder::LittleEndian : metadata::ByteOrder::BigEndian);
             truncated->SetPosition(0);
             reference->SetPosition(0);
             for (int step = 0; step < 6; ++step) {
@@ -313,7 +313,7 @@ TEST(FileStreamTest, SizesAroundTheBlockEdge) {
         EXPECT_EQ(stream->Read(5), "");
         EXPECT_EQ(stream->Length(), static_cast<std::int64_t>(size));
         stream->SetPosition(static_cast<std::int64_t>(size) - 2);
-        stream->LittleEndian = true;
+        stream->SetByteOrder(metadata::ByteOrder::LittleEndian);
         EXPECT_EQ(stream->ReadLong(), 'x' | ('E' << 8));
     }
 }

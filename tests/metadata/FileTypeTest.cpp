@@ -143,11 +143,11 @@ TEST_P(FileTypeTableTest, DetectsFromAnOpenStreamAndRewindsIt) {
         SCOPED_TRACE(memory ? "memory" : "file");
         auto stream = memory ? BinaryStream::FromBytes(c.content) : file.OpenAsBinaryFile();
         ASSERT_NE(stream, nullptr);
-        stream->LittleEndian = true;
+        stream->SetByteOrder(metadata::ByteOrder::LittleEndian);
         stream->SetPosition(7);
         EXPECT_EQ(ii_GetFileType(*stream, file), c.type);
         EXPECT_EQ(stream->Position(), 0);
-        EXPECT_FALSE(stream->LittleEndian);
+        EXPECT_EQ(stream->Order(), metadata::ByteOrder::LittleEndian);  // as it was
     }
 }
 
@@ -204,18 +204,21 @@ TEST(FileTypeTest, UnopenableFilesGiveTheEmptyText) {
 class FailingStream final : public BinaryStream {
 public:
     explicit FailingStream(std::int64_t failFrom) : failFrom_(failFrom) {}
-    std::int64_t Length() const override { return 4096; }
+    std::int64_t Length() override { return 4096; }
     void Close() override {}
 
 protected:
-    std::size_t ReadAt(std::int64_t offset, char* out, std::size_t n) override {
+    std::string_view ViewAt(std::int64_t offset, std::size_t n) override {
+        if (offset >= Length()) return {};
+        n = std::min<std::size_t>(n, static_cast<std::size_t>(Length() - offset));
         if (offset + static_cast<std::int64_t>(n) > failFrom_) throw StreamError("device error");
-        for (std::size_t i = 0; i < n; ++i) out[i] = 'q';
-        return n;
+        bytes_.assign(n, 'q');
+        return bytes_;
     }
 
 private:
     std::int64_t failFrom_;
+    std::string bytes_;
 };
 
 TEST(FileTypeTest, AReadFailureGivesErrorAndRewinds) {
@@ -224,10 +227,10 @@ TEST(FileTypeTest, AReadFailureGivesErrorAndRewinds) {
         SCOPED_TRACE(failFrom);
         FailingStream stream(failFrom);
         stream.SetPosition(3);
-        stream.LittleEndian = true;
+        stream.SetByteOrder(metadata::ByteOrder::LittleEndian);
         EXPECT_EQ(ii_GetFileType(stream, file), "Error");
         EXPECT_EQ(stream.Position(), 0);
-        EXPECT_FALSE(stream.LittleEndian);
+        EXPECT_EQ(stream.Order(), metadata::ByteOrder::LittleEndian);  // as it was
     }
     // With no failure the same stream falls through to the name.
     FailingStream sound(1 << 30);

@@ -56,10 +56,10 @@ class HeaderSearchTest : public ::testing::TestWithParam<SearchCase> {};
 TEST_P(HeaderSearchTest, FindsTheFirstSignature) {
     const SearchCase& c = GetParam();
     auto stream = BinaryStream::FromBytes(c.bytes);
-    stream->LittleEndian = !c.littleAfter;
+    stream->SetByteOrder((!c.littleAfter) ? metadata::ByteOrder::LittleEndian : metadata::ByteOrder::BigEndian);
     EXPECT_EQ(TIFFTagOffset(*stream, c.type), c.expected);
     if (c.expected > 0) {
-        EXPECT_EQ(stream->LittleEndian, c.littleAfter);
+        EXPECT_EQ(stream->Order() == metadata::ByteOrder::LittleEndian, c.littleAfter);
     }
 }
 
@@ -144,7 +144,7 @@ TEST_P(RationalTest, DividesWhenTheDenominatorIsPositive) {
     ByteWriter w(little);
     w.Raw("xx").I32(c.numerator).I32(c.denominator).Raw("yy");
     auto stream = BinaryStream::FromBytes(w.Take());
-    stream->LittleEndian = little;
+    stream->SetByteOrder((little) ? metadata::ByteOrder::LittleEndian : metadata::ByteOrder::BigEndian);
     stream->SetPosition(2);
     EXPECT_EQ(ii_ReadRational(*stream), c.expected);
     EXPECT_EQ(stream->Position(), 10);

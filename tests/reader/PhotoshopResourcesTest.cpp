@@ -77,11 +77,13 @@ TEST(EpsBlock, SignatureBeyondTheWindowIsNotFound) {
     EXPECT_EQ(EPSGetEXIF(Irb(ps)), "");
 }
 
-TEST(EpsBlock, LeavesTheStreamBigEndian) {
-    auto stream = BinaryStream::FromBytes(DosEps(EpsText(PhotoshopResource(1058, "", "ab"), "\r\n")));
-    stream->LittleEndian = true;
-    EXPECT_FALSE(ii_EPSGetIRB(*stream).empty());
-    EXPECT_FALSE(stream->LittleEndian);
+TEST(EpsBlock, DosHeaderReadTheSameInEitherStreamByteOrder) {
+    for (const auto order : {metadata::ByteOrder::BigEndian, metadata::ByteOrder::LittleEndian}) {
+        auto stream = BinaryStream::FromBytes(DosEps(EpsText(PhotoshopResource(1058, "", "ab"), "\r\n")));
+        stream->SetByteOrder(order);
+        EXPECT_EQ(ii_EPSGetIRB(*stream), "3842494D04220000000000026162");
+        EXPECT_EQ(stream->Order(), order);  // left as it was
+    }
 }
 
 TEST(EpsBlock, DosHeaderPointingAnywhere) {
