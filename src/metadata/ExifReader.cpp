@@ -276,8 +276,9 @@ private:
 // Texts
 // ---------------------------------------------------------------------------
 
-bool IsTrimmed(char c) {
-    return c == '\0' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+// White space and NUL bytes, which trimming removes at both ends of a text.
+constexpr bool IsTrimmed(char c) {
+    return c == '\0' || c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 std::string Trimmed(std::string_view text) {
@@ -289,8 +290,8 @@ std::string Trimmed(std::string_view text) {
 }
 
 // The text, trimmed. A text in the stream may be as large as the file: it is
-// looked at a piece at a time, and only its bytes between the first and the
-// last that trimming keeps are read into memory.
+// looked at a piece at a time, and only its bytes from the first to the last
+// that trimming keeps are read into memory.
 std::string ReadTrimmedText(BinaryStream& stream, const TextSource& source) {
     if (source.position < 0) return Trimmed(source.held);
     constexpr std::int64_t kPiece = 64 * 1024;
@@ -301,13 +302,15 @@ std::string ReadTrimmedText(BinaryStream& stream, const TextSource& source) {
         stream.SetPosition(at);
         const std::string_view piece = stream.ReadView(std::min(kPiece, end - at));
         if (piece.empty()) break;
-        std::size_t stop = piece.size();
-        if (source.cutAtNul) stop = std::min(piece.find('\0'), stop);
-        for (std::size_t i = 0; i < stop; ++i) {
-            if (IsTrimmed(piece[i])) continue;
-            if (first < 0) first = at + static_cast<std::int64_t>(i);
-            last = at + static_cast<std::int64_t>(i) + 1;
+        const std::size_t stop = source.cutAtNul ? std::min(piece.find('\0'), piece.size()) : piece.size();
+        std::size_t from = 0;
+        if (first < 0) {
+            while (from < stop && IsTrimmed(piece[from])) ++from;
+            if (from < stop) first = at + static_cast<std::int64_t>(from);
         }
+        std::size_t to = stop;
+        while (to > from && IsTrimmed(piece[to - 1])) --to;
+        if (to > from) last = at + static_cast<std::int64_t>(to);
         if (stop < piece.size()) break;
         at += static_cast<std::int64_t>(piece.size());
     }

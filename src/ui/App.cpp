@@ -3,12 +3,13 @@
 #include <QAction>
 #include <QClipboard>
 #include <QFileDialog>
-#include <QFileInfo>
+#include <QFile>
 #include <QFileOpenEvent>
 #include <QMenu>
 
 #include <cstdlib>
 
+#include "intake/Intake.h"
 #include "platform/PlatformServices.h"
 #include "platform/WindowStacking.h"
 #include "settings/Globals.h"
@@ -125,10 +126,9 @@ void App::OpenDocument(const std::filesystem::path& path) {
         return;
     }
     if (quitting_) return;
-    if (path.empty()) return;
-    metadata::FileRef file(path);
-    if (file.Directory()) return;
-    Globals::globalf = std::move(file);
+    auto picture = intake::PictureAt(path);
+    if (!picture) return;
+    Globals::globalf = std::move(picture);
     Window1::Instance()->readExif(*Globals::globalf);
 }
 
@@ -147,9 +147,9 @@ bool App::FileReadEXIFdatas_Action() {
     // The dialog belongs to the floating panel, so that it shows in front of it.
     const QString path = QFileDialog::getOpenFileName(platform::DialogParent(), QString(), QString(),
                                                       FileTypes::DialogFilter(FileTypes::pSpecialAny));
-    if (path.isEmpty()) return false;
-    if (QFileInfo(path).isDir()) return false;
-    Globals::globalf = metadata::FileRef(std::filesystem::path(QFile::encodeName(path).toStdString()));
+    auto picture = intake::PictureAt(QFile::encodeName(path).toStdString());
+    if (!picture) return false;
+    Globals::globalf = std::move(picture);
     Window1::Instance()->readExif(*Globals::globalf);
     return false;
 }

@@ -8,7 +8,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -22,6 +21,7 @@
 #include <velmora/Version.h>
 
 #include "intake/CaptionComposer.h"
+#include "intake/Intake.h"
 #include "platform/PlatformServices.h"
 #include "settings/Globals.h"
 #include "settings/Preferences.h"
@@ -321,8 +321,9 @@ bool Window1::StaticText3_MouseDown(int /*x*/, int /*y*/) {
 }
 
 void Window1::DropObject(const QString& path) {
-    if (path.isEmpty() || QFileInfo(path).isDir()) return;
-    Globals::globalf = metadata::FileRef(std::filesystem::path(QFile::encodeName(path).toStdString()));
+    auto picture = intake::PictureAt(QFile::encodeName(path).toStdString());
+    if (!picture) return;
+    Globals::globalf = std::move(picture);
     readExif(*Globals::globalf);
 }
 
