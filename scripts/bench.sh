@@ -25,8 +25,12 @@
 #   (none named: reader, tool, startup and handover)
 #
 # Environment: VELMORA_BENCH_PICTURES, files or folders separated by ':'
-# (default: the pictures of tests/fixtures); VELMORA_BENCH_COPIES, how many
-# copies of the JPEG pictures the tool's folder holds (default 300).
+# (default: the pictures of tests/fixtures); VELMORA_BENCH_PAD_MIB, how many
+# MiB of image data each picture is padded with, so that it has the size of
+# a camera's picture (default 3; 0 reads the pictures as they are);
+# VELMORA_BENCH_COPIES, how many copies of the JPEG pictures the tool's
+# folder holds (default 100); VELMORA_BENCH_BEFORE, a revision whose reader
+# and tool are built too and measured in the same run beside this one's.
 # VELMORA_JOBS, the build's parallelism (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -61,18 +65,34 @@ if ((want_handover)); then
   desktop=ON
   targets+=(velmora velmora-caption velmora-bench-startup)
 fi
+jobs=${VELMORA_JOBS:-$(nproc)}
 cmake --preset bench -DVELMORA_BUILD_DESKTOP=$desktop >/dev/null
-cmake --build --preset bench -j "${VELMORA_JOBS:-$(nproc)}" --target "${targets[@]}"
+cmake --build --preset bench -j "$jobs" --target "${targets[@]}"
 build=$root/build/bench
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-bench.XXXXXX")
 x11_pid= panel_pid=
+before_tree=
 cleanup() {
   [[ -n $x11_pid ]] && kill "$x11_pid" 2>/dev/null
   [[ -n $panel_pid ]] && kill "$panel_pid" 2>/dev/null
+  [[ -n $before_tree ]] && git worktree remove --force "$before_tree" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+# The revision to compare with: its reader benchmark and tool, built from a
+# checkout of its own in the work folder.
+before=${VELMORA_BENCH_BEFORE:-}
+before_build=
+if [[ -n $before ]] && ((want_reader || want_tool)); then
+  before_tree=$work/before-src before_build=$work/before-build
+  git worktree add --detach "$before_tree" "$before" >/dev/null
+  cmake -S "$before_tree" -B "$before_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_BENCH=ON \
+    -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_DESKTOP=OFF >/dev/null
+  cmake --build "$before_build" -j "$jobs" --target velmora-bench-reader velmora-caption >/dev/null
+  before=$(git rev-parse --short "$before")
+fi
 
 # The pictures: files, or the JPEG and TIFF files of folders.
 pictures=()
@@ -94,6 +114,22 @@ if [[ ${#pictures[@]} -eq 0 ]]; then
   echo "bench: no pictures (set VELMORA_BENCH_PICTURES to files or folders)" >&2
   exit 1
 fi
+# Full-size pictures: each padded with image data after its own (a JPEG's
+# before its end marker, a TIFF's at its end), its EXIF block unchanged.
+pad_mib=${VELMORA_BENCH_PAD_MIB:-3}
+if ((pad_mib > 0)); then
+  mkdir -p "$work/full"
+  padded=()
+  for p in "${pictures[@]}"; do
+    out=$work/full/$(basename "$p")
+    case "${p,,}" in
+      *.jpg | *.jpeg) { head -c -2 "$p"; head -c $((pad_mib << 20)) /dev/zero; printf '\xff\xd9'; } >"$out" ;;
+      *) { cat "$p"; head -c $((pad_mib << 20)) /dev/zero; } >"$out" ;;
+    esac
+    padded+=("$out")
+  done
+  pictures=("${padded[@]}")
+fi
 jpegs=()
 for p in "${pictures[@]}"; do
   case "${p,,}" in *.jpg | *.jpeg) jpegs+=("$p") ;; esac
@@ -109,7 +145,7 @@ cpu_ms() { awk -F, -v name="$2" 'NR > 1 && $1 == name { printf "%.3f", ($5 + $6)
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
 
 # The tool's folder: copies of the JPEG pictures (jhead reads JPEG only).
-copies=${VELMORA_BENCH_COPIES:-300}
+copies=${VELMORA_BENCH_COPIES:-100}
 folder=$work/pictures
 make_folder() {
   [[ -d $folder ]] && return 0
@@ -117,10 +153,13 @@ make_folder() {
     echo "bench: no JPEG pictures for the tool's folder (jhead reads JPEG only)" >&2
     exit 1
   fi
+  # jhead stops at its first fatal error and skips the files after it: only
+  # pictures that it reads to the end are measured.
+  local read_whole=() p i
+  for p in "${jpegs[@]}"; do jhead "$p" >/dev/null 2>&1 && read_whole+=("$p"); done
   mkdir -p "$folder"
-  local i
   for ((i = 0; i < copies; i++)); do
-    cp "${jpegs[i % ${#jpegs[@]}]}" "$(printf '%s/%04d.jpg' "$folder" "$i")"
+    cp "${read_whole[i % ${#read_whole[@]}]}" "$(printf '%s/%04d.jpg' "$folder" "$i")"
   done
   cat "$folder"/* >/dev/null  # into the page cache
 }
@@ -132,6 +171,26 @@ if ((want_reader)); then
   "$build/bench/velmora-bench-reader" "${pictures[@]}" | tee "$work/reader.txt"
   while IFS= read -r line; do note "reader: $line"; done < <(
     sed -n '/^  reader /,/faster than libexif/p' "$work/reader.txt")
+  if [[ -n $before_build ]]; then
+    # The floor and both readers, the two programs taking turns, three times.
+    echo
+    echo "== reader: $before against this tree, taking turns"
+    for round in 1 2 3; do
+      for side in before after; do
+        bin=$build/bench/velmora-bench-reader
+        [[ $side == before ]] && bin=$before_build/bench/velmora-bench-reader
+        "$bin" --benchmark_filter='^(a_floor|b_velmora)' "${pictures[@]}" >"$work/reader-$side-$round.txt"
+        sed -n '/^  reader /,$p' "$work/reader-$side-$round.txt" |
+          awk -v side=$side '$1 == "a_floor" || $1 == "b_velmora" { print side, $1, $2 }' >>"$work/reader-turns.txt"
+      done
+    done
+    # Medians over the rounds, in ns per file.
+    med() { awk -v s="$1" -v r="$2" '$1 == s && $2 == r { gsub(",", "", $3); print $3 }' "$work/reader-turns.txt" |
+      sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+    bf=$(med before a_floor) bv=$(med before b_velmora) af=$(med after a_floor) av=$(med after b_velmora)
+    note "reader, $before against this tree (medians of 3 turns, ns per file): floor $bf / $af; velmora $bv / $av"
+    note "reader: velmora / floor: $before $(ratio "$bv" "$bf")x, this tree $(ratio "$av" "$af")x (target <= 1.25); this tree takes $(ratio "$av" "$bv")x the time of $before"
+  fi
 fi
 
 # ---------------------------------------------------------------- tool
@@ -150,15 +209,22 @@ if ((want_tool)); then
     fi
     echo
     echo "== tool: $copies copies of ${#jpegs[@]} JPEG pictures, one process each"
+    compare=()
+    [[ -n $before_build ]] && compare=(-n "velmora-caption-$before" "$before_build/tools/velmora-caption/velmora-caption --json $files")
     hyperfine -N --ignore-failure --warmup 3 --min-runs 10 --export-csv "$work/tool.csv" \
       -n velmora-caption "$tool --json $files" \
+      "${compare[@]}" \
       -n jhead "jhead $files" \
       -n exiftool "exiftool $files"
   )
   v=$(median_ms "$work/tool.csv" velmora-caption)
   j=$(median_ms "$work/tool.csv" jhead)
   e=$(median_ms "$work/tool.csv" exiftool)
-  note "tool: $copies files: velmora-caption --json ${v} ms, jhead ${j} ms, exiftool ${e} ms (medians)"
+  note "tool: $copies files of $(du -sh "$folder" | cut -f1) in all: velmora-caption --json ${v} ms, jhead ${j} ms, exiftool ${e} ms (medians)"
+  if [[ -n $before_build ]]; then
+    b=$(median_ms "$work/tool.csv" "velmora-caption-$before")
+    note "tool: velmora-caption --json of $before ${b} ms; jhead / velmora-caption of $before = $(ratio "$j" "$b")x"
+  fi
   note "tool: jhead / velmora-caption = $(ratio "$j" "$v")x (target >= 1), exiftool / velmora-caption = $(ratio "$e" "$v")x (target >= 100)"
   note "tool: CPU time (user + system): jhead / velmora-caption = $(ratio "$(cpu_ms "$work/tool.csv" jhead)" "$(cpu_ms "$work/tool.csv" velmora-caption)")x, exiftool / velmora-caption = $(ratio "$(cpu_ms "$work/tool.csv" exiftool)" "$(cpu_ms "$work/tool.csv" velmora-caption)")x"
 fi
