@@ -212,25 +212,28 @@ TEST(ResourceMapSearchTest, ARepeatedTypeIsNotWalkedAgain) {
 class SparseStream final : public BinaryStream {
 public:
     SparseStream(std::string head, std::int64_t length) : head_(std::move(head)), length_(length) {}
-    std::int64_t Length() const override { return length_; }
+    std::int64_t Length() override { return length_; }
     void Close() override {}
     std::uint64_t BytesRead() const { return read_; }
 
 protected:
-    std::size_t ReadAt(std::int64_t offset, char* out, std::size_t n) override {
+    std::string_view ViewAt(std::int64_t offset, std::size_t n) override {
+        if (offset >= length_) return {};
         const std::size_t count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n), length_ - offset));
+        bytes_.resize(count);
         for (std::size_t i = 0; i < count; ++i) {
             const auto at = static_cast<std::uint64_t>(offset) + i;
-            out[i] = at < head_.size() ? head_[static_cast<std::size_t>(at)] : '\0';
+            bytes_[i] = at < head_.size() ? head_[static_cast<std::size_t>(at)] : '\0';
         }
         read_ += count;
-        return count;
+        return bytes_;
     }
 
 private:
     std::string head_;
     std::int64_t length_;
     std::uint64_t read_ = 0;
+    std::string bytes_;
 };
 
 constexpr std::int64_t kFourGiB = std::int64_t{1} << 32;
