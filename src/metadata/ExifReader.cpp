@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "metadata/AsciiText.h"
 #include "metadata/BinaryStream.h"
@@ -365,8 +366,7 @@ Located Locate(const FileRef& file, std::unique_ptr<BinaryStream> own) {
 
 double Round(double value, double scale) { return std::round(value * scale) / scale; }
 
-// Values are stored only once the whole file has been walked, in the
-// record's order.
+// Values are stored only once the whole file has been walked.
 void StoreValues(Dictionary& record, BinaryStream& stream, const Work& work) {
     std::array<std::string, kTextSlots> texts;
     for (std::size_t i = 0; i < kTextSlots; ++i) {
@@ -378,36 +378,43 @@ void StoreValues(Dictionary& record, BinaryStream& stream, const Work& work) {
     }
     stream.Close();
 
+    std::vector<Dictionary::Entry> values;
+    values.reserve(kRecordFields.size());
     for (const Field& field : kRecordFields) {
         const auto index = static_cast<std::size_t>(field.slot);
         double number = index >= kTextSlots ? work.numbers[index - kTextSlots] : 0.0;
         if (number == 0 && field.fallback != Slot::None) {
             number = work.numbers[static_cast<std::size_t>(field.fallback) - kTextSlots];
         }
+        Value value;
         switch (field.form) {
             case Form::Text:
-                record.Set(field.key, std::move(texts[index]));
+                value = std::move(texts[index]);
                 break;
             case Form::Date:
-                record.Set(field.key, ExpandEXIFDate() ? EXIFFormatDate(texts[index]) : std::move(texts[index]));
+                value = ExpandEXIFDate() ? EXIFFormatDate(texts[index]) : std::move(texts[index]);
                 break;
             case Form::Number:
-                record.Set(field.key, number);
+                value = number;
                 break;
             case Form::Round3:
-                record.Set(field.key, Round(number, 1000));
+                value = Round(number, 1000);
                 break;
             case Form::Round5:
-                record.Set(field.key, Round(number, 100000));
+                value = Round(number, 100000);
                 break;
             case Form::Code:
-                record.Set(field.key, field.code(static_cast<std::int32_t>(number)));
+                value = field.code(static_cast<std::int32_t>(number));
                 break;
             case Form::Version:
-                record.Set(field.key, field.version(texts[index]));
+                value = field.version(texts[index]);
                 break;
         }
+        values.emplace_back(field.key, std::move(value));
     }
+    // The reset entered the same keys in the same order: the 34 values
+    // take their places.
+    record = Dictionary(std::move(values));
 }
 
 Outcome ReadFile(const FileRef& file, std::unique_ptr<BinaryStream> own, Dictionary& record) {

@@ -49,9 +49,10 @@ Record& Info() {
 }
 
 void InitEXIFInfoDictionary() {
-    auto record = std::make_shared<Dictionary>();
-    for (const Field& field : kRecordFields) record->Set(field.key, std::string());
-    Info() = std::move(record);
+    std::vector<Dictionary::Entry> entries;
+    entries.reserve(kRecordFields.size() + 1);  // room for "Error"
+    for (const Field& field : kRecordFields) entries.emplace_back(field.key, std::string());
+    Info() = std::make_shared<Dictionary>(std::move(entries));
 }
 
 std::string ValueText(const Value& value) {

@@ -20,6 +20,12 @@ using Value = std::variant<std::string, double>;
 
 class Dictionary {
 public:
+    using Entry = std::pair<std::string, Value>;
+
+    Dictionary() = default;
+    // A dictionary of these entries, in their order; their keys are distinct.
+    explicit Dictionary(std::vector<Entry> entries) : entries_(std::move(entries)) {}
+
     bool HasKey(std::string_view key) const { return Lookup(key) != nullptr; }
     // The value under key, or nullptr.
     const Value* Lookup(std::string_view key) const;
@@ -31,10 +37,10 @@ public:
     std::string Text(std::string_view key) const;
     double Number(std::string_view key) const;
 
-    const std::vector<std::pair<std::string, Value>>& Entries() const { return entries_; }
+    const std::vector<Entry>& Entries() const { return entries_; }
 
 private:
-    std::vector<std::pair<std::string, Value>> entries_;
+    std::vector<Entry> entries_;
 };
 
 using Record = std::shared_ptr<Dictionary>;
