@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "metadata/ExifReader.h"
-#include "metadata/Formatters.h"
 #include "metadata/MetadataRecord.h"
 
 namespace velmora::hostile {
@@ -327,9 +326,9 @@ inline std::string AppleDoubleBytes(const std::vector<DoubleEntry>& entries) {
 using metadata::Value;
 
 // The record of a successful read of a picture without any of the tags:
-// numbers 0, plain texts empty, the formatters' texts for 0 (for Flash, -1).
+// numbers 0, texts empty (no formatter has words for 0, nor the flash
+// formatter for -1).
 inline std::vector<std::pair<std::string, Value>> DefaultRecord() {
-    using namespace metadata;
     return {
         {"Model", std::string()},
         {"Manufacturer", std::string()},
@@ -341,28 +340,28 @@ inline std::vector<std::pair<std::string, Value>> DefaultRecord() {
         {"Date Time Digitized", std::string()},
         {"Horizontal Resolution", 0.0},
         {"Vertical Resolution", 0.0},
-        {"Resolution Unit", EXIFResUnit(0)},
-        {"Orientation", EXIFOrientation(0)},
+        {"Resolution Unit", std::string()},
+        {"Orientation", std::string()},
         {"Width", 0.0},
         {"Height", 0.0},
         {"Shutter Speed", 0.0},
         {"Aperture", 0.0},
-        {"Exposure Program", EXIFExProgram(0)},
-        {"Metering Mode", EXIFMeteringMode(0)},
+        {"Exposure Program", std::string()},
+        {"Metering Mode", std::string()},
         {"Focal Length", 0.0},
         {"Subject Distance", 0.0},
-        {"Light Source", EXIFLightSource(0)},
-        {"Flash", EXIFFlash(-1)},
+        {"Light Source", std::string()},
+        {"Flash", std::string()},
         {"ISO Rating", 0.0},
         {"Brightness", 0.0},
         {"Exposure Bias", 0.0},
         {"Maximum Aperture", 0.0},
         {"Horizontal CCD Resolution", 0.0},
         {"Vertical CCD Resolution", 0.0},
-        {"CCD Resolution Unit", EXIFCCDResUnit(0)},
-        {"Image Sensor Type", EXIFImageSensor(0)},
+        {"CCD Resolution Unit", std::string()},
+        {"Image Sensor Type", std::string()},
         {"Compressed Bits Per Pixel", 0.0},
-        {"Color Space", EXIFColorSpace(0)},
+        {"Color Space", std::string()},
         {"Version", 0.0},
         {"Flash Pix Version", 0.0},
     };

@@ -4,9 +4,13 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "ScratchFolder.h"
 
 namespace velmora::metadata {
 namespace {
@@ -187,15 +191,25 @@ TEST(ValueTextTest, TextsAsTheyAreNumbersShortestRoundTrip) {
 }
 
 TEST(ValueTextTest, IndependentOfTheLocale) {
+    // fr_FR.UTF-8 built into a folder of the test's own from the system's
+    // locale sources, so that the test does not depend on the locales that
+    // the machine has generated.
+    testing::ScratchFolder locales;
+    const std::string build = "localedef -i fr_FR -f UTF-8 '" + (locales.Path() / "fr_FR.UTF-8").string() + "' 2>/dev/null";
+    if (std::system(build.c_str()) != 0 && !std::filesystem::exists(locales.Path() / "fr_FR.UTF-8")) {
+        GTEST_SKIP() << "localedef cannot build fr_FR.UTF-8 here";
+    }
     const char* previous = std::setlocale(LC_ALL, nullptr);
     const std::string saved = previous != nullptr ? previous : "C";
-    // A locale with a decimal comma, when the machine has one.
-    const bool haveComma = std::setlocale(LC_ALL, "fr_FR.UTF-8") != nullptr ||
-                           std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    ::setenv("LOCPATH", locales.Path().c_str(), 1);
+    ASSERT_NE(std::setlocale(LC_ALL, "fr_FR.UTF-8"), nullptr);
+    EXPECT_STREQ(std::localeconv()->decimal_point, ",");  // the locale really has a decimal comma
     EXPECT_EQ(ValueText(5.6), "5.6");
+    EXPECT_EQ(ValueText(0.00391), "0.00391");
     EXPECT_EQ(ValueNumber(std::string("5.6")), 5.6);
+    EXPECT_EQ(ValueNumber(std::string("5,6")), 5.0);
     std::setlocale(LC_ALL, saved.c_str());
-    if (!haveComma) GTEST_SKIP() << "no decimal-comma locale installed";
+    ::unsetenv("LOCPATH");
 }
 
 TEST(ValueNumberTest, LeadingDecimalNumberOfATextElseZero) {

@@ -183,7 +183,7 @@ TEST(ReaderErrors, SecondReadHoldsNothingOfTheFirst) {
     ASSERT_EQ(ErrorOf(record), "");
     EXPECT_EQ(record->Text("Software"), "");
     EXPECT_EQ(record->Text("Manufacturer"), "");
-    EXPECT_EQ(record->Text("Flash"), metadata::EXIFFlash(-1));
+    EXPECT_EQ(record->Text("Flash"), "");  // the words of no flash tag: none
     EXPECT_EQ(record->Number("ISO Rating"), 50);
 }
 

@@ -132,7 +132,7 @@ std::vector<RuleCase> RuleCases() {
         {{"Flash", T("Yes, but return light not detected")}});
     add("FlashZeroIsNo", [](TiffBuilder& b) { b.Exif(b.Short(37385, 0)); }, {{"Flash", T("No")}});
     add("NoFlashTagGivesTheTextForMinusOne", [](TiffBuilder& b) { b.Exif(b.Short(34855, 100)); },
-        {{"Flash", T(metadata::EXIFFlash(-1))}, {"ISO Rating", N(100)}});
+        {{"Flash", T("")}, {"ISO Rating", N(100)}});
 
     // rational
     add("Rationals",
@@ -288,7 +288,7 @@ TEST(ReaderRecord, TypicalRecordHoldsEveryKeyInOrder) {
         {"Focal Length", N(135)},
         {"Subject Distance", N(0)},
         {"Light Source", T("")},
-        {"Flash", T(metadata::EXIFFlash(9))},
+        {"Flash", T("")},  // 9 has no words
         {"ISO Rating", N(100)},
         {"Brightness", N(0)},
         {"Exposure Bias", N(0)},
@@ -366,8 +366,8 @@ TEST(ReaderWalk, EmptyExifDirectoryIsASuccess) {
     const auto record = ReadPath(dir.Write("empty.jpg", Jpeg(b.Build())));
     ASSERT_EQ(ErrorOf(record), "");
     EXPECT_EQ(record->Text("Manufacturer"), "Maker");
-    EXPECT_EQ(Stored(record, "Flash"), T(metadata::EXIFFlash(-1)));
-    EXPECT_EQ(Stored(record, "Orientation"), T(metadata::EXIFOrientation(0)));
+    EXPECT_EQ(Stored(record, "Flash"), T(""));
+    EXPECT_EQ(Stored(record, "Orientation"), T(""));
     EXPECT_EQ(Stored(record, "Shutter Speed"), N(0));
     EXPECT_EQ(Stored(record, "Version"), N(0));
     EXPECT_EQ(record->Entries().size(), 34U);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -614,7 +615,11 @@ TEST(Tool, JsonNonFiniteNumbersAreNullAndTheCaptionTreatsThemAsMissing) {
 
 TEST(Tool, JsonOfRealPicturesIsWellFormed) {
     std::vector<std::string> args = {"--json"};
-    for (const auto& entry : fs::directory_iterator(kData)) args.push_back(entry.path().string());
+    for (const auto& entry : fs::directory_iterator(kData)) {
+        const auto ext = entry.path().extension();
+        if (ext == ".jpg" || ext == ".tiff") args.push_back(entry.path().string());
+    }
+    ASSERT_EQ(args.size(), 11U);  // the ten pictures
     const ProcessResult r = RunTool(args);
     ASSERT_TRUE(r.exited);
     const auto lines = Lines(r.out);
@@ -630,6 +635,29 @@ TEST(Tool, JsonOfRealPicturesIsWellFormed) {
         keys.resize(kRecordKeys.size());
         EXPECT_EQ(keys, kRecordKeys);
     }
+}
+
+// The golden records: tests/fixtures/NAME.json holds what the tool printed
+// for NAME in that folder when scripts/golden-records.sh last wrote it
+// (values checked against exiftool's reading of the same files when they
+// were first written). A change to any record, caption or message shows
+// here, and as a diff of the file once the script has written it again.
+TEST(Tool, RealPicturesGiveTheirGoldenRecords) {
+    std::size_t checked = 0;
+    for (const auto& entry : fs::directory_iterator(kData)) {
+        if (entry.path().extension() != ".json") continue;
+        const std::string picture = entry.path().stem().string();
+        SCOPED_TRACE(picture);
+        const ProcessResult r = RunProcess("/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" --json \"$3\"", "sh",
+                                                       kData.string(), kTool, picture});
+        ASSERT_TRUE(r.exited);
+        EXPECT_EQ(r.status, picture == "Arbitro.tiff" ? 1 : 0);
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(r.out, golden);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 10U);  // one for each picture of the folder
 }
 
 // The caption never follows the user's number settings.

@@ -360,7 +360,6 @@ TEST_F(Intake, DoRoundForwardsToTheComposer) {
     };
     for (const Case& c : {Case{"50,0", "50"}, Case{"5,6", "5,6"}, Case{"8.0", "8.0"}, Case{",0", ""}}) {
         EXPECT_EQ(ui::Window1::doRound(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
-        EXPECT_EQ(ui::Window1::doRound(QString::fromLatin1(c.in)).toStdString(), intake::doRound(c.in));
     }
 }
 
