@@ -75,10 +75,8 @@ public:
     // The first read: it tells a folder from a file, and a first read that
     // comes back short gives the file's length without asking the system.
     Opened Prime() {
-        held_.resize(kFirstRead);
-        const ssize_t got = ::pread(fd_, held_.data(), held_.size(), 0);
+        const ssize_t got = ::pread(fd_, Buffer(kFirstRead), kFirstRead, 0);
         if (got < 0) {
-            held_.clear();
             switch (errno) {
                 case EISDIR:
                     return Opened::Folder;
@@ -92,8 +90,8 @@ public:
                     return Opened::Failed;
             }
         }
-        held_.resize(static_cast<std::size_t>(got));
-        if (held_.size() < kFirstRead) {
+        heldSize_ = static_cast<std::size_t>(got);
+        if (heldSize_ < kFirstRead) {
             length_ = got;
         } else {
             // More may follow: the system tells how much, and whether this
@@ -121,8 +119,10 @@ public:
             file_ = nullptr;
         }
 #endif
-        std::string().swap(held_);
+        buffer_.reset();
+        capacity_ = 0;
         heldStart_ = 0;
+        heldSize_ = 0;
         DropKeptObjects();
     }
 
@@ -130,24 +130,24 @@ protected:
     std::string_view ViewAt(std::int64_t offset, std::size_t n) override {
         const std::int64_t end = std::min(Advance(offset, static_cast<std::int64_t>(n)), Length());
         if (offset >= end) return {};
-        const std::int64_t heldEnd = heldStart_ + static_cast<std::int64_t>(held_.size());
+        const std::int64_t heldEnd = heldStart_ + static_cast<std::int64_t>(heldSize_);
         if (offset < heldStart_ || end > heldEnd) {
             if (offset >= heldStart_ && offset <= heldEnd && end - heldStart_ <= static_cast<std::int64_t>(kViewBytes)) {
                 // Just beyond the bytes held: they grow, to twice their size
                 // when that serves, so that a search that widens step by step
                 // or a walk that moves on reads a few times, not at each step.
-                const std::int64_t grown = std::min({std::max(end, heldEnd + static_cast<std::int64_t>(held_.size())),
+                const std::int64_t grown = std::min({std::max(end, heldEnd + static_cast<std::int64_t>(heldSize_)),
                                                      heldStart_ + static_cast<std::int64_t>(kViewBytes), Length()});
                 Load(heldStart_, heldEnd, grown);
             } else {
                 const std::int64_t wanted = std::min(std::max(end, offset + static_cast<std::int64_t>(kFirstRead)), Length());
-                held_.clear();
                 Load(offset, offset, wanted);
             }
         }
         // Fewer when the file shrank under the stream.
-        if (offset < heldStart_ || offset - heldStart_ >= static_cast<std::int64_t>(held_.size())) return {};
-        return std::string_view(held_).substr(static_cast<std::size_t>(offset - heldStart_), n);
+        if (offset < heldStart_ || offset - heldStart_ >= static_cast<std::int64_t>(heldSize_)) return {};
+        const auto from = static_cast<std::size_t>(offset - heldStart_);
+        return std::string_view(buffer_.get() + from, std::min(n, heldSize_ - from));
     }
 
     std::size_t CopyAt(std::int64_t offset, char* out, std::size_t n) override {
@@ -159,15 +159,28 @@ protected:
     }
 
 private:
+    // Room for size bytes, those held kept: the first read's size at first,
+    // all of kViewBytes once more is needed. Left unfilled: reads overwrite it.
+    char* Buffer(std::size_t size) {
+        if (size > capacity_) {
+            const std::size_t capacity = size <= kFirstRead ? kFirstRead : kViewBytes;
+            std::unique_ptr<char[]> larger(new char[capacity]);
+            if (heldSize_ > 0) std::memcpy(larger.get(), buffer_.get(), heldSize_);
+            buffer_ = std::move(larger);
+            capacity_ = capacity;
+        }
+        return buffer_.get();
+    }
+
     // The held bytes become those from `start` to `end`, of which those up
     // to `from` are held already.
     void Load(std::int64_t start, std::int64_t from, std::int64_t end) {
         heldStart_ = start;
         const auto keep = static_cast<std::size_t>(from - start);
         const auto want = static_cast<std::size_t>(end - from);
-        held_.resize(keep + want);
-        const std::size_t got = RawRead(from, held_.data() + keep, want);
-        held_.resize(keep + got);
+        heldSize_ = keep;  // what is held stays held should the read fail
+        const std::size_t got = RawRead(from, Buffer(keep + want) + keep, want);
+        heldSize_ = keep + got;
         if (got < want) Shrank();
     }
 
@@ -177,7 +190,7 @@ private:
     void Shrank() {
         LearnLength();
         const std::int64_t keep = std::max<std::int64_t>(length_ - heldStart_, 0);
-        if (static_cast<std::int64_t>(held_.size()) > keep) held_.resize(static_cast<std::size_t>(keep));
+        if (static_cast<std::int64_t>(heldSize_) > keep) heldSize_ = static_cast<std::size_t>(keep);
     }
 
     // The size of a regular file; anything else (a device) has no data.
@@ -187,7 +200,7 @@ private:
         struct stat info {};
         if (::fstat(fd_, &info) != 0) throw StreamError(std::string("cannot get the file's size: ") + std::strerror(errno));
         length_ = S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : 0;
-        if (length_ == 0) held_.clear();
+        if (length_ == 0) heldSize_ = 0;
 #else
         if (length_ < 0) length_ = 0;
 #endif
@@ -233,8 +246,10 @@ private:
     std::FILE* file_ = nullptr;
 #endif
     std::int64_t length_ = -1;  // not known yet
-    std::string held_;          // the file's bytes from heldStart_ on
-    std::int64_t heldStart_ = 0;
+    std::unique_ptr<char[]> buffer_;  // capacity_ bytes
+    std::size_t capacity_ = 0;
+    std::int64_t heldStart_ = 0;      // the buffer's first heldSize_ bytes are the file's from here on
+    std::size_t heldSize_ = 0;
 };
 
 }  // namespace

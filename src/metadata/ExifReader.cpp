@@ -507,10 +507,10 @@ std::int64_t TIFFTagOffset(BinaryStream& stream, std::string_view fileType) {
         // little-endian header. The bytes are looked at in widening steps,
         // since the header of most files lies in their first few hundred
         // bytes: a signature found in the first bytes is the first one in
-        // all of them.
+        // all of them. (512, 2 KiB, 8 KiB, 32 KiB, 64 KiB.)
         const std::int64_t start = stream.Position();
         std::int64_t found = -1;
-        for (std::int64_t searched = 4096;; searched = std::min(2 * searched, kHeaderSearchBytes)) {
+        for (std::int64_t searched = 512;; searched = std::min(4 * searched, kHeaderSearchBytes)) {
             stream.SetPosition(start);
             const std::string_view window = stream.ReadView(searched);
             const auto [at, order] = FindSignature(window);
