@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "HostileBytes.h"
+#include "Process.h"
 #include "intake/CaptionComposer.h"
 #include "metadata/ExifReader.h"
 #include "metadata/FileRef.h"
@@ -95,23 +96,9 @@ TEST_P(ExtremeValuesTest, CaptionAndJsonStayClean) {
     ExpectClean(intake::ComposeCaption(*record, "extreme.jpg", {intake::CaptionForm::BBcode, true, "http://x/"}));
 
     // The tool's JSON: numbers that JSON can hold.
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        ::close(out[0]);
-        ::execl(VELMORA_CAPTION_TOOL, VELMORA_CAPTION_TOOL, "--json", path.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    std::string json;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;) json.append(buffer, static_cast<std::size_t>(got));
-    ::close(out[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const velmora::testing::ProcessResult run = velmora::testing::RunProcess(VELMORA_CAPTION_TOOL, {"--json", path.string()});
+    EXPECT_TRUE(run.exited && run.status == 0) << run.status << " " << run.err;
+    const std::string& json = run.out;
     ASSERT_FALSE(json.empty());
     ExpectCleanJson(json);
 }

@@ -1,7 +1,7 @@
 // Byte builders for hostile and damaged pictures: TIFF blocks with every
 // offset and count under the test's control, and the containers the reader
 // finds them in (JPEG, Photoshop document, EPS, resource fork, AppleDouble).
-// Also a scratch folder per test and the record expectations.
+// Also the record expectations.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "ScratchFolder.h"
 #include "metadata/ExifReader.h"
 #include "metadata/MetadataRecord.h"
 
@@ -27,36 +28,7 @@ namespace velmora::hostile {
 // ---------------------------------------------------------------------------
 // Files
 
-class Scratch {
-public:
-    Scratch() {
-        static std::atomic<unsigned> counter{0};
-        std::random_device random;
-        path_ = std::filesystem::temp_directory_path() /
-                ("velmora-hostile-" + std::to_string(random()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(path_);
-    }
-    ~Scratch() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-
-    const std::filesystem::path& Path() const { return path_; }
-
-    std::filesystem::path Write(const std::string& name, std::string_view bytes) const {
-        const auto file = path_ / name;
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        EXPECT_TRUE(out.good()) << "could not write " << file;
-        return file;
-    }
-
-private:
-    std::filesystem::path path_;
-};
+using Scratch = velmora::testing::ScratchFolder;
 
 inline std::string ReadWhole(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "HostileBytes.h"
+#include "Process.h"
 #include "metadata/ExifReader.h"
 #include "metadata/FileRef.h"
 
@@ -49,42 +50,11 @@ std::vector<Name> Names() {
     };
 }
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using ToolRun = velmora::testing::ProcessResult;
 
 // Runs the tool in `folder` with these arguments, no shell in between.
 ToolRun RunTool(const std::filesystem::path& folder, const std::vector<std::string>& args) {
-    const auto outPath = folder / "stdout.txt";
-    const auto errPath = folder / "stderr.txt";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(folder.c_str()) != 0) ::_exit(126);
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0) ::_exit(126);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        std::vector<char*> argv;
-        std::string program = VELMORA_CAPTION_TOOL;
-        argv.push_back(program.data());
-        std::vector<std::string> copies = args;
-        for (auto& a : copies) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    ToolRun run;
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return run;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = ReadWhole(outPath);
-    run.err = ReadWhole(errPath);
-    std::filesystem::remove(outPath);
-    std::filesystem::remove(errPath);
-    return run;
+    return velmora::testing::RunProcess(VELMORA_CAPTION_TOOL, args, {}, folder);
 }
 
 class NamesTest : public ::testing::TestWithParam<Name> {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Bytes.h"
 #include "ScratchFolder.h"
 
 #if defined(__unix__) || defined(__APPLE__)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Bytes.h"
 #include "ScratchFolder.h"
 #include "metadata/BinaryStream.h"
 #include "metadata/FileRef.h"

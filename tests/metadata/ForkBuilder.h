@@ -6,9 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "Bytes.h"
 #include "ScratchFolder.h"
 
 namespace velmora::metadata::testing {
+
+using velmora::testing::Be16;
+using velmora::testing::Be32;
+using velmora::testing::Bytes;
+using velmora::testing::ScratchFolder;
 
 struct Resource {
     std::string type;

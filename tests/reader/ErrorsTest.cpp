@@ -36,29 +36,29 @@ struct EarlyCase {
 std::vector<EarlyCase> EarlyCases() {
     return {
         {"NoFile", "File wasn't found", [](const ScratchDir&) { return std::filesystem::path(); }},
-        {"PathNamingNothing", "File wasn't found", [](const ScratchDir& d) { return d.path() / "missing.jpg"; }},
+        {"PathNamingNothing", "File wasn't found", [](const ScratchDir& d) { return d.Path() / "missing.jpg"; }},
         {"DanglingLink", "File wasn't found",
          [](const ScratchDir& d) {
-             std::filesystem::create_symlink(d.path() / "nowhere.jpg", d.path() / "link.jpg");
-             return d.path() / "link.jpg";
+             std::filesystem::create_symlink(d.Path() / "nowhere.jpg", d.Path() / "link.jpg");
+             return d.Path() / "link.jpg";
          }},
         {"Folder", "Can't get folder info",
          [](const ScratchDir& d) {
-             std::filesystem::create_directory(d.path() / "folder.jpg");
-             return d.path() / "folder.jpg";
+             std::filesystem::create_directory(d.Path() / "folder.jpg");
+             return d.Path() / "folder.jpg";
          }},
         {"LinkToFolder", "Can't get folder info",
          [](const ScratchDir& d) {
-             std::filesystem::create_directory(d.path() / "real");
-             std::filesystem::create_directory_symlink(d.path() / "real", d.path() / "link");
-             return d.path() / "link";
+             std::filesystem::create_directory(d.Path() / "real");
+             std::filesystem::create_directory_symlink(d.Path() / "real", d.Path() / "link");
+             return d.Path() / "link";
          }},
         // The folder test comes before the alias test.
         {"FolderWithAliasFlag", "Can't get folder info",
          [](const ScratchDir& d) {
-             std::filesystem::create_directory(d.path() / "flagged");
+             std::filesystem::create_directory(d.Path() / "flagged");
              d.Write("._flagged", AppleDoubleWith(ResourceForkWith("XXXX", 1, "x"), FinderInfo("fold", 0x8000)));
-             return d.path() / "flagged";
+             return d.Path() / "flagged";
          }},
         {"Bookmark", "Can't get alias file info",
          [](const ScratchDir& d) {
@@ -117,8 +117,8 @@ TEST(ReaderErrors, OptionalOverloadTakesNoneAsNoFile) {
 TEST(ReaderErrors, LinkToAPictureIsThatPicture) {
     ScratchDir dir;
     const auto target = dir.Write("real.jpg", GoodJpeg("Linked"));
-    std::filesystem::create_symlink(target, dir.path() / "link.jpg");
-    const auto record = ReadPath(dir.path() / "link.jpg");
+    std::filesystem::create_symlink(target, dir.Path() / "link.jpg");
+    const auto record = ReadPath(dir.Path() / "link.jpg");
     ASSERT_EQ(ErrorOf(record), "");
     EXPECT_EQ(record->Text("Model"), "Linked");
 }
@@ -146,7 +146,7 @@ TEST(ReaderErrors, UnreadableFileIsAReadError) {
     if (child == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
         // The folder must be reachable for the test to say anything.
-        if (::access(dir.path().c_str(), X_OK) != 0) ::_exit(5);
+        if (::access(dir.Path().c_str(), X_OK) != 0) ::_exit(5);
         if (metadata::BinaryStream::OpenAsBinaryFile(file) != nullptr) ::_exit(4);
         ::_exit(readLocked() ? 0 : 1);
     }

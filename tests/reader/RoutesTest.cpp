@@ -136,8 +136,8 @@ TEST(ReaderResourceFork, NoScratchFileIsWritten) {
     dir.Write("._plain", AppleDoubleWith(ResourceForkWith("8BIM", 1058, Structure(false))));
     const char* saved = std::getenv("TMPDIR");
     const std::string savedValue = saved != nullptr ? saved : "";
-    ::setenv("TMPDIR", tmp.path().c_str(), 1);
-    ASSERT_EQ(std::filesystem::temp_directory_path(), tmp.path());
+    ::setenv("TMPDIR", tmp.Path().c_str(), 1);
+    ASSERT_EQ(std::filesystem::temp_directory_path(), tmp.Path());
     const auto fromEps = ReadPath(eps);
     const auto fromFork = ReadPath(plain);
     if (saved != nullptr) {
@@ -147,7 +147,7 @@ TEST(ReaderResourceFork, NoScratchFileIsWritten) {
     }
     ExpectStructureRead(fromEps);
     ExpectStructureRead(fromFork);
-    EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.Path()));
 }
 
 // --- the header search ------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "ExifBuilder.h"
 #include "Json.h"
 #include "Process.h"
+#include "ScratchFolder.h"
 #include "metadata/TextEncoding.h"
 
 namespace {
@@ -53,28 +54,7 @@ std::vector<std::string> Lines(const std::string& text) {
 
 std::string Data(const char* name) { return (kData / name).string(); }
 
-// A folder of its own for each test, removed at the end.
-class TempDir {
-public:
-    TempDir() : path_(velmora::testing::MakeTempFolder("velmora-tool-")) {}
-    ~TempDir() {
-        std::error_code ec;
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const fs::path& Path() const { return path_; }
-    std::string Write(const std::string& name, const std::string& bytes) const {
-        const fs::path file = path_ / name;
-        std::ofstream(file, std::ios::binary) << bytes;
-        return file.string();
-    }
-
-private:
-    fs::path path_;
-};
+using TempDir = velmora::testing::ScratchFolder;
 
 // Example 1's values in a little-endian JPEG.
 std::string CanonJpeg() {
@@ -648,8 +628,7 @@ TEST(Tool, RealPicturesGiveTheirGoldenRecords) {
         if (entry.path().extension() != ".json") continue;
         const std::string picture = entry.path().stem().string();
         SCOPED_TRACE(picture);
-        const ProcessResult r = RunProcess("/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" --json \"$3\"", "sh",
-                                                       kData.string(), kTool, picture});
+        const ProcessResult r = RunProcess(kTool, {"--json", picture}, {}, kData);
         ASSERT_TRUE(r.exited);
         EXPECT_EQ(r.status, picture == "Arbitro.tiff" ? 1 : 0);
         std::ifstream in(entry.path(), std::ios::binary);

@@ -34,7 +34,7 @@ std::string MakeTempFolder(const std::string& prefix) {
 }
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::vector<EnvChange>& env) {
+                         const std::vector<EnvChange>& env, const std::filesystem::path& workingFolder) {
     // Output goes to files, so that a large output cannot block the child.
     const std::filesystem::path folder = MakeTempFolder("velmora-proc-");
     const std::string outPath = (folder / "out").string();
@@ -67,6 +67,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);

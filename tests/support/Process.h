@@ -2,6 +2,7 @@
 // its exit status, standard output and standard error.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,8 +30,10 @@ struct EnvChange {
 // with prefix.
 std::string MakeTempFolder(const std::string& prefix);
 
-// program is looked up in PATH when it holds no slash.
+// program is looked up in PATH when it holds no slash; it runs in
+// workingFolder when one is given, else in this process's folder. Standard
+// input is empty; the outputs go to files, so that a large one cannot block.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::vector<EnvChange>& env = {});
+                         const std::vector<EnvChange>& env = {}, const std::filesystem::path& workingFolder = {});
 
 }  // namespace velmora::testing

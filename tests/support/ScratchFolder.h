@@ -1,4 +1,6 @@
-// A fresh folder per test for the files a test writes, removed afterwards.
+// A fresh folder per test for the files a test writes, removed with its
+// contents afterwards. Its name tells the test and has a random part, since
+// the same test may run in other builds at the same time.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,25 +12,26 @@
 #include <string>
 #include <string_view>
 
-namespace velmora::metadata::testing {
+namespace velmora::testing {
 
 class ScratchFolder {
 public:
     ScratchFolder() {
         static std::atomic<unsigned> counter{0};
-        std::random_device random;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "velmora-metadata-";
-        if (info != nullptr) name += std::string(info->test_suite_name()) + "-" + info->name();
+        std::string name = "velmora-";
+        if (info != nullptr) name += std::string(info->test_suite_name()) + "-" + info->name() + "-";
         for (char& c : name) {
-            if (c == '/') c = '_';
+            if (c == '/' || c == '\\') c = '_';
         }
-        name += "-" + std::to_string(random()) + "-" + std::to_string(counter++);
+        name += std::to_string(std::random_device{}()) + "-" + std::to_string(counter++);
         path_ = std::filesystem::temp_directory_path() / name;
         std::filesystem::create_directories(path_);
     }
     ~ScratchFolder() {
         std::error_code ec;
+        // A test may have taken the folder's rights away.
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(path_, ec);
     }
     ScratchFolder(const ScratchFolder&) = delete;
@@ -38,7 +41,7 @@ public:
 
     // Writes bytes to a file of that name in the folder; returns its path.
     std::filesystem::path Write(std::string_view name, std::string_view bytes) const {
-        const auto file = path_ / std::string(name);
+        const auto file = path_ / std::filesystem::path(std::string(name));
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.close();
@@ -50,18 +53,4 @@ private:
     std::filesystem::path path_;
 };
 
-// Big-endian byte helpers for building file contents.
-inline std::string Be16(unsigned value) {
-    return {static_cast<char>((value >> 8) & 0xFF), static_cast<char>(value & 0xFF)};
-}
-inline std::string Be32(unsigned long value) {
-    return {static_cast<char>((value >> 24) & 0xFF), static_cast<char>((value >> 16) & 0xFF),
-            static_cast<char>((value >> 8) & 0xFF), static_cast<char>(value & 0xFF)};
-}
-inline std::string Bytes(std::initializer_list<int> values) {
-    std::string out;
-    for (int v : values) out.push_back(static_cast<char>(static_cast<unsigned char>(v)));
-    return out;
-}
-
-}  // namespace velmora::metadata::testing
+}  // namespace velmora::testing
