@@ -109,6 +109,62 @@ inline std::vector<File> QuadraticPointers() {
     return One("quadratic.tif", t.Bytes());
 }
 
+// 65,535 EXIF pointers, each to its own place in a run of FF bytes: every
+// place reads as a directory of 65,535 entries of a tag that nothing reads.
+inline std::vector<File> PointersIntoARunOfFF() {
+    TiffBlock t(true);
+    const std::uint32_t region = t.NextOffset() + 2 + 12 * 65535 + 4;
+    std::vector<Entry> entries;
+    for (std::uint32_t k = 0; k < 65535; ++k) entries.push_back(ExifPointer(region + 2 * k));
+    t.SetIfd0(t.Directory(entries));
+    t.Raw(std::string(2 * 65535 + 12 * 65535 + 16, '\xFF'));
+    return One("ff-run.tif", t.Bytes());
+}
+
+// An EXIF directory of 65,535 entries, the last one ISO, and IFD0 pointing
+// at it 65,535 times: the directory is read, and the read ends.
+inline std::vector<File> RepeatedPointerToABigDirectory() {
+    TiffBlock t(true);
+    std::vector<Entry> unknown(65534, ShortEntry(0x1234, 0));
+    unknown.push_back(ShortEntry(34855, 640));
+    const auto exif = t.Directory(unknown);
+    t.SetIfd0(t.Directory(std::vector<Entry>(65535, ExifPointer(exif))));
+    return One("repeat-big.tif", t.Bytes());
+}
+
+// 65,534 Software entries, each claiming 4 GiB from offset 8: the text is
+// what the file holds from there on, its closing NUL bytes trimmed.
+inline std::string ManyHugeTextsBytes() {
+    TiffBlock t(true);
+    std::vector<Entry> entries(65534, TextAt(305, 0xFFFFFFFF, 8));
+    entries.push_back(ExifPointer(0));
+    t.SetIfd0(t.Directory(entries));
+    return t.Bytes();
+}
+
+// Every value of either directory lies far past the end: texts, rationals,
+// APEX values of either sign read as nothing; the ISO rating in the entry
+// itself is read.
+inline std::vector<File> OffsetsPastEnd() {
+    TiffBlock t(true);
+    constexpr std::uint32_t kFar = 0xFFFFFFF0;
+    const auto exif = t.Directory({RationalAt(33434, kFar), Entry{37377, kSRational, 1, kFar}, RationalAt(37378, kFar),
+                                   TextAt(36867, 20, kFar), ShortEntry(34855, 200)});
+    t.SetIfd0(t.Directory({TextAt(271, 50, kFar), RationalAt(282, kFar), TextAt(305, 0xFFFFFFFF, kFar), ExifPointer(exif)}));
+    return One("far.jpg", Jpeg(t.Bytes()));
+}
+
+// IFD0 claims 65,535 entries; the data stop after two and a half of them.
+inline std::vector<File> EntryCountBeyondTheData() {
+    TiffBlock t(true);
+    const std::uint32_t ifd0 = t.NextOffset();
+    t.SetIfd0(t.Directory({ExifPointer(0), ShortEntry(274, 6)}, 65535, false));
+    std::string bytes = t.Bytes();
+    bytes += std::string("\x28\x01\x03\x00\x01\x00\x00", 7);  // ResolutionUnit, cut in its count
+    EXPECT_EQ(bytes.size(), ifd0 + 2 + 24 + 7U);
+    return One("count.tif", bytes);
+}
+
 // --- texts and offsets ----------------------------------------------------
 
 // Text counts of up to 4 GiB in a short file; offsets far past the end.
@@ -290,6 +346,15 @@ inline std::vector<HostileCase> Cases() {
          Success({{"Manufacturer", std::string("Canon")}, {"Aperture", 4.0}, {"ISO Rating", 100.0}})},
         {"PointersABA", PointersABA, Success({{"Aperture", 4.0}, {"ISO Rating", 100.0}})},
         {"QuadraticPointers", QuadraticPointers, Success({{"Manufacturer", std::string("Canon")}})},
+        {"PointersIntoARunOfFF", PointersIntoARunOfFF, Success()},
+        {"RepeatedPointerToABigDirectory", RepeatedPointerToABigDirectory, Success({{"ISO Rating", 640.0}})},
+        {"ManyHugeTexts", [] { return One("texts.tif", ManyHugeTextsBytes()); },
+         Success({{"Software", [] {
+                       const std::string tiff = ManyHugeTextsBytes();
+                       return tiff.substr(8, tiff.find_last_not_of('\0') + 1 - 8);
+                   }()}})},
+        {"OffsetsPastEnd", OffsetsPastEnd, Success({{"ISO Rating", 200.0}})},
+        {"EntryCountBeyondTheData", EntryCountBeyondTheData, Success({{"Orientation", std::string("Right top")}})},
         {"TextCountsPastEnd", TextCountsPastEnd,
          Success({{"Software", std::string("Hostile Soft")}, {"Copyright", std::string("(c) me")},
                   {"Aperture", 8.0}})},
