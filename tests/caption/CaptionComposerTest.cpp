@@ -54,14 +54,14 @@ CaptionOptions BBcodeWithUrl(std::string base) { return CaptionOptions{CaptionFo
 // The settings line of a caption (after the last carriage return).
 std::string SettingsLine(const std::string& caption) { return caption.substr(caption.rfind('\r') + 1); }
 
-TEST(ComposeCaption, WorkedExampleOnePlain) {
+TEST(ComposeCaption, PlainCaptionWithMakerInModelAndNoBiasOrFlash) {
     Shot shot;  // Canon EOS 20D, 0.004 s, f/5.6, 50 mm, ISO 200, no bias, flash No
     EXPECT_EQ(ComposeCaption(MakeRecord(shot), "IMG_0042.JPG", Plain()),
               "Nom de l'image: IMG_0042.JPG\r"
               "Appareil: Canon EOS 20D - Vitesse:  1/250e \xC3\xA0 f:5.6 - 200 ISO - Focale: 50 mm.");
 }
 
-Shot ExampleTwo() {
+Shot CompactWithBiasAndFlash() {
     Shot shot;
     shot.model = std::string("E4500");
     shot.manufacturer = std::string("NIKON");
@@ -74,23 +74,23 @@ Shot ExampleTwo() {
     return shot;
 }
 
-constexpr const char* kExampleTwo =
+constexpr const char* kCompactBBcode =
     "[font=Trebuchet Ms][color=#666666][b]Nom de l'image:[/b] DSCN0001.JPG[/color][/font]\r"
     "[font=Trebuchet Ms][color=#666666][b]Appareil:[/b] E4500 (NIKON) - [b]Vitesse:[/b]  1/80e "
     "[b]\xC3\xA0[/b] f:2.8 - <inconnu> ISO - [b]Focale:[/b] 12.3 mm. - [b]Bias :[/b] 1 - "
     "[b]Flash : [/b]Yes. and return light detected[/color][/font]";
 
-TEST(ComposeCaption, WorkedExampleTwoBBcode) {
-    EXPECT_EQ(ComposeCaption(MakeRecord(ExampleTwo()), "DSCN0001.JPG", BBcode()), kExampleTwo);
+TEST(ComposeCaption, BBcodeCaptionWithMakerSuffixUnknownIsoBiasAndFlash) {
+    EXPECT_EQ(ComposeCaption(MakeRecord(CompactWithBiasAndFlash()), "DSCN0001.JPG", BBcode()), kCompactBBcode);
 }
 
-TEST(ComposeCaption, WorkedExampleTwoWithImageLine) {
-    EXPECT_EQ(ComposeCaption(MakeRecord(ExampleTwo()), "DSCN0001.JPG", BBcodeWithUrl("http://example.org/photos/")),
-              std::string("[img]http://example.org/photos/DSCN0001.JPG[/img]\r") + kExampleTwo);
+TEST(ComposeCaption, ImageLineGoesFirstWithTheAddressJoinedToTheName) {
+    EXPECT_EQ(ComposeCaption(MakeRecord(CompactWithBiasAndFlash()), "DSCN0001.JPG", BBcodeWithUrl("http://example.org/photos/")),
+              std::string("[img]http://example.org/photos/DSCN0001.JPG[/img]\r") + kCompactBBcode);
 }
 
 TEST(ComposeCaption, ImageLineOnlyInBBcodeAndWithAnAddress) {
-    const Dictionary record = MakeRecord(ExampleTwo());
+    const Dictionary record = MakeRecord(CompactWithBiasAndFlash());
     const std::string bare = ComposeCaption(record, "DSCN0001.JPG", BBcode());
     // The option off, or on with an empty address: no line.
     EXPECT_EQ(ComposeCaption(record, "DSCN0001.JPG", CaptionOptions{CaptionForm::BBcode, false, "http://x/"}), bare);
@@ -102,7 +102,7 @@ TEST(ComposeCaption, ImageLineOnlyInBBcodeAndWithAnAddress) {
 }
 
 TEST(ComposeCaption, ImageLineKeepsItsCommasTheRestDoesNot) {
-    Shot shot = ExampleTwo();
+    Shot shot = CompactWithBiasAndFlash();
     shot.model = std::string("Coolpix,4500");
     const std::string caption =
         ComposeCaption(MakeRecord(shot), "a,b.jpg", BBcodeWithUrl("http://example.org/p,q/"));
