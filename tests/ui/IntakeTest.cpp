@@ -99,7 +99,7 @@ class Intake : public UiTest {};
 struct RealPictureCase {
     const char* name;
     const char* file;
-    const char* shown;  // in the caption field, or in the error line for an error
+    const char* shown;  // the caption's settings line (BBcode), or the error line for an error
     bool error;
 };
 
@@ -118,17 +118,29 @@ TEST_P(RealPicture, FromACameraGivesItsCaptionOrItsError) {
     } else {
         EXPECT_TRUE(window->StaticText2->text().isEmpty());
         EXPECT_EQ(window->StaticText3->text(), QString::fromLatin1(c.file));
-        EXPECT_TRUE(FieldCaption(*window).contains(QString::fromUtf8(c.shown))) << FieldCaption(*window).toStdString();
-        EXPECT_EQ(FieldCaption(*window), ExpectedCaption(path, CaptionForm::BBcode));
+        EXPECT_EQ(FieldCaption(*window), QStringLiteral("[font=Trebuchet Ms][color=#666666][b]Nom de l'image:[/b] ") +
+                                              QString::fromLatin1(c.file) + QStringLiteral("[/color][/font]\r") +
+                                              QString::fromUtf8(c.shown));
         EXPECT_EQ(fake_->clipboard, FieldCaption(*window));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, RealPicture,
-    ::testing::Values(RealPictureCase{"Canon40D", "Canon_40D.jpg", "[b]Appareil:[/b] Canon EOS 40D", false},
-                      RealPictureCase{"NikonD70", "Nikon_D70.jpg", "NIKON D70", false},
-                      RealPictureCase{"Olympus", "Olympus_C8080WZ.jpg", "C8080WZ", false},
+    ::testing::Values(RealPictureCase{"Canon40D", "Canon_40D.jpg",
+                                      "[font=Trebuchet Ms][color=#666666][b]Appareil:[/b] Canon EOS 40D - [b]Vitesse:[/b]  "
+                                      "1/166e [b]\xC3\xA0[/b] f:7 - 100 ISO - [b]Focale:[/b] 135 mm.[/color][/font]",
+                                      false},
+                      RealPictureCase{"NikonD70", "Nikon_D70.jpg",
+                                      "[font=Trebuchet Ms][color=#666666][b]Appareil:[/b] NIKON D70 (NIKON CORPORATION) - "
+                                      "[b]Vitesse:[/b]  1/200e [b]\xC3\xA0[/b] f:9 - 200 ISO - [b]Focale:[/b] 100 mm. - "
+                                      "[b]Bias :[/b] -1[/color][/font]",
+                                      false},
+                      RealPictureCase{"Olympus", "Olympus_C8080WZ.jpg",
+                                      "[font=Trebuchet Ms][color=#666666][b]Appareil:[/b] C8080WZ (OLYMPUS CORPORATION) - "
+                                      "[b]Vitesse:[/b]  1/160e [b]\xC3\xA0[/b] f:2.8 - 50 ISO - [b]Focale:[/b] 15.8 mm."
+                                      "[/color][/font]",
+                                      false},
                       RealPictureCase{"TiffWithoutExif", "Arbitro.tiff", "Error: File does not contain EXIF info",
                                       true}),
     ParamName());
@@ -185,7 +197,7 @@ TEST_F(Intake, PictureWithoutExifBeepsAndShowsTheErrorLineOnly) {
     const QString bad = PictureWithoutExif(QStringLiteral("bad.jpg"));
     app_->OpenDocument(bad);
 
-    const QString error = ExpectedCaption(bad, CaptionForm::BBcode);
+    const QString error = QStringLiteral("Error: File does not contain EXIF info");
     ASSERT_TRUE(error.startsWith(QStringLiteral("Error: "))) << error.toStdString();
     EXPECT_EQ(fake_->beeps, beeps + 1);
     EXPECT_EQ(window->StaticText2->text(), error);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -123,16 +124,21 @@ protected:
         return pictures_.filePath(name);
     }
 
-    // The caption the composer gives for the file with these options: what
-    // the window must show.
+    // The caption of a picture of the default camera (Picture(): Velmora T1,
+    // 1/250 s, f/5.6, ISO 200, 50 mm), written out: what the window must show.
     static QString ExpectedCaption(const QString& path, intake::CaptionForm form, bool withUrl = false,
                                    const QString& base = {}) {
-        const metadata::FileRef file(std::filesystem::path(QFile::encodeName(path).toStdString()));
-        intake::CaptionOptions options;
-        options.form = form;
-        options.withUrl = withUrl;
-        options.baseUrl = base.toStdString();
-        return QString::fromStdString(intake::CaptionForFile(&file, options));
+        const QString name = QFileInfo(path).fileName();
+        if (form == intake::CaptionForm::Plain) {
+            return QStringLiteral("Nom de l'image: ") + name +
+                   QString::fromUtf8("\rAppareil: Velmora T1 - Vitesse:  1/250e \xC3\xA0 f:5.6 - 200 ISO - Focale: 50 mm.");
+        }
+        QString caption = QStringLiteral("[font=Trebuchet Ms][color=#666666][b]Nom de l'image:[/b] ") + name +
+                          QString::fromUtf8("[/color][/font]\r[font=Trebuchet Ms][color=#666666][b]Appareil:[/b] Velmora T1 - "
+                                            "[b]Vitesse:[/b]  1/250e [b]\xC3\xA0[/b] f:5.6 - 200 ISO - [b]Focale:[/b] 50 mm."
+                                            "[/color][/font]");
+        if (withUrl && !base.isEmpty()) caption.prepend(QStringLiteral("[img]") + base + name + QStringLiteral("[/img]\r"));
+        return caption;
     }
 
     // The caption field's text with the separators of the caption: the
