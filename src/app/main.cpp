@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     // Nobody listened a moment ago. Another start may have taken the
     // channel since (two starts at the same moment): then the files go to
     // it as soon as it listens, and a start without files just ends.
-    platform::SingleInstance instance(QFile::decodeName(QByteArray::fromStdString(socket)));
+    platform::SingleInstance instance(socket);
     const auto patience = std::chrono::steady_clock::now() + std::chrono::milliseconds(handover::kPatienceMs);
     while (!instance.Listen() && instance.AnotherProgramHoldsIt()) {
         if (files.empty()) return 0;

@@ -9,19 +9,19 @@
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QObject>
-#include <QString>
 
 #include <memory>
+#include <string>
+
+#include "platform/HandOver.h"
 
 namespace velmora::platform {
-
-// handover::DefaultSocketPath() for Qt's calls.
-QString DefaultInstanceSocketPath();
 
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    explicit SingleInstance(QString socketPath = DefaultInstanceSocketPath(),
+    // socketPath: the file system's bytes, as a later start finds it.
+    explicit SingleInstance(std::string socketPath = handover::DefaultSocketPath(),
                             QObject* parent = nullptr);
     ~SingleInstance() override;
 
@@ -34,7 +34,7 @@ public:
     // After a Listen() that failed: true when that was because another
     // program holds the channel, false when the channel cannot be made.
     bool AnotherProgramHoldsIt() const { return anotherHoldsIt_; }
-    const QString& SocketPath() const { return socketPath_; }
+    const std::string& SocketPath() const { return socketPath_; }
 
 signals:
     // Files handed over by a later start, in the order it gave them, as the
@@ -46,7 +46,7 @@ private:
     // sockets on POSIX systems, Qt's local server (a named pipe) on Windows.
     class Channel;
 
-    QString socketPath_;
+    std::string socketPath_;
     bool anotherHoldsIt_ = false;
     std::unique_ptr<Channel> channel_;
 };

@@ -79,8 +79,8 @@ TEST(NoBusAtStart, OnlyTheRevealContactsTheBus) {
     services.CommandKeyDown();
     services.SetClipboardText(QStringLiteral("caption"));
     services.ClipboardText();
-    platform::SingleInstance instance(dir.filePath(QStringLiteral("instance")));
-    EXPECT_EQ(platform::handover::HandOver({"/a.jpg"}, QFile::encodeName(instance.SocketPath()).toStdString()),
+    platform::SingleInstance instance(QFile::encodeName(dir.filePath(QStringLiteral("instance"))).toStdString());
+    EXPECT_EQ(platform::handover::HandOver({"/a.jpg"}, instance.SocketPath()),
               platform::handover::Outcome::Nobody);
     EXPECT_TRUE(instance.Listen());
     services.KeepClipboardAfterExit();

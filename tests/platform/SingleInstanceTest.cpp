@@ -125,7 +125,7 @@ protected:
 };
 
 TEST_F(SingleInstanceTest, ALaterStartHandsItsFilesOverByteForByte) {
-    SingleInstance running(path_);
+    SingleInstance running(native_);
     ASSERT_TRUE(running.Listen());
     QSignalSpy arrived(&running, &SingleInstance::filesArrived);
     // A name that is not UTF-8 arrives as the bytes it is, not as U+FFFD.
@@ -149,14 +149,30 @@ TEST_F(SingleInstanceTest, WithoutARunningProgramNobodyTakesThem) {
     EXPECT_EQ(handover::HandOver({"/a.jpg"}, std::string()), Outcome::Nobody);
     // A place that no socket address can hold is refused on both sides.
     const QString tooLong = dir_.filePath(QString(200, QLatin1Char('s')));
-    SingleInstance nowhere(tooLong);
+    SingleInstance nowhere(Native(tooLong));
     EXPECT_FALSE(nowhere.Listen());
     EXPECT_FALSE(nowhere.AnotherProgramHoldsIt());
     EXPECT_EQ(handover::HandOver({"/a.jpg"}, Native(tooLong)), Outcome::Nobody);
 }
 
+// The socket's own path is bytes too: a folder whose name is not UTF-8
+// (a temporary or home folder, say) is used as it is.
+TEST_F(SingleInstanceTest, ASocketPathThatIsNotUtf8IsUsedAsItIs) {
+    const std::string path = Native(dir_.path()) + "/\xff\xfe-instance";
+    SingleInstance running(path);
+    ASSERT_TRUE(running.Listen());
+    struct stat info {};
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    QSignalSpy arrived(&running, &SingleInstance::filesArrived);
+    Outcome outcome = Outcome::Nobody;
+    WhileServing([&] { outcome = handover::HandOver({"/a.jpg"}, path); });
+    EXPECT_EQ(outcome, Outcome::Handed);
+    EXPECT_EQ(arrived.count(), 1);
+}
+
 TEST_F(SingleInstanceTest, NothingTheProgramWouldRefuseIsSent) {
-    SingleInstance running(path_);
+    SingleInstance running(native_);
     ASSERT_TRUE(running.Listen());
     QSignalSpy arrived(&running, &SingleInstance::filesArrived);
     Outcome outcome = Outcome::Handed;
@@ -168,7 +184,7 @@ TEST_F(SingleInstanceTest, NothingTheProgramWouldRefuseIsSent) {
 }
 
 TEST_F(SingleInstanceTest, StrangersMessagesAreIgnored) {
-    SingleInstance running(path_);
+    SingleInstance running(native_);
     ASSERT_TRUE(running.Listen());
     QSignalSpy arrived(&running, &SingleInstance::filesArrived);
     const QByteArray header = "VELMORA-OPEN/2\n";
@@ -243,10 +259,10 @@ TEST(HandOverMessage, ManyFilesGoInSeveralMessages) {
 
 TEST_F(SingleInstanceTest, OnlyOneProgramListensAndALeftOverSocketIsReplaced) {
     {
-        SingleInstance first(path_);
+        SingleInstance first(native_);
         ASSERT_TRUE(first.Listen());
         EXPECT_FALSE(first.AnotherProgramHoldsIt());
-        SingleInstance second(path_);
+        SingleInstance second(native_);
         EXPECT_FALSE(second.Listen());
         EXPECT_TRUE(second.AnotherProgramHoldsIt());
         EXPECT_TRUE(first.IsListening());
@@ -263,7 +279,7 @@ TEST_F(SingleInstanceTest, OnlyOneProgramListensAndALeftOverSocketIsReplaced) {
     ASSERT_TRUE(QFile::exists(path_));
     EXPECT_EQ(HandOver({"/a.jpg"}), Outcome::Nobody);
 
-    SingleInstance again(path_);
+    SingleInstance again(native_);
     EXPECT_TRUE(again.Listen());
 }
 
@@ -271,18 +287,18 @@ TEST_F(SingleInstanceTest, OnlyOneProgramListensAndALeftOverSocketIsReplaced) {
 // may not listen yet; the other never takes its place, and its files reach
 // the first once it listens.
 TEST_F(SingleInstanceTest, AProgramComingUpKeepsItsPlace) {
-    SingleInstance first(path_);
+    SingleInstance first(native_);
     ASSERT_TRUE(first.Listen());
     // Its socket not there yet, as between taking the channel and listening.
     ASSERT_TRUE(QFile::remove(path_));
-    SingleInstance second(path_);
+    SingleInstance second(native_);
     EXPECT_FALSE(second.Listen());
     EXPECT_TRUE(second.AnotherProgramHoldsIt());
     EXPECT_FALSE(QFile::exists(path_));
 }
 
 TEST_F(SingleInstanceTest, TheSocketIsTheUsersOnly) {
-    SingleInstance running(path_);
+    SingleInstance running(native_);
     ASSERT_TRUE(running.Listen());
     for (const QString& file : {path_, path_ + QStringLiteral(".lock")}) {
         struct stat info {};
@@ -321,7 +337,6 @@ TEST(SingleInstancePath, LiesInAFolderOnlyTheUserMayEnter) {
 
     ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     EXPECT_EQ(handover::DefaultSocketPath(), Native(runtime) + "/velmora-instance");
-    EXPECT_EQ(velmora::platform::DefaultInstanceSocketPath(), runtime + QStringLiteral("/velmora-instance"));
 
     // A runtime folder that others may enter is not used, nor a missing one:
     // a folder of the temporary folder named after the user is.
@@ -363,7 +378,7 @@ TEST(SingleInstancePath, AFolderTakenByAnotherUserIsPassedOver) {
     const std::string socket = handover::DefaultSocketPath();
     EXPECT_EQ(socket, inCache);
     ExpectPrivateFolder(socket);
-    SingleInstance running(QFile::decodeName(QByteArray::fromStdString(socket)));
+    SingleInstance running(socket);
     EXPECT_TRUE(running.Listen());
 
     // A link in its place is passed over too.
@@ -374,13 +389,13 @@ TEST(SingleInstancePath, AFolderTakenByAnotherUserIsPassedOver) {
 
 TEST_F(SingleInstanceTest, AnEndingProgramTakesItsSocketWithIt) {
     {
-        SingleInstance running(path_);
+        SingleInstance running(native_);
         ASSERT_TRUE(running.Listen());
         Serve(5);
     }
     EXPECT_FALSE(QFile::exists(path_));
     EXPECT_EQ(HandOver({"/a.jpg"}), Outcome::Nobody);
-    SingleInstance next(path_);
+    SingleInstance next(native_);
     EXPECT_TRUE(next.Listen());
 }
 
@@ -389,7 +404,7 @@ TEST_F(SingleInstanceTest, AnEndingProgramTakesItsSocketWithIt) {
 // place (nor remove its socket); one whose files are not taken within its
 // patience says so, and the program gets later hand-overs.
 TEST_F(SingleInstanceTest, ABusyProgramKeepsItsChannel) {
-    SingleInstance running(path_);
+    SingleInstance running(native_);
     ASSERT_TRUE(running.Listen());
     QSignalSpy arrived(&running, &SingleInstance::filesArrived);
     std::vector<int> queued;
@@ -400,7 +415,7 @@ TEST_F(SingleInstanceTest, ABusyProgramKeepsItsChannel) {
     }
     ASSERT_LT(queued.size(), 200u) << "the queue never filled";
 
-    SingleInstance later(path_);
+    SingleInstance later(native_);
     EXPECT_FALSE(later.Listen());
     EXPECT_TRUE(later.AnotherProgramHoldsIt());
     // Not served meanwhile: nobody takes the files.
@@ -419,7 +434,7 @@ TEST_F(SingleInstanceTest, ABusyProgramKeepsItsChannel) {
 // send its whole message in time is dropped, which frees its place. A later
 // start waits its turn meanwhile, and its files are taken.
 TEST_F(SingleInstanceTest, ALaterStartWaitsWhileDawdlersHoldEveryPlace) {
-    SingleInstance running(path_);
+    SingleInstance running(native_);
     ASSERT_TRUE(running.Listen());
     QSignalSpy arrived(&running, &SingleInstance::filesArrived);
     std::vector<int> dawdlers;
@@ -453,7 +468,7 @@ TEST_F(SingleInstanceTest, ALaterStartWaitsWhileDawdlersHoldEveryPlace) {
 // Many starts at the same moment against the running program: every one
 // hands its file over.
 TEST_F(SingleInstanceTest, ThirtyStartsAtOnceAllHandTheirFilesOver) {
-    SingleInstance running(path_);
+    SingleInstance running(native_);
     ASSERT_TRUE(running.Listen());
     QSignalSpy arrived(&running, &SingleInstance::filesArrived);
     constexpr int kStarts = 30;
@@ -477,12 +492,12 @@ TEST_F(SingleInstanceTest, ThirtyStartsAtOnceAllHandTheirFilesOver) {
 
 // A program that ends removes its socket file only while it is its own.
 TEST_F(SingleInstanceTest, AnEndingProgramLeavesAnotherProgramsSocketAlone) {
-    auto first = std::make_unique<SingleInstance>(path_);
+    auto first = std::make_unique<SingleInstance>(native_);
     ASSERT_TRUE(first->Listen());
     // Its files removed by hand, and a new program listening there.
     ASSERT_TRUE(QFile::remove(path_));
     ASSERT_TRUE(QFile::remove(path_ + QStringLiteral(".lock")));
-    SingleInstance second(path_);
+    SingleInstance second(native_);
     ASSERT_TRUE(second.Listen());
     first.reset();
     EXPECT_TRUE(QFile::exists(path_));
@@ -508,7 +523,7 @@ std::set<int> SocketDescriptors() {
 // keeper) do not inherit the listening socket nor its clients.
 TEST_F(SingleInstanceTest, StartedProgramsInheritNoSocket) {
     const std::set<int> before = SocketDescriptors();
-    SingleInstance running(path_);
+    SingleInstance running(native_);
     ASSERT_TRUE(running.Listen());
     const int client = RawConnect(path_);
     ASSERT_GE(client, 0);

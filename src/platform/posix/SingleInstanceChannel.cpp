@@ -6,7 +6,6 @@
 // and a socket file whose lock nobody holds was left behind.
 #include "platform/SingleInstance.h"
 
-#include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -226,11 +225,7 @@ std::unique_ptr<SingleInstance::Channel> SingleInstance::Channel::Open(SingleIns
     return std::make_unique<Channel>(owner, fd, lock, path, info.st_dev, info.st_ino);
 }
 
-QString DefaultInstanceSocketPath() {
-    return QFile::decodeName(QByteArray::fromStdString(handover::DefaultSocketPath()));
-}
-
-SingleInstance::SingleInstance(QString socketPath, QObject* parent)
+SingleInstance::SingleInstance(std::string socketPath, QObject* parent)
     : QObject(parent), socketPath_(std::move(socketPath)) {}
 
 SingleInstance::~SingleInstance() = default;
@@ -242,8 +237,8 @@ bool SingleInstance::IsListening() const {
 bool SingleInstance::Listen() {
     if (IsListening()) return true;
     anotherHoldsIt_ = false;
-    if (socketPath_.isEmpty()) return false;
-    channel_ = Channel::Open(*this, QFile::encodeName(socketPath_).toStdString(), anotherHoldsIt_);
+    if (socketPath_.empty()) return false;
+    channel_ = Channel::Open(*this, socketPath_, anotherHoldsIt_);
     return channel_ != nullptr;
 }
 

@@ -93,7 +93,7 @@ private:
     int clients_ = 0;
 };
 
-SingleInstance::SingleInstance(QString socketPath, QObject* parent)
+SingleInstance::SingleInstance(std::string socketPath, QObject* parent)
     : QObject(parent), socketPath_(std::move(socketPath)) {}
 
 SingleInstance::~SingleInstance() = default;
@@ -104,10 +104,10 @@ bool SingleInstance::IsListening() const {
 
 bool SingleInstance::Listen() {
     if (IsListening()) return true;
-    if (socketPath_.isEmpty()) return false;
+    if (socketPath_.empty()) return false;
     anotherHoldsIt_ = false;
     auto channel = std::make_unique<Channel>(*this);
-    if (!channel->Listen(socketPath_, anotherHoldsIt_)) return false;
+    if (!channel->Listen(QString::fromStdString(socketPath_), anotherHoldsIt_)) return false;
     channel_ = std::move(channel);
     return true;
 }

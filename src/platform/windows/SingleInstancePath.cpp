@@ -1,18 +1,15 @@
 // The hand-over channel's name on Windows: a named pipe of this user (the
 // server's user-only option restricts it to the user's account).
+#include <QString>
+
 #include "platform/HandOver.h"
-#include "platform/SingleInstance.h"
 
 namespace velmora::platform {
 
-QString DefaultInstanceSocketPath() {
+std::string handover::DefaultSocketPath() {
     QString user = qEnvironmentVariable("USERNAME");
     user.remove(QLatin1Char('\\')).remove(QLatin1Char('/'));
-    return QStringLiteral("velmora-instance-") + user;
-}
-
-std::string handover::DefaultSocketPath() {
-    return DefaultInstanceSocketPath().toStdString();
+    return (QStringLiteral("velmora-instance-") + user).toStdString();
 }
 
 }  // namespace velmora::platform
