@@ -458,11 +458,15 @@ TEST_F(SingleInstanceTest, ALaterStartWaitsWhileDawdlersHoldEveryPlace) {
     EXPECT_EQ(outcome, Outcome::Handed);
     ASSERT_EQ(arrived.count(), 1);
     EXPECT_EQ(arrived.at(0).at(0).value<QByteArrayList>(), QByteArrayList{"/crowded.jpg"});
-    // It got in because the dawdlers' time ran out.
-    for (const int fd : dawdlers) {
-        EXPECT_TRUE(ClosedByServer(fd));
-        ::close(fd);
+    // It got in because the dawdlers' time ran out: every one is dropped.
+    std::set<int> open(dawdlers.begin(), dawdlers.end());
+    QDeadlineTimer guard(20000);
+    while (!open.empty() && !guard.hasExpired()) {
+        Serve(5);
+        for (auto it = open.begin(); it != open.end();) it = ClosedByServer(*it) ? open.erase(it) : std::next(it);
     }
+    EXPECT_TRUE(open.empty()) << open.size() << " dawdlers still connected";
+    for (const int fd : dawdlers) ::close(fd);
 }
 
 // Many starts at the same moment against the running program: every one
