@@ -89,33 +89,57 @@ std::string Slurp(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Starts the writer (with its mode, or none), lets it finish a random number
-// of writes (0 to 6), waits a random moment and kills it. False when the
-// writer did not run as it should.
+// Starts the writer (with its mode, or none) and waits until it has
+// started, lets it take a random number of steps (0 to 7), each one waited
+// for, and kills it: at random either while it waits before its next step
+// (every step it took is whole) or a random moment into that step. False
+// when the writer did not run as it should.
 ::testing::AssertionResult KillTheWriterAtRandom(const char* mode, std::mt19937& random) {
-    std::uniform_int_distribution<int> writesBeforeKill(0, 6);
+    std::uniform_int_distribution<int> stepsBeforeKill(0, 7);
+    std::bernoulli_distribution killWhileItWaits(0.25);
     std::uniform_int_distribution<int> delayMicros(0, 3000);
-    int pipe[2];
-    if (::pipe(pipe) != 0) return ::testing::AssertionFailure() << "no pipe";
+    int reports[2];
+    int goes[2];
+    if (::pipe(reports) != 0) return ::testing::AssertionFailure() << "no pipe";
+    if (::pipe(goes) != 0) {
+        ::close(reports[0]);
+        ::close(reports[1]);
+        return ::testing::AssertionFailure() << "no pipe";
+    }
+    // A writer that has ended makes a go fail rather than end the test.
+    ::signal(SIGPIPE, SIG_IGN);
     const pid_t pid = ::fork();
     if (pid < 0) return ::testing::AssertionFailure() << "no fork";
     if (pid == 0) {
-        ::dup2(pipe[1], 1);
-        ::close(pipe[0]);
-        ::close(pipe[1]);
+        ::signal(SIGPIPE, SIG_DFL);
+        ::dup2(goes[0], 0);
+        ::dup2(reports[1], 1);
+        for (const int fd : {reports[0], reports[1], goes[0], goes[1]}) ::close(fd);
         ::execl(VELMORA_PREFS_WRITER, VELMORA_PREFS_WRITER, mode, static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    ::close(pipe[1]);
-    const int wanted = writesBeforeKill(random);
-    char done = 0;
-    bool ran = true;
-    for (int i = 0; i < wanted && ran; ++i) ran = ::read(pipe[0], &done, 1) == 1;
-    std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
+    ::close(reports[1]);
+    ::close(goes[0]);
+    const auto reported = [&] {
+        char step = 0;
+        return ::read(reports[0], &step, 1) == 1;
+    };
+    const auto go = [&] {
+        const char byte = 'g';
+        return ::write(goes[1], &byte, 1) == 1;
+    };
+    bool ran = reported();
+    const int steps = stepsBeforeKill(random);
+    for (int i = 0; i < steps && ran; ++i) ran = go() && reported();
+    if (ran && !killWhileItWaits(random)) {
+        ran = go();
+        std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
+    }
     ::kill(pid, SIGKILL);
     int status = 0;
     const bool waited = ::waitpid(pid, &status, 0) == pid;
-    ::close(pipe[0]);
+    ::close(reports[0]);
+    ::close(goes[1]);
     if (!ran) return ::testing::AssertionFailure() << "the writer stopped";
     if (!waited || !WIFSIGNALED(status))
         return ::testing::AssertionFailure() << "the writer ended by itself with " << status;
@@ -140,7 +164,7 @@ TEST_F(PrefsFaultsTest, KilledWhileWritingLeavesTheOldFileOrTheNewOne) {
         // And the program starts with what the file holds.
         EXPECT_EQ(ReadBack(), now == a ? SetA() : SetB());
     }
-    // Both writes were caught between their starts and ends.
+    // Kills found each set of settings in place.
     EXPECT_GT(sawA, 0);
     EXPECT_GT(sawB, 0);
     // A write killed half way may leave its scratch file beside the file;
@@ -162,6 +186,11 @@ TEST_F(PrefsFaultsTest, KilledWhileKeepingAFileNotTakenLosesNothing) {
     const std::string b = Written(SetB());
     const std::string notTaken = NotTaken().toStdString();
     const fs::path kept = File().string() + ".unread";
+    // The user's file in place before the first writer starts.
+    {
+        std::ofstream out(File(), std::ios::binary | std::ios::trunc);
+        out << notTaken;
+    }
     std::mt19937 random(20261219);
     int sawNotTaken = 0;
     int sawReplaced = 0;
