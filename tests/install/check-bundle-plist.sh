@@ -29,12 +29,23 @@ check(bool(info.get("CFBundleExecutable")), "no CFBundleExecutable")
 for key, value in info.items():
     check(not (isinstance(value, str) and ("${" in value or "@" in value)),
           f"{key} keeps an unfilled value {value!r}")
-# Each picture type: its uniform type identifier, extensions and type code.
+# Each picture type: its uniform type identifier, extensions and type code
+# (the newer kinds have none).
 types = {
     "public.jpeg": ({"jpg", "jpeg"}, "JPEG"),
     "public.tiff": ({"tif", "tiff"}, "TIFF"),
     "com.adobe.photoshop-image": ({"psd"}, "8BPS"),
     "com.adobe.encapsulated-postscript": ({"eps"}, "EPSF"),
+    "public.heic": ({"heic"}, None),
+    "public.heif": ({"heif", "hif"}, None),
+    "public.avif": ({"avif"}, None),
+    "public.jpeg-xl": ({"jxl"}, None),
+    "public.png": ({"png"}, "PNGf"),
+    "org.webmproject.webp": ({"webp"}, None),
+    "com.canon.cr3-raw-image": ({"cr3"}, None),
+    "com.fuji.raw-image": ({"raf"}, None),
+    "com.olympus.raw-image": ({"orf"}, None),
+    "com.panasonic.rw2-raw-image": ({"rw2"}, None),
 }
 docs = info.get("CFBundleDocumentTypes", [])
 for uti, (exts, ostype) in types.items():
@@ -45,7 +56,7 @@ for uti, (exts, ostype) in types.items():
         check(d.get("CFBundleTypeRole") == "Viewer", f"{uti}: role {d.get('CFBundleTypeRole')!r}")
         check(d.get("LSHandlerRank") == "Alternate", f"{uti}: rank {d.get('LSHandlerRank')!r}")
         check(exts <= set(d.get("CFBundleTypeExtensions", [])), f"{uti}: extensions")
-        check(ostype in d.get("CFBundleTypeOSTypes", []), f"{uti}: type code")
+        check(ostype is None or ostype in d.get("CFBundleTypeOSTypes", []), f"{uti}: type code")
 check(len(docs) == len(types), f"{len(docs)} document types, expected {len(types)}")
 for p in problems:
     print(f"FAIL: Info.plist: {p}", file=sys.stderr)

@@ -13,7 +13,9 @@ set -euo pipefail
 APP_ID=example.velmora.Velmora
 ICON_SIZES=(16 22 24 32 48 64 128 256 512)
 MIME_TYPES=(image/jpeg image/tiff image/vnd.adobe.photoshop application/postscript
-            image/x-eps application/eps)
+            image/x-eps application/eps
+            image/heic image/heif image/avif image/jxl image/png image/webp
+            image/x-canon-cr3 image/x-fuji-raf image/x-olympus-orf image/x-panasonic-rw2)
 
 failures=0
 
