@@ -18,6 +18,12 @@
 // Without pictures on the command line it takes VELMORA_BENCH_PICTURES (files
 // or folders separated by ':'), else the test fixtures. From a folder it takes
 // the *.jpg, *.jpeg, *.tif and *.tiff files.
+//
+// Beside them, side by side in the same run: the reader on a HEIC
+// (VELMORA_BENCH_HEIC, else the phone's HEIC of the test fixtures) and on a
+// JPEG that carries the same EXIF block (written by this program from the
+// HEIC's block), with the read calls and bytes each read costs
+// (/proc/self/io).
 
 #include <benchmark/benchmark.h>
 
@@ -41,9 +47,11 @@
 #include <string_view>
 #include <vector>
 
+#include "metadata/BinaryStream.h"
 #include "metadata/FileRef.h"
 #include "metadata/ExifReader.h"
 #include "metadata/MetadataRecord.h"
+#include "metadata/containers/ContainerExif.h"
 
 namespace fs = std::filesystem;
 
@@ -169,6 +177,85 @@ std::size_t ReadWithLibexif(const std::string& path) {
 
 using ReadFn = std::size_t (*)(const std::string&);
 
+// ---------------------------------------------------------------------------
+// A HEIC against a JPEG with the same EXIF block.
+
+struct HeicPair {
+    std::string heic;
+    std::string jpeg;  // written next to nothing else, in a folder of its own
+    fs::path folder;
+};
+
+HeicPair& Pair() {
+    static HeicPair pair;
+    return pair;
+}
+
+// Read calls and bytes read by this process so far, from /proc/self/io;
+// negative where the system does not tell.
+struct IoCount {
+    double calls = -1;
+    double bytes = -1;
+};
+
+IoCount ProcessIo() {
+    IoCount io;
+    std::ifstream in("/proc/self/io");
+    std::string key;
+    double value = 0;
+    while (in >> key >> value) {
+        if (key == "syscr:") io.calls = value;
+        if (key == "rchar:") io.bytes = value;
+    }
+    return io;
+}
+
+// The JPEG twin of a HEIC: start of image, an APP1 segment with "Exif" 00 00
+// and the HEIC's TIFF block, end of image. False when the HEIC has no EXIF
+// block or one too large for a JPEG segment.
+bool WriteJpegTwin(const std::string& heic, const fs::path& jpeg) {
+    using namespace velmora::metadata;
+    auto stream = BinaryStream::OpenAsBinaryFile(heic);
+    if (!stream) return false;
+    const containers::ContainerExif found = containers::FindContainerExif(*stream);
+    if (found.route != containers::Route::Tiff) return false;
+    std::string tiff = found.block.bytes;
+    if (!found.block.held) {
+        stream->SetPosition(found.block.offset);
+        tiff = stream->Read(found.block.length);
+    }
+    stream->Close();
+    const std::size_t segment = 2 + 6 + tiff.size();
+    if (segment > 0xFFFF) return false;
+    std::string bytes = "\xFF\xD8\xFF\xE1";
+    bytes.push_back(static_cast<char>(segment >> 8));
+    bytes.push_back(static_cast<char>(segment & 0xFF));
+    bytes.append("Exif\0\0", 6);
+    bytes += tiff;
+    bytes += "\xFF\xD9";
+    std::ofstream out(jpeg, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+// The reader on one file, with the read calls and bytes of each read.
+void RunWithIo(benchmark::State& state, const std::string* path) {
+    std::size_t sink = 0;
+    const IoCount before = ProcessIo();
+    for (auto _ : state) sink += ReadWithVelmora(*path);
+    const IoCount after = ProcessIo();
+    benchmark::DoNotOptimize(sink);
+    const auto runs = static_cast<double>(state.iterations());
+    if (before.calls >= 0 && after.calls >= 0 && runs > 0) {
+        // The two /proc reads themselves count a few calls: spread over
+        // thousands of iterations they vanish.
+        state.counters["read_calls"] = (after.calls - before.calls) / runs;
+        state.counters["bytes_read"] = (after.bytes - before.bytes) / runs;
+    }
+    std::error_code ec;
+    state.counters["file_bytes"] = static_cast<double>(fs::file_size(*path, ec));
+}
+
 void RunOnePicture(benchmark::State& state, ReadFn read, std::size_t index) {
     const std::string& path = Pictures()[index].path;
     std::size_t sink = 0;
@@ -214,7 +301,17 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
-            if (run.run_name.function_name.find('/') != std::string::npos) continue;  // one picture
+            const std::string& name = run.run_name.function_name;
+            if (name.starts_with("h_")) {
+                const double ns = run.real_accumulated_time / static_cast<double>(run.iterations) * 1e9;
+                pair_[name].ns.push_back(ns);
+                for (const char* counter : {"read_calls", "bytes_read", "file_bytes"}) {
+                    const auto it = run.counters.find(counter);
+                    if (it != run.counters.end()) pair_[name].counters[counter] = it->second.value;
+                }
+                continue;
+            }
+            if (name.find('/') != std::string::npos) continue;  // one picture
             const double files = static_cast<double>(Pictures().size());
             const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
             nsPerFile_[run.run_name.function_name].push_back(seconds * 1e9 / files);
@@ -240,6 +337,19 @@ public:
             std::printf("  velmora is %.1fx faster than libexif and %.1fx faster than libexiv2\n",
                         Median("d_libexif") / velmora, Median("c_libexiv2") / velmora);
         }
+        const auto heic = pair_.find("h_heic");
+        const auto jpeg = pair_.find("h_jpeg_twin");
+        if (heic != pair_.end() && jpeg != pair_.end()) {
+            std::printf("\nA HEIC against a JPEG with the same EXIF block (velmora EXIFInfo), median over %zu run(s):\n",
+                        heic->second.ns.size());
+            std::printf("  %-12s %12s %10s %11s %11s\n", "file", "bytes", "ns/read", "read calls", "bytes read");
+            for (const auto* entry : {&*heic, &*jpeg}) {
+                const auto& [name, runs] = *entry;
+                std::printf("  %-12s %12.0f %10.0f %11.1f %11.0f\n", name.c_str() + 2, runs.Counter("file_bytes"),
+                            MedianOf(runs.ns), runs.Counter("read_calls"), runs.Counter("bytes_read"));
+            }
+            std::printf("  heic/jpeg time ratio: %.2fx\n", MedianOf(heic->second.ns) / MedianOf(jpeg->second.ns));
+        }
     }
 
 private:
@@ -254,13 +364,27 @@ private:
     double Median(const std::string& name) const {
         const auto it = nsPerFile_.find(name);
         if (it == nsPerFile_.end() || it->second.empty()) return 0;
-        auto values = it->second;
+        return MedianOf(it->second);
+    }
+
+    static double MedianOf(std::vector<double> values) {
+        if (values.empty()) return 0;
         std::sort(values.begin(), values.end());
         const std::size_t mid = values.size() / 2;
         return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
     }
 
+    struct PairRuns {
+        std::vector<double> ns;
+        std::map<std::string, double> counters;
+        double Counter(const std::string& name) const {
+            const auto it = counters.find(name);
+            return it == counters.end() ? -1 : it->second;
+        }
+    };
+
     std::map<std::string, std::vector<double>> nsPerFile_;
+    std::map<std::string, PairRuns> pair_;
 };
 
 // What each reader makes of each picture, once, so a reader that silently
@@ -343,8 +467,25 @@ int main(int argc, char** argv) {
         std::printf("%s: %ld passes over %zu pictures (%zu)\n", reader->name, passes, pictures.size(), sink);
         return 0;
     }
+    // The HEIC and its JPEG twin.
+    HeicPair& pair = Pair();
+    const char* heic = std::getenv("VELMORA_BENCH_HEIC");
+    pair.heic = heic != nullptr && *heic != '\0' ? heic : (fs::path(VELMORA_BENCH_DEFAULT_PICTURES) / "IMG_5195.HEIC").string();
+    pair.folder = fs::temp_directory_path() / ("velmora-bench-twin-" + std::to_string(::getpid()));
+    std::error_code ec;
+    fs::create_directories(pair.folder, ec);
+    pair.jpeg = (pair.folder / "twin.jpg").string();
+    const bool havePair = WriteJpegTwin(pair.heic, pair.jpeg);
+    if (!havePair) std::fprintf(stderr, "velmora-bench-reader: no EXIF block in %s for the HEIC runs\n", pair.heic.c_str());
+
     WarmPageCache(pictures);
-    PrintPictures(pictures);
+    std::vector<Picture> shown = pictures;
+    if (havePair) {
+        WarmPageCache({{pair.heic, 0}, {pair.jpeg, 0}});
+        shown.push_back({pair.heic, fs::file_size(pair.heic, ec)});
+        shown.push_back({pair.jpeg, fs::file_size(pair.jpeg, ec)});
+    }
+    PrintPictures(shown);
 
     for (const auto& reader : kReaders) {
         benchmark::RegisterBenchmark(reader.name, RunOverPictures, reader.read)
@@ -360,9 +501,14 @@ int main(int argc, char** argv) {
             }
         }
     }
+    if (havePair) {
+        benchmark::RegisterBenchmark("h_heic", RunWithIo, &pair.heic)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("h_jpeg_twin", RunWithIo, &pair.jpeg)->Unit(benchmark::kMicrosecond);
+    }
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintSummary();
     benchmark::Shutdown();
+    fs::remove_all(pair.folder, ec);
     return 0;
 }

@@ -2,7 +2,8 @@
 # Builds the benchmarks (CMake preset "bench": Release, no tests) and runs the
 # measurements, printing the figures and their ratios:
 #   reader   the metadata reader against the floor (open, read 64 KiB, close),
-#            libexiv2 and libexif, over the same pictures (Google Benchmark)
+#            libexiv2 and libexif, over the same pictures (Google Benchmark),
+#            and on a HEIC of several MiB against a JPEG with its EXIF block
 #   tool     velmora-caption --json over a folder of pictures in one process,
 #            against jhead and exiftool over the same files (hyperfine)
 #   startup  the desktop program in its quick cut-and-quit mode, from start
@@ -166,11 +167,24 @@ make_folder() {
 
 # ---------------------------------------------------------------- reader
 if ((want_reader)); then
+  # Beside the pictures: a HEIC of several MiB, a 12-megapixel picture as a
+  # phone takes it, carrying a test picture's EXIF block (made once with
+  # ImageMagick and heif-enc, kept in the build folder), against a JPEG with
+  # the same block. VELMORA_BENCH_HEIC names another HEIC.
+  large_heic=$build/large-12mp.heic
+  if [[ -z ${VELMORA_BENCH_HEIC:-} && ! -s $large_heic ]]; then
+    echo "== making a 12-megapixel HEIC for the reader (once)"
+    convert "$root/tests/fixtures/Canon_40D.jpg" -resize '4032x3024!' -attenuate 0.3 +noise Gaussian \
+      -quality 92 "$work/large.jpg"
+    heif-enc -q 80 "$work/large.jpg" -o "$work/large.heic" >/dev/null
+    mv "$work/large.heic" "$large_heic"
+  fi
   echo
   echo "== reader: ${#pictures[@]} pictures"
-  "$build/bench/velmora-bench-reader" "${pictures[@]}" | tee "$work/reader.txt"
+  VELMORA_BENCH_HEIC=${VELMORA_BENCH_HEIC:-$large_heic} \
+    "$build/bench/velmora-bench-reader" "${pictures[@]}" | tee "$work/reader.txt"
   while IFS= read -r line; do note "reader: $line"; done < <(
-    sed -n '/^  reader /,/faster than libexif/p' "$work/reader.txt")
+    sed -n -e '/^  reader /,/faster than libexif/p' -e '/^A HEIC against/,/time ratio/p' "$work/reader.txt")
   if [[ -n $before_build ]]; then
     # The floor and both readers, the two programs taking turns, three times.
     echo
