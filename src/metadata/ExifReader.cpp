@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "metadata/FileType.h"
 #include "metadata/Formatters.h"
 #include "metadata/PhotoshopResources.h"
+#include "metadata/containers/ContainerExif.h"
 
 namespace velmora::metadata {
 
@@ -174,7 +176,13 @@ class Walker {
 public:
     Walker(BinaryStream& stream, std::int64_t base, Work& work) : stream_(stream), base_(base), work_(work) {}
 
-    void WalkIfd0(std::int64_t position) { Walk(position, kIfd0Table); }
+    // IFD0, and through its pointer the EXIF directory unless told not to
+    // follow it (the pointer is then passed over like any other tag).
+    void WalkIfd0(std::int64_t position, bool followExifPointer = true) {
+        followExifPointer_ = followExifPointer;
+        Walk(position, kIfd0Table);
+    }
+    void WalkExif(std::int64_t position) { Walk(position, kExifTable); }
 
 private:
     template <std::size_t N>
@@ -241,6 +249,7 @@ private:
                 }
                 break;
             case Rule::ExifPointer: {
+                if (!followExifPointer_) break;
                 work_.exifFlag = true;
                 const std::int64_t position = At(entry.FieldLong());
                 // A walk stores values that depend on the directory's bytes
@@ -271,6 +280,7 @@ private:
     Work& work_;
     std::size_t budget_ = kEntryBudget;
     std::int64_t lastExif_ = -1;  // where the last EXIF walk began
+    bool followExifPointer_ = true;
 };
 
 // ---------------------------------------------------------------------------
@@ -329,11 +339,50 @@ enum class Outcome { Read, NoExif };
 bool IsType(std::string_view type, std::string_view code) { return EqualsIgnoringCase(type, code); }
 
 // The stream that holds the TIFF structure and its base position, or none
-// when the file has no EXIF data.
+// when the file has no EXIF data. A Canon CR3 keeps two TIFF structures:
+// the one at `base` then holds the EXIF directory as its first directory,
+// and the one at `ifd0Base`, when there is one, IFD0.
 struct Located {
     std::unique_ptr<BinaryStream> stream;
     std::int64_t base = 0;
+    bool exifDirectoryFirst = false;
+    std::optional<std::int64_t> ifd0Base = std::nullopt;
 };
+
+bool ActsOn(std::string_view type) {
+    return IsType(type, "JPEG") || IsType(type, "TIFF") || IsType(type, "8BPS") || IsType(type, "EPSF");
+}
+
+// The TIFF structure that a container's walk found.
+Located FromContainer(std::unique_ptr<BinaryStream> own, containers::ContainerExif found) {
+    using containers::Route;
+    switch (found.route) {
+        case Route::NoExif:
+            break;
+        case Route::Tiff:
+            if (found.block.held) {
+                own->Close();
+                return {BinaryStream::FromBytes(std::move(found.block.bytes)), 0};
+            }
+            return {std::move(own), found.block.offset};
+        case Route::JpegSearch: {
+            // The embedded JPEG's header, searched for in its first 65,536
+            // bytes as in any JPEG; the walk then reads the file.
+            own->SetPosition(found.block.offset);
+            const auto head = BinaryStream::FromBytes(own->Read(std::min<std::int64_t>(found.block.length, kHeaderSearchBytes)));
+            const std::int64_t header = TIFFTagOffset(*head, "JPEG");
+            if (header == -1) break;
+            return {std::move(own), found.block.offset + header - 1};
+        }
+        case Route::CanonPair: {
+            std::optional<std::int64_t> ifd0;
+            if (found.canonIfd0) ifd0 = found.canonIfd0->offset;
+            return {std::move(own), found.block.offset, true, ifd0};
+        }
+    }
+    own->Close();
+    return {};
+}
 
 // The TIFF block of an EXIF resource, read from memory; none when empty.
 Located FromResource(std::string block) {
@@ -349,7 +398,15 @@ Located Locate(const FileRef& file, std::unique_ptr<BinaryStream> own) {
         own->Close();
         return FromResource(std::move(resource));
     }
-    const std::string type = ii_GetFileType(*own, file);
+    bool fromData = false;
+    const std::string type = ii_GetFileType(*own, file, &fromData);
+    // The containers of today's cameras and phones, told by their
+    // signatures: the file's bytes decide before its name and its own type
+    // code, after the four kinds the reader acts on when the bytes tell those.
+    if (!fromData || !ActsOn(type)) {
+        containers::ContainerExif found = containers::FindContainerExif(*own);
+        if (found.kind != containers::ContainerKind::None) return FromContainer(std::move(own), std::move(found));
+    }
     if (IsType(type, "EPSF")) {
         std::string block = EPSGetEXIF(ii_EPSGetIRB(*own));
         own->Close();
@@ -417,20 +474,34 @@ void StoreValues(Dictionary& record, BinaryStream& stream, const Work& work) {
     record = Dictionary(std::move(values));
 }
 
+// Header at base: byte-order mark (sets the stream's byte order), magic
+// (not tested); returns the offset of the first directory.
+std::int64_t ReadTiffHeader(BinaryStream& stream, std::int64_t base) {
+    stream.SetPosition(base);
+    stream.SetByteOrder(EqualsIgnoringCase(stream.ReadView(2), "II") ? ByteOrder::LittleEndian : ByteOrder::BigEndian);
+    stream.ReadShort();
+    return static_cast<std::int64_t>(stream.ReadULong());
+}
+
 Outcome ReadFile(const FileRef& file, std::unique_ptr<BinaryStream> own, Dictionary& record) {
     Located located = Locate(file, std::move(own));
     if (!located.stream) return Outcome::NoExif;
     BinaryStream& stream = *located.stream;
     const std::int64_t base = located.base;
 
-    // Header: byte-order mark, magic (not tested), offset of IFD0.
-    stream.SetPosition(base);
-    stream.SetByteOrder(EqualsIgnoringCase(stream.ReadView(2), "II") ? ByteOrder::LittleEndian : ByteOrder::BigEndian);
-    stream.ReadShort();
-    const std::uint32_t ifd0 = stream.ReadULong();
-
     Work work;
-    Walker(stream, base, work).WalkIfd0(base + static_cast<std::int64_t>(ifd0));
+    if (located.exifDirectoryFirst) {
+        // Canon CR3: IFD0 from its own structure (its EXIF pointer, if any,
+        // is not followed), then the EXIF directory from the other one.
+        if (located.ifd0Base) {
+            const std::int64_t ifd0Base = *located.ifd0Base;
+            Walker(stream, ifd0Base, work).WalkIfd0(ifd0Base + ReadTiffHeader(stream, ifd0Base), false);
+        }
+        work.exifFlag = true;
+        Walker(stream, base, work).WalkExif(base + ReadTiffHeader(stream, base));
+    } else {
+        Walker(stream, base, work).WalkIfd0(base + ReadTiffHeader(stream, base));
+    }
     if (!work.exifFlag) {
         stream.Close();
         return Outcome::NoExif;

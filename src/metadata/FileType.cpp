@@ -109,7 +109,7 @@ std::string ii_HexToString(std::string_view hex) {
     return bytes;
 }
 
-std::string ii_GetFileType(BinaryStream& stream, const FileRef& file) {
+std::string ii_GetFileType(BinaryStream& stream, const FileRef& file, bool* fromData) {
     std::string type;
     try {
         type = SignatureType(stream);
@@ -117,6 +117,7 @@ std::string ii_GetFileType(BinaryStream& stream, const FileRef& file) {
         type = "Error";
     }
     stream.SetPosition(0);
+    if (fromData != nullptr) *fromData = !type.empty();
     if (!type.empty()) return type;
     return NameType(file);
 }

@@ -110,4 +110,32 @@ inline std::string Iloc(const IlocLayout& layout, const std::vector<IlocItem>& i
 // The payload of an EXIF item: the skip count, "Exif" 00 00, the TIFF block.
 inline std::string ExifItem(std::string_view tiff) { return Cat({Be32(6), std::string_view("Exif\0\0", 6), tiff}); }
 
+inline const std::string kPixels(40, 'p');
+
+inline const std::string kHdlr = FullBox("hdlr", 0, Cat({Be32(0), "pict", std::string(13, '\0')}));
+
+// ftyp, meta (hdlr, iinf, iloc, extra boxes), then mdat with the payload.
+// Extents of construction method 0 are given from the start of mdat's
+// payload and moved to file offsets here.
+inline std::string HeifFile(const std::string& ftyp, const std::string& iinf, const IlocLayout& layout,
+                     std::vector<IlocItem> items, const std::string& mdat, const std::string& extraMeta = {}) {
+    const auto meta = [&](const std::vector<IlocItem>& located) {
+        return FullBox("meta", 0, Cat({kHdlr, iinf, Iloc(layout, located), extraMeta}));
+    };
+    const std::uint64_t mdatStart = ftyp.size() + meta(items).size() + 8;
+    for (IlocItem& item : items) {
+        if (item.method != 0) continue;
+        for (auto& extent : item.extents) extent.first += mdatStart;
+    }
+    return Cat({ftyp, meta(items), Box("mdat", mdat)});
+}
+
+inline const std::string kCanonUuid("\x85\xc0\xb6\x87\x82\x0f\x11\xe0\x81\x11\xf4\xce\x46\x2b\x6a\x48", 16);
+
+inline std::string Cr3(const std::string& canonBoxes, const std::string& beforeUuid = {}) {
+    return Cat({Ftyp("crx ", {"crx ", "isom"}),
+                Box("moov", Cat({beforeUuid, Box("uuid", kCanonUuid + canonBoxes), Box("mvhd", std::string(100, '\0'))})),
+                Box("mdat", kPixels)});
+}
+
 }  // namespace velmora::testing::containers

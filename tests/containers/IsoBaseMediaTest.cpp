@@ -14,26 +14,7 @@ namespace {
 using metadata::containers::ContainerKind;
 using metadata::containers::Route;
 
-const std::string kHdlr = FullBox("hdlr", 0, Cat({Be32(0), "pict", std::string(13, '\0')}));
-
-// ftyp, meta (hdlr, iinf, iloc, extra boxes), then mdat with the payload.
-// Extents of construction method 0 are given from the start of mdat's
-// payload and moved to file offsets here.
-std::string HeifFile(const std::string& ftyp, const std::string& iinf, const IlocLayout& layout,
-                     std::vector<IlocItem> items, const std::string& mdat, const std::string& extraMeta = {}) {
-    const auto meta = [&](const std::vector<IlocItem>& located) {
-        return FullBox("meta", 0, Cat({kHdlr, iinf, Iloc(layout, located), extraMeta}));
-    };
-    const std::uint64_t mdatStart = ftyp.size() + meta(items).size() + 8;
-    for (IlocItem& item : items) {
-        if (item.method != 0) continue;
-        for (auto& extent : item.extents) extent.first += mdatStart;
-    }
-    return Cat({ftyp, meta(items), Box("mdat", mdat)});
-}
-
 const std::string kIinf = Iinf(0, 2, Cat({Infe(2, 1, "hvc1"), Infe(2, 2, "Exif")}));
-const std::string kPixels(40, 'p');
 
 std::string PlainHeic() {
     const std::string item = ExifItem(SmallTiff());
@@ -210,14 +191,6 @@ TEST(HeifTest, ManyEmptyBoxesEndTheWalk) {
 
 // ---------------------------------------------------------------------------
 // CR3
-
-const std::string kCanonUuid("\x85\xc0\xb6\x87\x82\x0f\x11\xe0\x81\x11\xf4\xce\x46\x2b\x6a\x48", 16);
-
-std::string Cr3(const std::string& canonBoxes, const std::string& beforeUuid = {}) {
-    return Cat({Ftyp("crx ", {"crx ", "isom"}),
-                Box("moov", Cat({beforeUuid, Box("uuid", kCanonUuid + canonBoxes), Box("mvhd", std::string(100, '\0'))})),
-                Box("mdat", kPixels)});
-}
 
 TEST(CanonCr3Test, Cmt1IsIfd0AndCmt2TheExifDirectory) {
     const std::string ifd0 = "MM\x00\x2A\x00\x00\x00\x08" + std::string(6, '1');

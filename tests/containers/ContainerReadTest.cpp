@@ -1,0 +1,211 @@
+// The whole read of the containers' pictures: the record of each container
+// fixture is the record of the JPEG it was made from, and the routes decide
+// as they should against resource forks, type codes and damaged files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../reader/ReaderSupport.h"
+#include "../reader/TiffBuilder.h"
+#include "ContainerBuilder.h"
+#include "metadata/containers/ContainerExif.h"
+
+namespace velmora::testing::containers {
+namespace {
+
+using velmora::testing::ScratchDir;
+
+// The record without the entries that tell two cameras apart.
+std::string DumpWithout(const metadata::Record& record, const std::vector<std::string>& keys) {
+    std::string out;
+    for (const auto& [key, value] : record->Entries()) {
+        if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+        out += key + "=" + metadata::ValueText(value) + "\n";
+    }
+    return out;
+}
+
+TEST(ContainerReadTest, EachFixtureGivesItsJpegsRecord) {
+    struct Case {
+        const char* container;
+        const char* jpeg;
+        std::vector<std::string> differing;  // the camera that exiftool named instead
+    };
+    const std::vector<Case> cases{
+        {"canon-40d.heic", "Canon_40D.jpg", {}},
+        {"nikon-d70.avif", "Nikon_D70.jpg", {}},
+        {"canon-40d.webp", "Canon_40D.jpg", {}},
+        {"canon-40d.png", "Canon_40D.jpg", {}},
+        {"nikon-d70-exifbox.jxl", "Nikon_D70.jpg", {}},
+        {"nikon-d70-brob.jxl", "Nikon_D70.jpg", {}},
+        {"canon-40d.cr3", "Canon_40D.jpg", {}},
+        {"fujifilm-e500.raf", "Fujifilm_FinePix_E500.jpg", {}},
+        {"olympus-c8080wz.orf", "Olympus_C8080WZ.jpg", {}},
+        {"panasonic-g9.rw2", "Canon_40D.jpg", {"Model", "Manufacturer"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.container);
+        const auto jpeg = ReadPath(Fixtures() / c.jpeg);
+        ASSERT_EQ(ErrorOf(jpeg), "");
+        const std::string expected = DumpWithout(jpeg, c.differing);
+        const auto record = ReadPath(Fixtures() / c.container);
+        if (std::string(c.container) == "nikon-d70-brob.jxl" && !metadata::containers::ReadsCompressedBoxes()) {
+            EXPECT_EQ(ErrorOf(record), metadata::kErrNoExif);
+            continue;
+        }
+        ASSERT_EQ(ErrorOf(record), "");
+        EXPECT_EQ(DumpWithout(record, c.differing), expected);
+    }
+    const auto rw2 = ReadPath(Fixtures() / "panasonic-g9.rw2");
+    EXPECT_EQ(rw2->Text("Model"), "DC-G9");
+    EXPECT_EQ(rw2->Text("Manufacturer"), "Panasonic");
+}
+
+// A phone's HEIC: the values exiftool gives for it.
+TEST(ContainerReadTest, PhoneHeicAsExiftoolReadsIt) {
+    const auto record = ReadPath(Fixtures() / "IMG_5195.HEIC");
+    ASSERT_EQ(ErrorOf(record), "");
+    EXPECT_EQ(record->Text("Manufacturer"), "Apple");
+    EXPECT_EQ(record->Text("Model"), "iPhone 11 Pro Max");
+    EXPECT_EQ(record->Text("Software"), "14.4.2");
+    EXPECT_EQ(record->Text("Date Time Original"), "2021:04:11 15:47:53");
+    EXPECT_DOUBLE_EQ(record->Number("ISO Rating"), 32);
+    EXPECT_DOUBLE_EQ(record->Number("Aperture"), 1.8);
+    EXPECT_DOUBLE_EQ(record->Number("Shutter Speed"), 0.00256);  // 1/391
+    EXPECT_DOUBLE_EQ(record->Number("Focal Length"), 4.25);
+    EXPECT_DOUBLE_EQ(record->Number("Width"), 4032);
+    EXPECT_DOUBLE_EQ(record->Number("Height"), 3024);
+}
+
+TiffBuilder Camera(std::string_view model, std::uint16_t iso, bool little = true) {
+    TiffBuilder tiff(little);
+    tiff.Ifd0(tiff.Ascii(272, model)).Exif(tiff.Short(34855, iso));
+    return tiff;
+}
+
+std::string WebPWith(const std::string& tiff) {
+    std::string exif = "EXIF" + Le32(static_cast<std::uint32_t>(tiff.size())) + tiff;
+    if (tiff.size() % 2 == 1) exif.push_back('\0');
+    return Cat({"RIFF", Le32(static_cast<std::uint32_t>(4 + exif.size())), "WEBP", exif});
+}
+
+// The file's bytes decide before its name and its own type code; an EXIF
+// resource in the resource fork still wins over everything.
+TEST(ContainerReadTest, SignatureBeforeTypeCodeForkFirst) {
+    ScratchDir d;
+    const std::string webp = WebPWith(Camera("WebP camera", 400).Build());
+    d.Write("picture.jpg", webp);
+    d.Write("._picture.jpg", AppleDoubleWith({}, FinderInfo("JPEG")));
+    const auto typed = ReadPath(d.path() / "picture.jpg");
+    ASSERT_EQ(ErrorOf(typed), "");
+    EXPECT_EQ(typed->Text("Model"), "WebP camera");
+
+    d.Write("forked.webp", webp);
+    d.Write("._forked.webp", AppleDoubleWith(ResourceForkWith("8BIM", 1058, Camera("Fork camera", 800).Build())));
+    const auto forked = ReadPath(d.path() / "forked.webp");
+    ASSERT_EQ(ErrorOf(forked), "");
+    EXPECT_EQ(forked->Text("Model"), "Fork camera");
+
+    // An ORF whose name says TGA.
+    std::string orf = Camera("E-M1", 200).Build();
+    orf[2] = 'R';
+    orf[3] = 'O';
+    const auto named = ReadPath(d.Write("olympus.tga", orf));
+    ASSERT_EQ(ErrorOf(named), "");
+    EXPECT_EQ(named->Text("Model"), "E-M1");
+    EXPECT_DOUBLE_EQ(named->Number("ISO Rating"), 200);
+}
+
+// Containers that hold no EXIF block: the reader's message for a file
+// without EXIF data.
+TEST(ContainerReadTest, ContainersWithoutExif) {
+    ScratchDir d;
+    const std::string tiff = Camera("X", 100).Build();
+    const std::vector<std::pair<const char*, std::string>> files{
+        {"no-item.heic", HeifFile(Ftyp("heic"), Iinf(0, 1, Infe(2, 1, "hvc1")), {}, {{1, 0, 0, {{0, 4}}}}, kPixels)},
+        {"bad-skip.heic", HeifFile(Ftyp("heic"), Iinf(0, 1, Infe(2, 2, "Exif")), {}, {{2, 0, 0, {{0, tiff.size() + 4}}}},
+                                   Be32(2) + tiff)},
+        {"no-cmt2.cr3", Cr3(Box("CMT1", tiff))},
+        {"codestream.jxl", std::string("\xFF\x0A", 2) + std::string(40, 'c')},
+        {"text-only.png", Cat({std::string("\x89PNG\r\n\x1A\n", 8), Be32(4), "tEXt", std::string("a\0bc", 4), Be32(0),
+                               Be32(0), "IEND", Be32(0)})},
+        {"raf-cut.raf", std::string("FUJIFILMCCD-RAW 0201FF383501")},
+    };
+    for (const auto& [name, bytes] : files) {
+        EXPECT_EQ(ErrorOf(ReadPath(d.Write(name, bytes))), metadata::kErrNoExif) << name;
+    }
+}
+
+// CR3: IFD0 comes from CMT1 (whose own EXIF pointer is not followed), the
+// EXIF directory from CMT2, each with its byte order.
+TEST(ContainerReadTest, CanonCmt1AndCmt2) {
+    ScratchDir d;
+    TiffBuilder cmt1(false);
+    cmt1.Ifd0(cmt1.Ascii(271, "Canon")).Ifd0(cmt1.Ascii(272, "Canon EOS R6")).Exif(cmt1.Short(34855, 999));
+    TiffBuilder cmt2(true);
+    cmt2.WithoutExifPointer().Ifd0(cmt2.Rational(33437, 28, 10)).Ifd0(cmt2.Short(34855, 1600));
+    const auto both = ReadPath(d.Write("r6.cr3", Cr3(Cat({Box("CMT1", cmt1.Build()), Box("CMT2", cmt2.Build())}))));
+    ASSERT_EQ(ErrorOf(both), "");
+    EXPECT_EQ(both->Text("Model"), "Canon EOS R6");
+    EXPECT_EQ(both->Text("Manufacturer"), "Canon");
+    EXPECT_DOUBLE_EQ(both->Number("ISO Rating"), 1600);
+    EXPECT_DOUBLE_EQ(both->Number("Aperture"), 2.8);
+
+    const auto exifOnly = ReadPath(d.Write("exif-only.cr3", Cr3(Box("CMT2", cmt2.Build()))));
+    ASSERT_EQ(ErrorOf(exifOnly), "");
+    EXPECT_EQ(exifOnly->Text("Model"), "");
+    EXPECT_DOUBLE_EQ(exifOnly->Number("ISO Rating"), 1600);
+}
+
+// RAF: the TIFF header is searched for in the embedded JPEG's bytes only.
+TEST(ContainerReadTest, RafSearchesItsJpegOnly) {
+    ScratchDir d;
+    const std::string jpeg = Jpeg(Camera("FinePix X", 250).Build());
+    const auto raf = [](std::uint32_t offset, std::uint32_t length, const std::string& rest) {
+        std::string header = "FUJIFILMCCD-RAW 0201FF383501";
+        header.resize(84, '\0');
+        return Cat({header, Be32(offset), Be32(length), std::string(12, '\0'), rest});
+    };
+    const auto read = ReadPath(d.Write("x.raf", raf(104, static_cast<std::uint32_t>(jpeg.size()), jpeg)));
+    ASSERT_EQ(ErrorOf(read), "");
+    EXPECT_EQ(read->Text("Model"), "FinePix X");
+    // A JPEG of 20 bytes: the TIFF header after them is not looked at.
+    EXPECT_EQ(ErrorOf(ReadPath(d.Write("short.raf", raf(104, 20, jpeg)))), metadata::kErrNoExif);
+}
+
+// An EXIF item in two extents (held in memory) reads as the same item in one.
+TEST(ContainerReadTest, HeifItemInPieces) {
+    ScratchDir d;
+    const std::string item = ExifItem(Camera("Phone", 64, false).Build());
+    const std::string iinf = Iinf(0, 1, Infe(2, 2, "Exif"));
+    const std::size_t half = item.size() / 2;
+    const auto whole =
+        ReadPath(d.Write("whole.heic", HeifFile(Ftyp("heic"), iinf, {}, {{2, 0, 0, {{0, item.size()}}}}, item)));
+    const auto pieces = ReadPath(
+        d.Write("pieces.heic", HeifFile(Ftyp("mif1", {"heic"}), iinf, {},
+                                        {{2, 0, 0, {{item.size() - half, half}, {0, item.size() - half}}}},
+                                        item.substr(half) + item.substr(0, half))));
+    ASSERT_EQ(ErrorOf(whole), "");
+    EXPECT_EQ(whole->Text("Model"), "Phone");
+    EXPECT_EQ(Dump(pieces), Dump(whole));
+}
+
+// Every fixture cut short anywhere ends with a record or the reader's
+// message for a file without EXIF data.
+TEST(ContainerReadTest, CutContainersEndCleanly) {
+    ScratchDir d;
+    for (const char* name : {"canon-40d.heic", "canon-40d.cr3", "nikon-d70-brob.jxl", "canon-40d.png", "canon-40d.webp",
+                             "fujifilm-e500.raf"}) {
+        const std::string bytes = ReadWhole(Fixtures() / name);
+        for (std::size_t cut = 0; cut < bytes.size(); cut += 97) {
+            const std::string error = ErrorOf(ReadPath(d.Write("cut", bytes.substr(0, cut))));
+            EXPECT_TRUE(error.empty() || error == metadata::kErrNoExif) << name << " cut at " << cut << ": " << error;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velmora::testing::containers
