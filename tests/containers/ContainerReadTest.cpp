@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,6 +81,8 @@ TEST(ContainerReadTest, PhoneHeicAsExiftoolReadsIt) {
     EXPECT_DOUBLE_EQ(record->Number("Width"), 4032);
     EXPECT_DOUBLE_EQ(record->Number("Height"), 3024);
 }
+
+const std::string kIinf2 = Iinf(0, 2, Cat({Infe(2, 1, "hvc1"), Infe(2, 2, "Exif")}));
 
 TiffBuilder Camera(std::string_view model, std::uint16_t iso, bool little = true) {
     TiffBuilder tiff(little);
@@ -191,6 +195,41 @@ TEST(ContainerReadTest, HeifItemInPieces) {
     ASSERT_EQ(ErrorOf(whole), "");
     EXPECT_EQ(whole->Text("Model"), "Phone");
     EXPECT_EQ(Dump(pieces), Dump(whole));
+}
+
+// Read calls and bytes read by this process so far (Linux), or none.
+std::optional<std::pair<long long, long long>> ProcessReads() {
+    std::ifstream in("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    long long calls = -1;
+    long long bytes = -1;
+    while (in >> key >> value) {
+        if (key == "syscr:") calls = value;
+        if (key == "rchar:") bytes = value;
+    }
+    if (calls < 0 || bytes < 0) return std::nullopt;
+    return std::make_pair(calls, bytes);
+}
+
+// A HEIC of 8 MiB whose EXIF item lies after the picture's data is read by
+// its boxes and its item: a few reads, never the whole file.
+TEST(ContainerReadTest, LargeHeicReadByItsBoxesAndItem) {
+    ScratchDir d;
+    const std::string item = ExifItem(Camera("Phone", 50).Build());
+    const std::string pixels(std::size_t{8} << 20, 'p');
+    const auto path = d.Write("large.heic", HeifFile(Ftyp("heic", {"mif1"}), kIinf2, {},
+                                                    {{1, 0, 0, {{0, pixels.size()}}}, {2, 0, 0, {{pixels.size(), item.size()}}}},
+                                                    pixels + item));
+    const auto before = ProcessReads();
+    if (!before) GTEST_SKIP() << "this system does not count a process's reads";
+    const auto record = ReadPath(path);
+    const auto after = ProcessReads();
+    ASSERT_EQ(ErrorOf(record), "");
+    EXPECT_EQ(record->Text("Model"), "Phone");
+    // The counts include the read of /proc/self/io itself.
+    EXPECT_LE(after->first - before->first, 10);
+    EXPECT_LT(after->second - before->second, 512 * 1024);
 }
 
 // Every fixture cut short anywhere ends with a record or the reader's
