@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "Bytes.h"
+
 namespace velmora::testing::containers {
 
 inline std::string Be(std::uint64_t value, int bytes) {
@@ -14,8 +16,6 @@ inline std::string Be(std::uint64_t value, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
     return out;
 }
-inline std::string Be16(std::uint32_t v) { return Be(v, 2); }
-inline std::string Be32(std::uint32_t v) { return Be(v, 4); }
 inline std::string Le32(std::uint32_t v) {
     std::string out;
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../reader/ReaderSupport.h"
-#include "../reader/TiffBuilder.h"
+#include "TiffBuilder.h"
 #include "ContainerBuilder.h"
 #include "metadata/containers/ContainerExif.h"
 
@@ -103,13 +103,13 @@ TEST(ContainerReadTest, SignatureBeforeTypeCodeForkFirst) {
     const std::string webp = WebPWith(Camera("WebP camera", 400).Build());
     d.Write("picture.jpg", webp);
     d.Write("._picture.jpg", AppleDoubleWith({}, FinderInfo("JPEG")));
-    const auto typed = ReadPath(d.path() / "picture.jpg");
+    const auto typed = ReadPath(d.Path() / "picture.jpg");
     ASSERT_EQ(ErrorOf(typed), "");
     EXPECT_EQ(typed->Text("Model"), "WebP camera");
 
     d.Write("forked.webp", webp);
     d.Write("._forked.webp", AppleDoubleWith(ResourceForkWith("8BIM", 1058, Camera("Fork camera", 800).Build())));
-    const auto forked = ReadPath(d.path() / "forked.webp");
+    const auto forked = ReadPath(d.Path() / "forked.webp");
     ASSERT_EQ(ErrorOf(forked), "");
     EXPECT_EQ(forked->Text("Model"), "Fork camera");
 
