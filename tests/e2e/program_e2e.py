@@ -564,12 +564,21 @@ class Stacking:
 
 def scenario_stacking(desk, program, shots=None):
     process = desk.start(program)
-    stack = Stacking(desk, process)
-    # The start-up splash (the About window, "Untitled").
-    splash = wait_for("the splash", lambda: stack.titled("Untitled"))[0]
-    stack.in_front("the splash", splash)
-    if shots:
-        desk.screenshot(os.path.join(shots, "splash.png"))
+    # The start-up splash (the About window, "Untitled") goes away by itself
+    # three seconds after it opens. The program is held still from the moment
+    # the splash shows, so that the window manager's stacking is read however
+    # slow the machine is, and let go once it has been.
+    splash = wait_for("the splash", lambda: desk.windows("Untitled"), step=0.02)[0]
+    process.send_signal(signal.SIGSTOP)
+    try:
+        stack = Stacking(desk, process)
+        if splash not in stack.titled("Untitled"):
+            raise Failure("the splash is not the program's window")
+        stack.in_front("the splash", splash)
+        if shots:
+            desk.screenshot(os.path.join(shots, "splash.png"))
+    finally:
+        process.send_signal(signal.SIGCONT)
     stack.gone("the splash", splash)
 
     # The About window from the menu: File (Alt+F), its first item.
