@@ -30,7 +30,7 @@ jobs=${FUZZ_JOBS:-1}
 
 scripts/install-deps.sh test
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]}"
+cmake --build --preset fuzz -j "${VELMORA_JOBS:-$(nproc)}" --target "${targets[@]}"
 
 build=build/fuzz
 fixtures=tests/fixtures

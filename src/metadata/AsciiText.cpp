@@ -5,6 +5,12 @@
 #include <cstdint>
 #include <system_error>
 
+#if !(defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L)
+#include <locale>
+#include <sstream>
+#include <string>
+#endif
+
 namespace velmora::metadata {
 
 namespace {
@@ -75,6 +81,25 @@ bool TooLarge(std::string_view mantissa, std::string_view exponent) {
     return place + (negative ? -shift : shift) > 0;
 }
 
+// Reads number (digits, a point, an exponent: nothing else) as
+// std::from_chars does. libc++ before 17 (as on older macOS) has no
+// std::from_chars for floating point: the classic locale's stream reads the
+// same text there, whatever the user's locale.
+std::errc ReadDouble(std::string_view number, double& value) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    return std::from_chars(number.data(), number.data() + number.size(), value).ec;
+#else
+    std::istringstream in{std::string(number)};
+    in.imbue(std::locale::classic());
+    double parsed = 0.0;
+    in >> parsed;
+    // A well-formed number: only its size can fail it.
+    if (in.fail()) return std::errc::result_out_of_range;
+    value = parsed;
+    return std::errc();
+#endif
+}
+
 }  // namespace
 
 std::string_view LeadingNumberText(std::string_view text) {
@@ -89,12 +114,12 @@ double LeadingNumber(std::string_view text) {
     const bool negative = text[parts.start] == '-';
     const std::string_view number = text.substr(parts.digits, parts.end - parts.digits);
     double value = 0.0;
-    const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (result.ec == std::errc::result_out_of_range) {
+    const std::errc result = ReadDouble(number, value);
+    if (result == std::errc::result_out_of_range) {
         const std::string_view mantissa = text.substr(parts.digits, parts.mantissaEnd - parts.digits);
         const std::string_view exponent = text.substr(parts.mantissaEnd, parts.end - parts.mantissaEnd);
         value = TooLarge(mantissa, exponent) ? HUGE_VAL : 0.0;
-    } else if (result.ec != std::errc()) {
+    } else if (result != std::errc()) {
         return 0.0;
     }
     return negative ? -value : value;

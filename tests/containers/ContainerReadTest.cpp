@@ -199,6 +199,10 @@ TEST(ContainerReadTest, HeifItemInPieces) {
 
 // Read calls and bytes read by this process so far (Linux), or none.
 std::optional<std::pair<long long, long long>> ProcessReads() {
+#if defined(_WIN32)
+    // Under Wine the file is there, but it counts Wine's own reads too.
+    return std::nullopt;
+#endif
     std::ifstream in("/proc/self/io");
     std::string key;
     long long value = 0;

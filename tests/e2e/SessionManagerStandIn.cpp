@@ -137,7 +137,10 @@ int main() {
         if (Local(address)) {
             IceSetHostBasedAuthProc(listeners[i], LocalHost);
             local.push_back(listeners[i]);
-            addresses += (addresses.empty() ? "" : ",") + std::string(address);
+            // Appended piece by piece: GCC 12 at -O3 wrongly warns
+            // (-Wrestrict) about "," + std::string.
+            if (!addresses.empty()) addresses += ',';
+            addresses += address;
         }
         std::free(address);
     }

@@ -52,13 +52,17 @@ TEST(FileRefTest, FoldersFilesAndLinks) {
         {sub / "", true, true, "shots"},
         {folder.Path() / "missing.jpg", false, false, "missing.jpg"},
     };
-    if (MakeSymlink(sub, folder.Path() / "link-to-folder") && MakeSymlink(file, folder.Path() / "link-to-picture.jpg") &&
-        MakeSymlink(folder.Path() / "gone", folder.Path() / "dangling")) {
+    const bool links = MakeSymlink(sub, folder.Path() / "link-to-folder") &&
+                       MakeSymlink(file, folder.Path() / "link-to-picture.jpg") &&
+                       MakeSymlink(folder.Path() / "gone", folder.Path() / "dangling");
+    if (links) {
         cases.push_back({folder.Path() / "link-to-folder", true, true, "link-to-folder"});
         cases.push_back({folder.Path() / "link-to-picture.jpg", true, false, "link-to-picture.jpg"});
         cases.push_back({folder.Path() / "dangling", false, false, "dangling"});
     } else {
+#if !defined(_WIN32)  // where only some users may make them
         ADD_FAILURE() << "could not make symbolic links";
+#endif
     }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.string());
@@ -70,6 +74,7 @@ TEST(FileRefTest, FoldersFilesAndLinks) {
         EXPECT_TRUE(ref.AbsolutePath().is_absolute());
     }
     // A link to a picture reads as the picture.
+    if (!links) return;
     const auto stream = FileRef(folder.Path() / "link-to-picture.jpg").OpenAsBinaryFile();
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(stream->ReadShort(), -40);
@@ -196,10 +201,12 @@ TEST(FileRefTest, CompanionsWithoutAUsableFork) {
     fs::create_directory(folder.Path() / "._picture");
     EXPECT_FALSE(ref.OpenResourceFork().has_value());
     EXPECT_EQ(ref.MacType(), "");
+#if !defined(_WIN32)  // no named pipes in the file system there
     const FileRef piped(folder.Write("piped", "data"));
     ASSERT_EQ(::mkfifo((folder.Path() / "._piped").c_str(), 0600), 0);
     EXPECT_FALSE(piped.OpenResourceFork().has_value());
     EXPECT_EQ(piped.MacType(), "");
+#endif
 }
 
 // The look-up of a missing companion is made once per opening of the file:
@@ -235,6 +242,9 @@ TEST(FileRefTest, MissingCompanionRememberedWhileTheFileIsOpen) {
 // test, the type code and the fork of one read all come from that look-up,
 // the fork read through the companion opened then.
 TEST(FileRefTest, CompanionLookedUpOncePerOpening) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "an open file cannot be removed on Windows";
+#endif
     ScratchFolder folder;
     const FileRef ref(folder.Write("IMG_0042.JPG", Bytes({0xFF, 0xD8})));
     folder.Write("._IMG_0042.JPG",

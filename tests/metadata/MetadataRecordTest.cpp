@@ -191,6 +191,9 @@ TEST(ValueTextTest, TextsAsTheyAreNumbersShortestRoundTrip) {
 }
 
 TEST(ValueTextTest, IndependentOfTheLocale) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the locale is built with glibc's localedef";
+#else
     // fr_FR.UTF-8 built into a folder of the test's own from the system's
     // locale sources, so that the test does not depend on the locales that
     // the machine has generated.
@@ -210,6 +213,7 @@ TEST(ValueTextTest, IndependentOfTheLocale) {
     EXPECT_EQ(ValueNumber(std::string("5,6")), 5.0);
     std::setlocale(LC_ALL, saved.c_str());
     ::unsetenv("LOCPATH");
+#endif
 }
 
 TEST(ValueNumberTest, LeadingDecimalNumberOfATextElseZero) {

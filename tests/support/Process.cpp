@@ -1,5 +1,10 @@
 #include "Process.h"
 
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -8,16 +13,29 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <stdexcept>
 
 extern char** environ;
+#endif
 
 namespace velmora::testing {
 
+std::string MakeTempFolder(const std::string& prefix) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto folder = std::filesystem::temp_directory_path() / (prefix + std::to_string(random()));
+        // False when the name is taken: another try with another name.
+        if (std::filesystem::create_directory(folder)) {
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+            return folder.string();
+        }
+    }
+    throw std::runtime_error("cannot make a temporary folder");
+}
+
+#if !defined(_WIN32)
 namespace {
 
 std::string ReadAll(const std::filesystem::path& path) {
@@ -26,12 +44,6 @@ std::string ReadAll(const std::filesystem::path& path) {
 }
 
 }  // namespace
-
-std::string MakeTempFolder(const std::string& prefix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
-    return pattern;
-}
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::vector<EnvChange>& env, const std::filesystem::path& workingFolder) {
@@ -90,5 +102,6 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     std::filesystem::remove_all(folder);
     return result;
 }
+#endif
 
 }  // namespace velmora::testing

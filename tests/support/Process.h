@@ -26,14 +26,17 @@ struct EnvChange {
     bool unset = false;
 };
 
-// A new, empty folder in the system's temporary folder, its name starting
-// with prefix.
+// A new, empty folder of the user's own in the system's temporary folder, its
+// name starting with prefix.
 std::string MakeTempFolder(const std::string& prefix);
 
+#if !defined(_WIN32)
 // program is looked up in PATH when it holds no slash; it runs in
 // workingFolder when one is given, else in this process's folder. Standard
 // input is empty; the outputs go to files, so that a large one cannot block.
+// (POSIX systems.)
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::vector<EnvChange>& env = {}, const std::filesystem::path& workingFolder = {});
+#endif
 
 }  // namespace velmora::testing

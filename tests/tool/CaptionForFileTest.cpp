@@ -54,6 +54,19 @@ TEST_F(CaptionForFileTest, ReadsAndComposes) {
               "[b]\xC3\xA0[/b] f:5.6 - 200 ISO - [b]Focale:[/b] 50 mm.[/color][/font]");
 }
 
+TEST_F(CaptionForFileTest, NamesInAnyScriptReachTheReader) {
+    // Greek, Japanese and accented Latin letters, in UTF-8: on Windows the
+    // file is opened by its wide-character name.
+    const std::string name = "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 \xE6\x97\xA5\xE6\x9C\xAC \xC3\xA9t\xC3\xA9.jpg";
+    const fs::path path = dir_ / fs::path(std::u8string(name.begin(), name.end()));
+    std::ofstream(path, std::ios::binary) << ExifBuilder(false).Make("Canon").Model("Canon EOS 20D").Iso(200).Jpeg();
+    const FileRef file(path);
+    const std::string caption = CaptionForFile(&file, CaptionOptions{CaptionForm::Plain, false, {}});
+    EXPECT_EQ(caption.substr(0, caption.find('\r')), "Nom de l'image: " + name);
+    EXPECT_NE(caption.find("Appareil: Canon EOS 20D - "), std::string::npos) << caption;
+    EXPECT_NE(caption.find(" 200 ISO "), std::string::npos) << caption;
+}
+
 TEST_F(CaptionForFileTest, ReaderErrorsBecomeErrorResults) {
     const CaptionOptions options{CaptionForm::BBcode, true, "http://h/"};
     EXPECT_EQ(CaptionForFile(nullptr, options), "Error: File wasn't found");

@@ -12,15 +12,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
 #include <velmora/Version.h>
 
 #include "ExifBuilder.h"
-#include "Json.h"
 #include "Process.h"
 #include "ScratchFolder.h"
 #include "metadata/TextEncoding.h"
@@ -30,8 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using velmora::testing::EnvChange;
 using velmora::testing::ExifBuilder;
-using velmora::testing::JsonValue;
-using velmora::testing::ParseJson;
 using velmora::testing::ProcessResult;
 using velmora::testing::RunProcess;
 
@@ -115,9 +114,22 @@ const std::vector<std::string> kRecordKeys = {
     "Horizontal CCD Resolution", "Vertical CCD Resolution", "CCD Resolution Unit", "Image Sensor Type",
     "Compressed Bits Per Pixel", "Color Space", "Version", "Flash Pix Version"};
 
-std::vector<std::string> Keys(const JsonValue& object) {
+// A JSON value that keeps an object's members in the order they came.
+using Json = nlohmann::ordered_json;
+
+// The value of one whole JSON text, or none with *error set.
+std::optional<Json> ParseJson(const std::string& text, std::string* error = nullptr) {
+    try {
+        return Json::parse(text);
+    } catch (const Json::parse_error& failure) {
+        if (error != nullptr) *error = failure.what();
+        return std::nullopt;
+    }
+}
+
+std::vector<std::string> Keys(const Json& object) {
     std::vector<std::string> keys;
-    for (const auto& member : object.Object()) keys.push_back(member.first);
+    for (const auto& member : object.items()) keys.push_back(member.key());
     return keys;
 }
 
@@ -443,7 +455,7 @@ TEST(Tool, PlainOutputShowsControlCharactersInValuesAsSpaces) {
     EXPECT_EQ(json.status, 0) << json.err;
     auto value = ParseJson(Lines(json.out).at(0));
     ASSERT_TRUE(value.has_value()) << json.out;
-    EXPECT_EQ(value->Find("caption")->String(),
+    EXPECT_EQ(value->at("caption").get<std::string>(),
               "Nom de l'image: shot\n2.jpg\rAppareil: " + model + " (Ca\tnon)" + settings);
 }
 
@@ -474,31 +486,31 @@ TEST(Tool, JsonOneObjectPerFileInArgumentOrder) {
     EXPECT_EQ(r.status, 1);
     const auto lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 4u) << r.out;
-    std::vector<JsonValue> objects;
+    std::vector<Json> objects;
     for (const std::string& line : lines) {
         std::string error;
         auto value = ParseJson(line, &error);
         ASSERT_TRUE(value.has_value()) << error << "\n" << line;
-        ASSERT_TRUE(value->IsObject()) << line;
+        ASSERT_TRUE(value->is_object()) << line;
         EXPECT_TRUE(velmora::metadata::IsValidUtf8(line)) << line;
         EXPECT_EQ(line.find('\r'), std::string::npos) << "carriage return left raw";
         EXPECT_EQ(Keys(*value), (std::vector<std::string>{"file", "caption", "record"})) << line;
         objects.push_back(std::move(*value));
     }
 
-    const JsonValue& first = objects[0];
-    EXPECT_EQ(first.Find("file")->String(), canon);
-    EXPECT_EQ(first.Find("caption")->String(), "Nom de l'image: IMG_0042.JPG\r" + kCanonPlain);
-    const JsonValue& record = *first.Find("record");
+    const Json& first = objects[0];
+    EXPECT_EQ(first.at("file").get<std::string>(), canon);
+    EXPECT_EQ(first.at("caption").get<std::string>(), "Nom de l'image: IMG_0042.JPG\r" + kCanonPlain);
+    const Json& record = first.at("record");
     EXPECT_EQ(Keys(record), kRecordKeys);
-    EXPECT_EQ(record.Find("Model")->String(), "Canon EOS 20D");
-    EXPECT_EQ(record.Find("Manufacturer")->String(), "Canon");
-    EXPECT_EQ(record.Find("Shutter Speed")->Number(), 0.004);
-    EXPECT_EQ(record.Find("Aperture")->Number(), 5.6);
-    EXPECT_EQ(record.Find("Focal Length")->Number(), 50.0);
-    EXPECT_EQ(record.Find("ISO Rating")->Number(), 200.0);
-    EXPECT_EQ(record.Find("Exposure Bias")->Number(), 0.0);
-    EXPECT_EQ(record.Find("Flash")->String(), "No");
+    EXPECT_EQ(record.at("Model").get<std::string>(), "Canon EOS 20D");
+    EXPECT_EQ(record.at("Manufacturer").get<std::string>(), "Canon");
+    EXPECT_EQ(record.at("Shutter Speed").get<double>(), 0.004);
+    EXPECT_EQ(record.at("Aperture").get<double>(), 5.6);
+    EXPECT_EQ(record.at("Focal Length").get<double>(), 50.0);
+    EXPECT_EQ(record.at("ISO Rating").get<double>(), 200.0);
+    EXPECT_EQ(record.at("Exposure Bias").get<double>(), 0.0);
+    EXPECT_EQ(record.at("Flash").get<std::string>(), "No");
     // Numbers in their shortest round-trip form.
     EXPECT_NE(lines[0].find("\"Shutter Speed\": 0.004,"), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("\"Aperture\": 5.6,"), std::string::npos) << lines[0];
@@ -507,21 +519,21 @@ TEST(Tool, JsonOneObjectPerFileInArgumentOrder) {
     // Error records: the 34 keys of this file's read (none of the previous
     // file's values), then "Error".
     for (std::size_t i : {1u, 2u}) {
-        const JsonValue& failed = objects[i];
+        const Json& failed = objects[i];
         const std::string message = i == 1 ? "File wasn't found" : "Can't get folder info";
-        EXPECT_EQ(failed.Find("file")->String(), i == 1 ? missing : folder);
-        EXPECT_EQ(failed.Find("caption")->String(), "Error: " + message);
+        EXPECT_EQ(failed.at("file").get<std::string>(), i == 1 ? missing : folder);
+        EXPECT_EQ(failed.at("caption").get<std::string>(), "Error: " + message);
         std::vector<std::string> keys = kRecordKeys;
         keys.push_back("Error");
-        EXPECT_EQ(Keys(*failed.Find("record")), keys);
-        EXPECT_EQ(failed.Find("record")->Find("Error")->String(), message);
-        EXPECT_EQ(failed.Find("record")->Find("Model")->String(), "");
+        EXPECT_EQ(Keys(failed.at("record")), keys);
+        EXPECT_EQ(failed.at("record").at("Error").get<std::string>(), message);
+        EXPECT_EQ(failed.at("record").at("Model").get<std::string>(), "");
     }
 
-    const JsonValue& last = objects[3];
-    EXPECT_EQ(last.Find("caption")->String(), "Nom de l'image: DSCN0001.JPG\r" + kNikonPlain);
-    EXPECT_EQ(last.Find("record")->Find("Flash")->String(), "Yes, and return light detected");  // the record keeps its comma
-    EXPECT_EQ(last.Find("record")->Find("Shutter Speed")->Number(), 0.0125);
+    const Json& last = objects[3];
+    EXPECT_EQ(last.at("caption").get<std::string>(), "Nom de l'image: DSCN0001.JPG\r" + kNikonPlain);
+    EXPECT_EQ(last.at("record").at("Flash").get<std::string>(), "Yes, and return light detected");  // the record keeps its comma
+    EXPECT_EQ(last.at("record").at("Shutter Speed").get<double>(), 0.0125);
 
     // Errors are also reported on standard error.
     EXPECT_EQ(r.err, missing + ": Error: File wasn't found\n" + folder + ": Error: Can't get folder info\n");
@@ -534,7 +546,7 @@ TEST(Tool, JsonCaptionInBBcodeWithUrl) {
     EXPECT_EQ(r.status, 0);
     auto value = ParseJson(Lines(r.out).at(0));
     ASSERT_TRUE(value.has_value()) << r.out;
-    EXPECT_EQ(value->Find("caption")->String(),
+    EXPECT_EQ(value->at("caption").get<std::string>(),
               "[img]http://h/p/DSCN0001.JPG[/img]\r[font=Trebuchet Ms][color=#666666][b]Nom de l'image:[/b] "
               "DSCN0001.JPG[/color][/font]\r" + kNikonBBcodeSettings);
 }
@@ -558,10 +570,10 @@ TEST(Tool, JsonTextsEscapedAndConvertedToUnicode) {
     auto value = ParseJson(lines[0], &error);
     ASSERT_TRUE(value.has_value()) << error << "\n" << lines[0];
     const std::string utf8Name = (dir.Path() / "caf\xC3\xA9.jpg").string();
-    EXPECT_EQ(value->Find("file")->String(), utf8Name);
-    EXPECT_EQ(value->Find("record")->Find("Model")->String(), model);
-    EXPECT_EQ(value->Find("record")->Find("Manufacturer")->String(), "Soci\xC3\xA9t\xC3\xA9");
-    EXPECT_EQ(value->Find("caption")->String(),
+    EXPECT_EQ(value->at("file").get<std::string>(), utf8Name);
+    EXPECT_EQ(value->at("record").at("Model").get<std::string>(), model);
+    EXPECT_EQ(value->at("record").at("Manufacturer").get<std::string>(), "Soci\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(value->at("caption").get<std::string>(),
               "Nom de l'image: caf\xC3\xA9.jpg\rAppareil: " + model + " (Soci\xC3\xA9t\xC3\xA9) - Vitesse:  1/100e " +
                   kAgrave + " f:4 - <inconnu> ISO - Focale:  mm.");
 }
@@ -585,10 +597,10 @@ TEST(Tool, JsonNonFiniteNumbersAreNullAndTheCaptionTreatsThemAsMissing) {
     std::string error;
     auto value = ParseJson(lines[0], &error);
     ASSERT_TRUE(value.has_value()) << error << "\n" << lines[0];
-    const JsonValue& record = *value->Find("record");
-    EXPECT_TRUE(record.Find("Shutter Speed")->IsNull()) << lines[0];
-    EXPECT_TRUE(record.Find("Aperture")->IsNull()) << lines[0];
-    EXPECT_EQ(value->Find("caption")->String(),
+    const Json& record = value->at("record");
+    EXPECT_TRUE(record.at("Shutter Speed").is_null()) << lines[0];
+    EXPECT_TRUE(record.at("Aperture").is_null()) << lines[0];
+    EXPECT_EQ(value->at("caption").get<std::string>(),
               std::string("Nom de l'image: inf.jpg\rAppareil: Canon EOS 20D - Vitesse:  <inconnu> ") + kAgrave +
                   " f: - 100 ISO - Focale: 35 mm.");
 }
@@ -608,8 +620,8 @@ TEST(Tool, JsonOfRealPicturesIsWellFormed) {
         std::string error;
         auto value = ParseJson(lines[i], &error);
         ASSERT_TRUE(value.has_value()) << error << "\n" << lines[i];
-        EXPECT_EQ(value->Find("file")->String(), args[i + 1]);
-        const JsonValue& record = *value->Find("record");
+        EXPECT_EQ(value->at("file").get<std::string>(), args[i + 1]);
+        const Json& record = value->at("record");
         std::vector<std::string> keys = Keys(record);
         ASSERT_GE(keys.size(), kRecordKeys.size()) << lines[i];
         keys.resize(kRecordKeys.size());
@@ -742,11 +754,11 @@ TEST(Tool, DamagedPicturesGiveACaptionOrAMessage) {
     for (const std::string& line : lines) {
         auto value = ParseJson(line);
         ASSERT_TRUE(value.has_value()) << line;
-        const std::string& caption = value->Find("caption")->String();
-        const JsonValue* error = value->Find("record")->Find("Error");
-        if (error != nullptr) {
+        const std::string caption = value->at("caption").get<std::string>();
+        const Json& record = value->at("record");
+        if (record.contains("Error")) {
             ++errors;
-            EXPECT_EQ(caption, "Error: " + error->String());
+            EXPECT_EQ(caption, "Error: " + record.at("Error").get<std::string>());
         } else {
             EXPECT_EQ(caption.rfind("Nom de l'image: ", 0), 0u) << caption;
         }

@@ -36,7 +36,7 @@ protected:
     // Ticks CheckBox3 by a click, answering the URL window with typed and
     // the alert with "close" when it comes.
     void TickUrlBox(ui::Window1& window, const QString& typed, ModalAnswers& seen) {
-        AnswerModal([this, typed, &seen](QWidget* modal) {
+        AnswerModal([typed, &seen](QWidget* modal) {
             auto* url = qobject_cast<ui::WindURL*>(modal);
             ASSERT_NE(url, nullptr) << "the URL window did not come up";
             ++seen.urlWindows;

@@ -66,8 +66,15 @@ INSTANTIATE_TEST_SUITE_P(
         OfferCase{1, 2, 3, "\xd9\xa2.\xd9\xa3.\xd9\xa4", ""}),  // Arabic-Indic digits
     [](const ::testing::TestParamInfo<OfferCase>& param) {
         // "n_1_2_3_vs_1_10_0": the case number, the local version, the page.
-        std::string name = "n" + std::to_string(param.index) + "_" + std::to_string(param.param.major) + "_" +
-                           std::to_string(param.param.minor) + "_" + std::to_string(param.param.bug) + "_vs_";
+        // Appended piece by piece: GCC 12 at -O3 wrongly warns (-Wrestrict)
+        // about "n" + std::string.
+        std::string name = "n";
+        name += std::to_string(param.index);
+        for (const int part : {param.param.major, param.param.minor, param.param.bug}) {
+            name += '_';
+            name += std::to_string(part);
+        }
+        name += "_vs_";
         for (const char* c = param.param.page; *c != '\0'; ++c)
             name += (std::isalnum(static_cast<unsigned char>(*c)) != 0) ? *c : '_';
         return name;

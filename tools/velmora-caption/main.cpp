@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -15,6 +16,17 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <shellapi.h>
+#endif
 
 #include <velmora/Version.h>
 
@@ -161,6 +173,36 @@ int Parse(int argc, char** argv, Arguments& args) {
     return -1;
 }
 
+#if defined(_WIN32)
+// Windows hands main() its arguments in the ANSI code page, which has no
+// room for most letters of a file name: they are taken again from the wide
+// command line, in UTF-8.
+std::vector<std::string> Utf8Arguments() {
+    std::vector<std::string> arguments;
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (wide == nullptr) return arguments;
+    for (int i = 0; i < count; ++i) {
+        const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string utf8(size > 1 ? static_cast<std::size_t>(size - 1) : 0, '\0');
+        if (size > 1) ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, utf8.data(), size, nullptr, nullptr);
+        arguments.push_back(std::move(utf8));
+    }
+    ::LocalFree(wide);
+    return arguments;
+}
+#endif
+
+// The path of a file named on the command line: its bytes as they are, or on
+// Windows its UTF-8 made wide.
+std::filesystem::path PathOf(std::string_view given) {
+#if defined(_WIN32)
+    return std::filesystem::path(std::u8string(given.begin(), given.end()));
+#else
+    return std::filesystem::path(std::string(given));
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,6 +213,16 @@ int main(int argc, char** argv) {
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
     mallopt(M_TOP_PAD, 1 << 20);
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
+#endif
+#if defined(_WIN32)
+    std::vector<std::string> utf8 = Utf8Arguments();
+    std::vector<char*> utf8Argv;
+    for (std::string& argument : utf8) utf8Argv.push_back(argument.data());
+    utf8Argv.push_back(nullptr);
+    if (!utf8.empty()) {
+        argc = static_cast<int>(utf8.size());
+        argv = utf8Argv.data();
+    }
 #endif
     Arguments args;
     if (const int status = Parse(argc, argv, args); status >= 0) return status;
@@ -204,7 +256,7 @@ int main(int argc, char** argv) {
     // values of an earlier picture: at the start, and after a success.
     bool mayHoldValues = true;
     for (const std::string_view given : args.files) {
-        const md::FileRef file{std::filesystem::path(std::string(given))};
+        const md::FileRef file{PathOf(given)};
         if (mayHoldValues) md::InitEXIFInfoDictionary();
         md::Record record = md::EXIFInfo(&file);
         const bool failed = record->HasKey("error");
