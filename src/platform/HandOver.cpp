@@ -8,13 +8,7 @@ namespace velmora::platform::handover {
 
 bool AcceptablePath(std::string_view path) {
     if (path.empty() || path.size() > kMaxPathBytes || path.find('\0') != std::string_view::npos) return false;
-#if defined(_WIN32)
-    // A drive's root ("C:\", "C:/") or a network share ("\\server").
-    const bool drive = path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
-    return drive || path.starts_with("\\\\");
-#else
     return path.front() == '/';
-#endif
 }
 
 std::string EncodeMessage(const std::vector<std::string>& paths) {

@@ -20,7 +20,7 @@ public:
 };
 
 // The services of the system the program was built for (one definition per
-// system, in linux/, macos/ or windows/).
+// system, in linux/ or macos/).
 std::unique_ptr<PlatformServices> CreateNativeServices();
 
 }  // namespace velmora::platform

@@ -38,7 +38,7 @@ struct ProcessResult {
 
 // Runs program with arguments (no shell in between), standard input closed,
 // and waits at most timeoutMs before killing it together with everything it
-// started (one definition per system, in posix/ or windows/).
+// started.
 ProcessResult RunBounded(const QString& program, const QStringList& arguments, int timeoutMs);
 
 // The script's result as the callers see it: its standard output, trimmed,

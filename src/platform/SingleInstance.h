@@ -42,8 +42,8 @@ signals:
     void filesArrived(const QByteArrayList& nativePaths);
 
 private:
-    // The listening end and its clients, one kind per system: plain local
-    // sockets on POSIX systems, Qt's local server (a named pipe) on Windows.
+    // The listening end and its clients: a plain local socket watched by
+    // Qt's event loop.
     class Channel;
 
     std::string socketPath_;
