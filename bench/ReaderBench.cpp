@@ -137,8 +137,9 @@ std::size_t ReadHeadAndCompanion(const std::string& path) {
     ::fstat(fd, &info);
     const fs::path file(path);
     const std::string companion = (file.parent_path() / ("._" + file.filename().string())).string();
-    const int other = ::open(companion.c_str(), O_RDONLY | O_CLOEXEC);
-    if (other >= 0) ::close(other);
+    // Looked up as the reader looks it up: one stat.
+    struct stat companionInfo {};
+    benchmark::DoNotOptimize(::stat(companion.c_str(), &companionInfo));
     const ssize_t got = ::read(fd, buffer.data(), buffer.size());
     ::close(fd);
     benchmark::DoNotOptimize(buffer.data());
