@@ -32,10 +32,11 @@ std::int64_t Advance(std::int64_t position, std::int64_t n) {
 
 class MemoryStream final : public BinaryStream {
 public:
-    explicit MemoryStream(std::string bytes) : bytes_(std::move(bytes)) {}
+    explicit MemoryStream(std::string bytes) : bytes_(std::move(bytes)) { SetHeld(0, bytes_.data(), bytes_.size()); }
 
     std::int64_t Length() override { return static_cast<std::int64_t>(bytes_.size()); }
     void Close() override {
+        SetHeld(0, nullptr, 0);
         std::string().swap(bytes_);
         DropKeptObjects();
     }
@@ -90,8 +91,8 @@ public:
                     return Opened::Failed;
             }
         }
-        heldSize_ = static_cast<std::size_t>(got);
-        if (heldSize_ < kFirstRead) {
+        SetHeld(0, buffer_.get(), static_cast<std::size_t>(got));
+        if (HeldSize() < kFirstRead) {
             length_ = got;
         } else {
             // More may follow: the system tells how much, and whether this
@@ -119,10 +120,9 @@ public:
             file_ = nullptr;
         }
 #endif
+        SetHeld(0, nullptr, 0);
         buffer_.reset();
         capacity_ = 0;
-        heldStart_ = 0;
-        heldSize_ = 0;
         DropKeptObjects();
     }
 
@@ -130,24 +130,26 @@ protected:
     std::string_view ViewAt(std::int64_t offset, std::size_t n) override {
         const std::int64_t end = std::min(Advance(offset, static_cast<std::int64_t>(n)), Length());
         if (offset >= end) return {};
-        const std::int64_t heldEnd = heldStart_ + static_cast<std::int64_t>(heldSize_);
-        if (offset < heldStart_ || end > heldEnd) {
-            if (offset >= heldStart_ && offset <= heldEnd && end - heldStart_ <= static_cast<std::int64_t>(kViewBytes)) {
+        const std::int64_t heldStart = HeldStart();
+        const std::size_t heldSize = HeldSize();
+        const std::int64_t heldEnd = heldStart + static_cast<std::int64_t>(heldSize);
+        if (offset < heldStart || end > heldEnd) {
+            if (offset >= heldStart && offset <= heldEnd && end - heldStart <= static_cast<std::int64_t>(kViewBytes)) {
                 // Just beyond the bytes held: they grow, to twice their size
                 // when that serves, so that a search that widens step by step
                 // or a walk that moves on reads a few times, not at each step.
-                const std::int64_t grown = std::min({std::max(end, heldEnd + static_cast<std::int64_t>(heldSize_)),
-                                                     heldStart_ + static_cast<std::int64_t>(kViewBytes), Length()});
-                Load(heldStart_, heldEnd, grown);
+                const std::int64_t grown = std::min({std::max(end, heldEnd + static_cast<std::int64_t>(heldSize)),
+                                                     heldStart + static_cast<std::int64_t>(kViewBytes), Length()});
+                Load(heldStart, heldEnd, grown);
             } else {
                 const std::int64_t wanted = std::min(std::max(end, offset + static_cast<std::int64_t>(kFirstRead)), Length());
                 Load(offset, offset, wanted);
             }
         }
         // Fewer when the file shrank under the stream.
-        if (offset < heldStart_ || offset - heldStart_ >= static_cast<std::int64_t>(heldSize_)) return {};
-        const auto from = static_cast<std::size_t>(offset - heldStart_);
-        return std::string_view(buffer_.get() + from, std::min(n, heldSize_ - from));
+        if (offset < HeldStart() || offset - HeldStart() >= static_cast<std::int64_t>(HeldSize())) return {};
+        const auto from = static_cast<std::size_t>(offset - HeldStart());
+        return std::string_view(buffer_.get() + from, std::min(n, HeldSize() - from));
     }
 
     std::size_t CopyAt(std::int64_t offset, char* out, std::size_t n) override {
@@ -165,7 +167,7 @@ private:
         if (size > capacity_) {
             const std::size_t capacity = size <= kFirstRead ? kFirstRead : kViewBytes;
             std::unique_ptr<char[]> larger(new char[capacity]);
-            if (heldSize_ > 0) std::memcpy(larger.get(), buffer_.get(), heldSize_);
+            if (HeldSize() > 0) std::memcpy(larger.get(), buffer_.get(), HeldSize());
             buffer_ = std::move(larger);
             capacity_ = capacity;
         }
@@ -175,12 +177,12 @@ private:
     // The held bytes become those from `start` to `end`, of which those up
     // to `from` are held already.
     void Load(std::int64_t start, std::int64_t from, std::int64_t end) {
-        heldStart_ = start;
         const auto keep = static_cast<std::size_t>(from - start);
         const auto want = static_cast<std::size_t>(end - from);
-        heldSize_ = keep;  // what is held stays held should the read fail
-        const std::size_t got = RawRead(from, Buffer(keep + want) + keep, want);
-        heldSize_ = keep + got;
+        char* buffer = Buffer(keep + want);
+        SetHeld(start, buffer, keep);  // what is held stays held should the read fail
+        const std::size_t got = RawRead(from, buffer + keep, want);
+        SetHeld(start, buffer, keep + got);
         if (got < want) Shrank();
     }
 
@@ -189,8 +191,8 @@ private:
     // held beyond it are gone.
     void Shrank() {
         LearnLength();
-        const std::int64_t keep = std::max<std::int64_t>(length_ - heldStart_, 0);
-        if (static_cast<std::int64_t>(heldSize_) > keep) heldSize_ = static_cast<std::size_t>(keep);
+        const std::int64_t keep = std::max<std::int64_t>(length_ - HeldStart(), 0);
+        if (static_cast<std::int64_t>(HeldSize()) > keep) SetHeld(HeldStart(), buffer_.get(), static_cast<std::size_t>(keep));
     }
 
     // The size of a regular file; anything else (a device) has no data.
@@ -200,7 +202,7 @@ private:
         struct stat info {};
         if (::fstat(fd_, &info) != 0) throw StreamError(std::string("cannot get the file's size: ") + std::strerror(errno));
         length_ = S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : 0;
-        if (length_ == 0) heldSize_ = 0;
+        if (length_ == 0) SetHeld(0, buffer_.get(), 0);
 #else
         if (length_ < 0) length_ = 0;
 #endif
@@ -246,10 +248,8 @@ private:
     std::FILE* file_ = nullptr;
 #endif
     std::int64_t length_ = -1;  // not known yet
-    std::unique_ptr<char[]> buffer_;  // capacity_ bytes
+    std::unique_ptr<char[]> buffer_;  // capacity_ bytes, the held ones first
     std::size_t capacity_ = 0;
-    std::int64_t heldStart_ = 0;      // the buffer's first heldSize_ bytes are the file's from here on
-    std::size_t heldSize_ = 0;
 };
 
 }  // namespace
@@ -324,6 +324,10 @@ std::string_view BinaryStream::ReadView(std::int64_t n) {
     const std::int64_t start = position_;
     position_ = Advance(position_, n);
     if (n <= 0 || start < 0) return {};
+    if (start >= heldStart_ && start - heldStart_ <= static_cast<std::int64_t>(heldSize_) &&
+        n <= static_cast<std::int64_t>(heldSize_) - (start - heldStart_)) {
+        return {heldBytes_ + (start - heldStart_), static_cast<std::size_t>(n)};
+    }
     if (n <= static_cast<std::int64_t>(kViewBytes)) return ViewAt(start, static_cast<std::size_t>(n));
     position_ = start;
     large_ = Read(n);

@@ -74,6 +74,17 @@ protected:
     virtual std::size_t CopyAt(std::int64_t offset, char* out, std::size_t n);
     void DropKeptObjects() { keepAlive_.reset(); }
 
+    // The run of the data that the stream holds in memory, from offset
+    // start: reads that fall inside it are served from it without a call to
+    // ViewAt. A stream sets it whenever the bytes it holds change.
+    void SetHeld(std::int64_t start, const char* bytes, std::size_t size) {
+        heldStart_ = start;
+        heldBytes_ = bytes;
+        heldSize_ = size;
+    }
+    std::int64_t HeldStart() const { return heldStart_; }
+    std::size_t HeldSize() const { return heldSize_; }
+
     // The most that ViewAt is asked for: the header search's window.
     static constexpr std::size_t kViewBytes = 64 * 1024;
 
@@ -84,6 +95,9 @@ private:
 
     std::int64_t position_ = 0;
     ByteOrder order_ = ByteOrder::BigEndian;
+    std::int64_t heldStart_ = 0;
+    const char* heldBytes_ = nullptr;
+    std::size_t heldSize_ = 0;
     std::shared_ptr<const void> keepAlive_;
     std::string large_;  // ReadView's bytes when there are more than ViewAt gives
 };

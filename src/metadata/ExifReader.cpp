@@ -334,8 +334,6 @@ std::string ReadTrimmedText(BinaryStream& stream, const TextSource& source) {
 // One read
 // ---------------------------------------------------------------------------
 
-enum class Outcome { Read, NoExif };
-
 bool IsType(std::string_view type, std::string_view code) { return EqualsIgnoringCase(type, code); }
 
 // The stream that holds the TIFF structure and its base position, or none
@@ -423,8 +421,8 @@ Located Locate(const FileRef& file, std::unique_ptr<BinaryStream> own) {
 
 double Round(double value, double scale) { return std::round(value * scale) / scale; }
 
-// Values are stored only once the whole file has been walked.
-void StoreValues(Dictionary& record, BinaryStream& stream, const Work& work) {
+// The record of a read, made once the whole file has been walked.
+Dictionary RecordOf(BinaryStream& stream, const Work& work) {
     std::array<std::string, kTextSlots> texts;
     for (std::size_t i = 0; i < kTextSlots; ++i) {
         if (i == static_cast<std::size_t>(Slot::ExifVersion) || i == static_cast<std::size_t>(Slot::FlashpixVersion)) {
@@ -469,9 +467,7 @@ void StoreValues(Dictionary& record, BinaryStream& stream, const Work& work) {
         }
         values.emplace_back(field.key, std::move(value));
     }
-    // The reset entered the same keys in the same order: the 34 values
-    // take their places.
-    record = Dictionary(std::move(values));
+    return Dictionary(std::move(values));
 }
 
 // Header at base: byte-order mark (sets the stream's byte order), magic
@@ -483,9 +479,10 @@ std::int64_t ReadTiffHeader(BinaryStream& stream, std::int64_t base) {
     return static_cast<std::int64_t>(stream.ReadULong());
 }
 
-Outcome ReadFile(const FileRef& file, std::unique_ptr<BinaryStream> own, Dictionary& record) {
+// The record of the file's EXIF data, or none when it has none.
+std::optional<Dictionary> ReadFile(const FileRef& file, std::unique_ptr<BinaryStream> own) {
     Located located = Locate(file, std::move(own));
-    if (!located.stream) return Outcome::NoExif;
+    if (!located.stream) return std::nullopt;
     BinaryStream& stream = *located.stream;
     const std::int64_t base = located.base;
 
@@ -504,10 +501,9 @@ Outcome ReadFile(const FileRef& file, std::unique_ptr<BinaryStream> own, Diction
     }
     if (!work.exifFlag) {
         stream.Close();
-        return Outcome::NoExif;
+        return std::nullopt;
     }
-    StoreValues(record, stream, work);
-    return Outcome::Read;
+    return RecordOf(stream, work);
 }
 
 Record EarlyFailure(std::string_view message) {
@@ -521,10 +517,12 @@ Record EarlyFailure(std::string_view message) {
 std::pair<std::size_t, ByteOrder> FindSignature(std::string_view bytes) {
     static constexpr std::string_view kBigEndian{"MM\x00\x2A", 4};
     static constexpr std::string_view kLittleEndian{"II\x2A\x00", 4};
-    const std::size_t big = bytes.find(kBigEndian);
+    // The big-endian mark is looked for only before the little-endian one
+    // (the two cannot overlap).
     const std::size_t little = bytes.find(kLittleEndian);
-    if (little < big) return {little, ByteOrder::LittleEndian};
-    return {big, ByteOrder::BigEndian};
+    const std::size_t big = bytes.substr(0, little).find(kBigEndian);
+    if (big != std::string_view::npos) return {big, ByteOrder::BigEndian};
+    return {little, ByteOrder::LittleEndian};
 }
 
 }  // namespace
@@ -553,21 +551,22 @@ Record EXIFInfo(const FileRef* file) {
         own.reset();
     }
 
-    InitEXIFInfoDictionary();
-    Record record = Info();
+    // The record is made once, when the read is over: the values read, or
+    // the reset's 34 empty texts and the error (a read that fails half way
+    // stores nothing).
+    std::string_view error = kErrNoExif;
     try {
         if (!own) throw StreamError("the file cannot be opened for reading");
-        if (ReadFile(*file, std::move(own), *record) == Outcome::NoExif) {
-            record->Set("Error", std::string(kErrNoExif));
+        if (std::optional<Dictionary> read = ReadFile(*file, std::move(own))) {
+            Info() = std::make_shared<Dictionary>(std::move(*read));
+            return Info();
         }
     } catch (const std::exception&) {
-        // A read that fails stores nothing: the 34 entries are those of the
-        // reset.
-        InitEXIFInfoDictionary();
-        record = Info();
-        record->Set("Error", std::string(kErrReading));
+        error = kErrReading;
     }
-    return record;
+    InitEXIFInfoDictionary();
+    Info()->Set("Error", std::string(error));
+    return Info();
 }
 
 std::int64_t TIFFTagOffset(BinaryStream& stream, std::string_view fileType) {

@@ -24,7 +24,10 @@ inline constexpr std::string_view kErrReading = "Error reading EXIF info";
 bool& ExpandEXIFDate();
 
 // Reads the file (none: "File wasn't found") and returns the module's
-// current record (Info), never none.
+// current record (Info), never none. The early checks (no file, a folder, an
+// alias) add their error to the current record, a fresh reset when there is
+// none; every other read replaces it: by the values read, or by the reset
+// and the error.
 Record EXIFInfo(const FileRef* file);
 inline Record EXIFInfo(const std::optional<FileRef>& file) { return EXIFInfo(file ? &*file : nullptr); }
 

@@ -24,10 +24,14 @@ bool IsSeparator(Char c) {
     return c == static_cast<Char>('/') || c == static_cast<Char>(std::filesystem::path::preferred_separator);
 }
 
+using NativeString = std::filesystem::path::string_type;
+
 // "._NAME" beside NAME; a name given with a trailing separator names the
-// folder before it. Empty when the path names no item.
-std::filesystem::path CompanionPath(const std::filesystem::path& path) {
-    using String = std::filesystem::path::string_type;
+// folder before it. Empty when the path names no item. (A native string,
+// not a path: most files have no companion, and a path would be split into
+// its parts for nothing.)
+NativeString CompanionPath(const std::filesystem::path& path) {
+    using String = NativeString;
     const String& full = path.native();
     std::size_t end = full.size();
     while (end > 0 && IsSeparator(full[end - 1])) --end;
@@ -42,7 +46,7 @@ std::filesystem::path CompanionPath(const std::filesystem::path& path) {
 }
 
 // Whether a regular file is there (a link is followed).
-bool IsRegularFile(const std::filesystem::path& path) {
+bool IsRegularFile(const NativeString& path) {
 #if defined(__unix__) || defined(__APPLE__)
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -56,10 +60,10 @@ bool IsRegularFile(const std::filesystem::path& path) {
 // none: the one question whether it is there is all that costs then (a stat
 // that finds nothing costs less than an open that fails).
 std::optional<AppleDouble> LookUpCompanion(const std::filesystem::path& path) {
-    const std::filesystem::path companion = CompanionPath(path);
+    const NativeString companion = CompanionPath(path);
     if (companion.empty() || !IsRegularFile(companion)) return std::nullopt;
     try {
-        std::shared_ptr<BinaryStream> stream = BinaryStream::OpenAsBinaryFile(companion);
+        std::shared_ptr<BinaryStream> stream = BinaryStream::OpenAsBinaryFile(std::filesystem::path(companion));
         if (!stream) return std::nullopt;
         return AppleDouble::Read(std::move(stream));
     } catch (const StreamError&) {

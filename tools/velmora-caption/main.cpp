@@ -250,14 +250,13 @@ int main(int argc, char** argv) {
     namespace md = velmora::metadata;
     bool anyError = false;
     bool anyCaption = false;
-    // Each file's record reports on that file alone. The reader keeps the
-    // previous record where its early checks fail (no file, a folder, an
-    // alias), so the record is reset first whenever it may still hold the
-    // values of an earlier picture: at the start, and after a success.
-    bool mayHoldValues = true;
     for (const std::string_view given : args.files) {
         const md::FileRef file{PathOf(given)};
-        if (mayHoldValues) md::InitEXIFInfoDictionary();
+        // Each file's record reports on that file alone. Where its early
+        // checks fail (no file, a folder, an alias), the reader adds the error
+        // to the record it holds: let go of the previous file's, and it
+        // starts from the reset.
+        md::Info().reset();
         md::Record record = md::EXIFInfo(&file);
         const bool failed = record->HasKey("error");
         // A path that names nothing is no file at all. Asked only once the
@@ -267,7 +266,6 @@ int main(int argc, char** argv) {
         const std::string caption = args.json || failed
                                         ? velmora::intake::ComposeCaption(*record, file.Name(), args.options)
                                         : PlainCaption(*record, file.Name(), args.options);
-        mayHoldValues = !failed;
         anyError = anyError || failed;
 
         if (args.json) {
