@@ -146,6 +146,26 @@ std::size_t ReadHeadAndCompanion(const std::string& path) {
     return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
+// (a3) The reader's own system calls and nothing else: open, a first read
+// of 8 KiB (enough for the EXIF data of most pictures), the length (fstat),
+// the companion's stat, close. No reader that looks for the companion can
+// go below this; what the reader (b) takes beyond it is its own work.
+std::size_t ReadCallsOfTheReader(const std::string& path) {
+    static std::array<char, 8 * 1024> buffer;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), 0);
+    struct stat info {};
+    ::fstat(fd, &info);
+    const fs::path file(path);
+    const std::string companion = (file.parent_path() / ("._" + file.filename().string())).string();
+    struct stat companionInfo {};
+    benchmark::DoNotOptimize(::stat(companion.c_str(), &companionInfo));
+    ::close(fd);
+    benchmark::DoNotOptimize(buffer.data());
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
 // (b) The whole reader: file checks, type detection, resource-fork look-up,
 // the directory walk and the record.
 std::size_t ReadWithVelmora(const std::string& path) {
@@ -284,9 +304,10 @@ struct Reader {
     ReadFn read;
 };
 
-constexpr std::array<Reader, 5> kReaders{{
+constexpr std::array<Reader, 6> kReaders{{
     {"a_floor", "open, read 64 KiB, close", ReadHead},
     {"a2_floor_fork", "the floor + fstat + look-up of ._NAME", ReadHeadAndCompanion},
+    {"a3_reader_calls", "open, read 8 KiB, fstat, stat of ._NAME, close", ReadCallsOfTheReader},
     {"b_velmora", "velmora EXIFInfo", ReadWithVelmora},
     {"c_libexiv2", "Exiv2 ImageFactory::open + readMetadata", ReadWithExiv2},
     {"d_libexif", "libexif exif_data_new_from_file", ReadWithLibexif},
