@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "../reader/ReaderSupport.h"
+#include "ForkBuilder.h"
+#include "PictureBuilders.h"
 #include "TiffBuilder.h"
 #include "ContainerBuilder.h"
 #include "metadata/containers/ContainerExif.h"
@@ -90,25 +92,20 @@ TiffBuilder Camera(std::string_view model, std::uint16_t iso, bool little = true
     return tiff;
 }
 
-std::string WebPWith(const std::string& tiff) {
-    std::string exif = "EXIF" + Le32(static_cast<std::uint32_t>(tiff.size())) + tiff;
-    if (tiff.size() % 2 == 1) exif.push_back('\0');
-    return Cat({"RIFF", Le32(static_cast<std::uint32_t>(4 + exif.size())), "WEBP", exif});
-}
-
 // The file's bytes decide before its name and its own type code; an EXIF
 // resource in the resource fork still wins over everything.
 TEST(ContainerReadTest, SignatureBeforeTypeCodeForkFirst) {
     ScratchDir d;
-    const std::string webp = WebPWith(Camera("WebP camera", 400).Build());
+    const std::string webp = WebP(RiffChunk("EXIF", Camera("WebP camera", 400).Build()));
     d.Write("picture.jpg", webp);
-    d.Write("._picture.jpg", AppleDoubleWith({}, FinderInfo("JPEG")));
+    d.Write("._picture.jpg", BuildAppleDouble({{9, FinderInfoBytes("JPEG", "8BIM", 0)}, {2, ""}}));
     const auto typed = ReadPath(d.Path() / "picture.jpg");
     ASSERT_EQ(ErrorOf(typed), "");
     EXPECT_EQ(typed->Text("Model"), "WebP camera");
 
     d.Write("forked.webp", webp);
-    d.Write("._forked.webp", AppleDoubleWith(ResourceForkWith("8BIM", 1058, Camera("Fork camera", 800).Build())));
+    const std::string fork = BuildFork({{"8BIM", 1058, Camera("Fork camera", 800).Build()}}).bytes;
+    d.Write("._forked.webp", BuildAppleDouble({{2, fork}}));
     const auto forked = ReadPath(d.Path() / "forked.webp");
     ASSERT_EQ(ErrorOf(forked), "");
     EXPECT_EQ(forked->Text("Model"), "Fork camera");
@@ -168,16 +165,11 @@ TEST(ContainerReadTest, CanonCmt1AndCmt2) {
 TEST(ContainerReadTest, RafSearchesItsJpegOnly) {
     ScratchDir d;
     const std::string jpeg = Jpeg(Camera("FinePix X", 250).Build());
-    const auto raf = [](std::uint32_t offset, std::uint32_t length, const std::string& rest) {
-        std::string header = "FUJIFILMCCD-RAW 0201FF383501";
-        header.resize(84, '\0');
-        return Cat({header, Be32(offset), Be32(length), std::string(12, '\0'), rest});
-    };
-    const auto read = ReadPath(d.Write("x.raf", raf(104, static_cast<std::uint32_t>(jpeg.size()), jpeg)));
+    const auto read = ReadPath(d.Write("x.raf", Raf(104, static_cast<std::uint32_t>(jpeg.size()), jpeg)));
     ASSERT_EQ(ErrorOf(read), "");
     EXPECT_EQ(read->Text("Model"), "FinePix X");
     // A JPEG of 20 bytes: the TIFF header after them is not looked at.
-    EXPECT_EQ(ErrorOf(ReadPath(d.Write("short.raf", raf(104, 20, jpeg)))), metadata::kErrNoExif);
+    EXPECT_EQ(ErrorOf(ReadPath(d.Write("short.raf", Raf(104, 20, jpeg)))), metadata::kErrNoExif);
 }
 
 // An EXIF item in two extents (held in memory) reads as the same item in one.

@@ -154,15 +154,6 @@ TEST(PngTest, NoExifChunk) {
 // ---------------------------------------------------------------------------
 // WebP
 
-std::string RiffChunk(std::string_view type, const std::string& data) {
-    std::string chunk = Cat({type, Le32(static_cast<std::uint32_t>(data.size())), data});
-    if (data.size() % 2 == 1) chunk.push_back('\0');
-    return chunk;
-}
-std::string WebP(const std::string& chunks, std::int64_t sizeChange = 0) {
-    return Cat({"RIFF", Le32(static_cast<std::uint32_t>(4 + static_cast<std::int64_t>(chunks.size()) + sizeChange)),
-                "WEBP", chunks});
-}
 const std::string kVp8x = RiffChunk("VP8X", std::string(10, '\0'));
 const std::string kVp8 = RiffChunk("VP8 ", std::string(21, 'v'));  // odd: padded
 
@@ -192,12 +183,6 @@ TEST(WebPTest, TheRiffSizeBoundsTheWalk) {
 
 // ---------------------------------------------------------------------------
 // RAF, ORF, RW2
-
-std::string Raf(std::uint32_t offset, std::uint32_t length, const std::string& rest) {
-    std::string header = "FUJIFILMCCD-RAW 0201FF383501";
-    header.resize(84, '\0');
-    return Cat({header, Be32(offset), Be32(length), std::string(12, '\0'), rest});
-}
 
 TEST(FujiRafTest, TheEmbeddedJpegIsSearched) {
     const std::string jpeg = "\xFF\xD8\xFF\xE1" + std::string(30, 'j');

@@ -17,7 +17,7 @@
 #include <new>
 #include <string>
 
-#include "HostileBytes.h"
+#include "HostileSupport.h"
 #include "HostileCases.h"
 #include "metadata/ExifReader.h"
 #include "metadata/FileRef.h"
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Crafted, BoundedAllocationTest, ::testing::ValuesIn(Cas
 
 // The pieces on their own, on sizes that claim 4 GiB.
 TEST(BoundedAllocationPiecesTest, EpsBlockAndResourceWalk) {
-    const std::string eps = Eps(Resource8bim(1058, std::string(100, 'x'), 0xFFFFFFFF));
+    const std::string eps = EpsText(PhotoshopResource(1058, "", std::string(100, 'x'), 0xFFFFFFFF));
     const Usage usage = Measure([&] {
         auto stream = metadata::BinaryStream::FromBytes(eps);
         const std::string block = metadata::ii_EPSGetIRB(*stream);
@@ -148,9 +148,8 @@ TEST(BoundedAllocationPiecesTest, EpsBlockAndResourceWalk) {
 }
 
 TEST(BoundedAllocationPiecesTest, ResourceForkAndAppleDouble) {
-    std::string fork = ResourceForkBytes({{"8BIM", 1058, std::string(64, 'x')}});
-    fork.replace(256, 4, Be32(0xFFFFFFFF));
-    const std::string companion = AppleDoubleBytes({{2, fork}, {9, std::string(32, '\0'), 0xFFFFFFF0}});
+    const std::string fork = BuildFork({{"8BIM", 1058, std::string(64, 'x'), 0xFFFFFFFF}}).bytes;
+    const std::string companion = BuildAppleDouble({{2, fork}, {9, std::string(32, '\0'), 0xFFFFFFF0}});
     const Usage usage = Measure([&] {
         const auto parsed = metadata::AppleDouble::Read(companion);
         ASSERT_TRUE(parsed);
@@ -167,16 +166,16 @@ TEST(BoundedAllocationPiecesTest, ResourceForkAndAppleDouble) {
 TEST(BoundedAllocationPiecesTest, SparseCompanionOfFourGiB) {
     Scratch scratch;
     const std::string tiff = LittleTiff();
-    const std::string fork = ResourceForkBytes({{"8BIM", 1058, tiff}});
-    const std::string info = "JPEG8BIM" + std::string(24, '\0');
+    const std::string fork = BuildFork({{"8BIM", 1058, tiff}}).bytes;
+    const std::string info = FinderInfoBytes("JPEG", "8BIM", 0);
     // Finder info right after the two entries, the fork after a gap.
-    std::string head = AppleDoubleBytes({{9, info, 0xFFFFFFFF}, {2, std::string(4096 - 82, '\0') + fork, 0xFFFFFFFF}});
-    head.replace(26 + 12 + 4, 4, Be32(4096));  // the fork's offset
+    std::string head = BuildAppleDouble({{9, info, 0xFFFFFFFF}, {2, std::string(4096 - 82, '\0') + fork, 0xFFFFFFFF}});
+    SetBe32(head, 26 + 12 + 4, 4096);  // the fork's offset
     const auto companion = scratch.Write("._sparse.jpg", head);
     std::error_code ec;
     std::filesystem::resize_file(companion, 4096 + std::uint64_t{0xFFFFFFFF}, ec);
     ASSERT_FALSE(ec) << ec.message();
-    const metadata::FileRef picture(scratch.Write("sparse.jpg", kBareJpeg));
+    const metadata::FileRef picture(scratch.Write("sparse.jpg", Jpeg()));
 
     metadata::InitEXIFInfoDictionary();
     const Usage usage = Measure([&] {
@@ -222,9 +221,9 @@ TEST(BoundedAllocationTextsTest, TextsAsLargeAsTheFileAreNotCopied) {
         SCOPED_TRACE(c.name);
         TiffBlock t(true);
         const std::uint32_t exif = t.Directory({});
-        t.SetIfd0(t.Directory({TextAt(305, 0xFFFFFFFF, 64), TextAt(306, 0xFFFFFFFF, c.dateAndArtist),
-                               TextAt(315, 0xFFFFFFFF, c.dateAndArtist), ExifPointer(exif)}));
-        std::string head = t.Bytes();
+        t.SetIfd0(t.Directory({t.TextAt(305, 0xFFFFFFFF, 64), t.TextAt(306, 0xFFFFFFFF, c.dateAndArtist),
+                               t.TextAt(315, 0xFFFFFFFF, c.dateAndArtist), t.ExifPointerAt(exif)}));
+        std::string head = t.Build();
         head.resize(64, ' ');
         Scratch scratch;
         const auto path = scratch.Write("large.tif", head);

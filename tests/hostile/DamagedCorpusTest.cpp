@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "HostileBytes.h"
+#include "HostileSupport.h"
 #include "metadata/ExifReader.h"
 #include "metadata/FileRef.h"
 #include "metadata/Formatters.h"

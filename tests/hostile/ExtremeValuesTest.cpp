@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "HostileBytes.h"
+#include "HostileSupport.h"
 #include "Process.h"
 #include "intake/CaptionComposer.h"
 #include "metadata/ExifReader.h"
@@ -38,14 +38,14 @@ void PrintTo(const Extreme& e, std::ostream* os) { *os << e.name; }
 std::string Picture(const Extreme& e) {
     TiffBlock t(true);
     const auto model = t.Text("Extreme");
-    std::vector<Entry> exif;
+    std::vector<IfdEntry> exif;
     for (const auto& [tag, value] : e.rationals) {
-        exif.push_back(RationalAt(tag, t.Rational(value.first, value.second)));
+        exif.push_back(t.RationalAt(tag, t.RationalValue(value.first, value.second)));
     }
-    exif.push_back(ShortEntry(34855, e.iso));
+    exif.push_back(t.Short(34855, e.iso));
     const auto dir = t.Directory(exif);
-    t.SetIfd0(t.Directory({TextAt(272, 8, model), ExifPointer(dir)}));
-    return Jpeg(t.Bytes());
+    t.SetIfd0(t.Directory({t.TextAt(272, 8, model), t.ExifPointerAt(dir)}));
+    return Jpeg(t.Build());
 }
 
 std::vector<Extreme> Extremes() {

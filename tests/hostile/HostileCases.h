@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "HostileBytes.h"
+#include "HostileSupport.h"
 #include "metadata/ExifReader.h"
 
 namespace velmora::hostile {
@@ -51,10 +51,10 @@ inline std::vector<File> DirectoryCountsPastEnd() {
     TiffBlock t(true);
     const auto make = t.Text("Canon");
     const auto model = t.Text("PowerShot");
-    const auto fnumber = t.Rational(28, 10);
-    const auto exif = t.Directory({RationalAt(33437, fnumber), ShortEntry(34855, 400)}, 65535, false);
-    t.SetIfd0(t.Directory({TextAt(271, 6, make), ExifPointer(exif), TextAt(272, 10, model)}, 65535, false));
-    return One("counts.tif", t.Bytes());
+    const auto fnumber = t.RationalValue(28, 10);
+    const auto exif = t.Directory({t.RationalAt(33437, fnumber), t.Short(34855, 400)}, 65535, false);
+    t.SetIfd0(t.Directory({t.TextAt(271, 6, make), t.ExifPointerAt(exif), t.TextAt(272, 10, model)}, 65535, false));
+    return One("counts.tif", t.Build());
 }
 
 // The EXIF pointer points at IFD0 itself: the EXIF walk reads IFD0's
@@ -64,29 +64,30 @@ inline std::vector<File> PointerToItself() {
     const auto make = t.Text("NIKON");
     const auto model = t.Text("E4500");
     const auto ifd0 = t.NextOffset();
-    t.SetIfd0(t.Directory({TextAt(271, 6, make), ExifPointer(ifd0), TextAt(272, 6, model)}));
-    return One("self.tif", t.Bytes());
+    t.SetIfd0(t.Directory({t.TextAt(271, 6, make), t.ExifPointerAt(ifd0), t.TextAt(272, 6, model)}));
+    return One("self.tif", t.Build());
 }
 
 // The same EXIF directory three times over: read as if once.
 inline std::vector<File> RepeatedPointer() {
     TiffBlock t(true);
     const auto make = t.Text("Canon");
-    const auto fnumber = t.Rational(4, 1);
-    const auto exif = t.Directory({RationalAt(33437, fnumber), ShortEntry(34855, 100)});
-    t.SetIfd0(t.Directory({ExifPointer(exif), TextAt(271, 6, make), ExifPointer(exif), ExifPointer(exif)}));
-    return One("repeated.tif", t.Bytes());
+    const auto fnumber = t.RationalValue(4, 1);
+    const auto exif = t.Directory({t.RationalAt(33437, fnumber), t.Short(34855, 100)});
+    t.SetIfd0(
+        t.Directory({t.ExifPointerAt(exif), t.TextAt(271, 6, make), t.ExifPointerAt(exif), t.ExifPointerAt(exif)}));
+    return One("repeated.tif", t.Build());
 }
 
 // Two EXIF directories, walked A, B, A: each walk stores what it reads, so
 // the last walk of A decides the ISO rating.
 inline std::vector<File> PointersABA() {
     TiffBlock t(true);
-    const auto fnumber = t.Rational(4, 1);
-    const auto a = t.Directory({RationalAt(33437, fnumber), ShortEntry(34855, 100)});
-    const auto b = t.Directory({ShortEntry(34855, 200)});
-    t.SetIfd0(t.Directory({ExifPointer(a), ExifPointer(b), ExifPointer(a)}));
-    return One("aba.tif", t.Bytes());
+    const auto fnumber = t.RationalValue(4, 1);
+    const auto a = t.Directory({t.RationalAt(33437, fnumber), t.Short(34855, 100)});
+    const auto b = t.Directory({t.Short(34855, 200)});
+    t.SetIfd0(t.Directory({t.ExifPointerAt(a), t.ExifPointerAt(b), t.ExifPointerAt(a)}));
+    return One("aba.tif", t.Build());
 }
 
 // 65,534 EXIF pointers, each to a "directory" that starts inside IFD0 and
@@ -97,16 +98,16 @@ inline std::vector<File> QuadraticPointers() {
     TiffBlock t(true);
     const auto make = t.Text("Canon");
     const std::uint32_t ifd0 = t.NextOffset();
-    std::vector<Entry> entries{TextAt(271, 6, make)};
+    std::vector<IfdEntry> entries{t.TextAt(271, 6, make)};
     for (std::uint32_t i = 1; i < 65535; ++i) {
         // The entry's type field (0xFFFF) is the count of the directory
         // that the pointer names; its own count field is 0, read as tag 0
         // by the walks that start 4 bytes off.
         const std::uint32_t entryStart = ifd0 + 2 + 12 * i;
-        entries.push_back(Entry{34665, 0xFFFF, 0, entryStart + 2});
+        entries.push_back(t.Field(34665, 0xFFFF, 0, entryStart + 2));
     }
-    t.SetIfd0(t.Directory(entries, -1, false));
-    return One("quadratic.tif", t.Bytes());
+    t.SetIfd0(t.Directory(entries, std::nullopt, false));
+    return One("quadratic.tif", t.Build());
 }
 
 // 65,535 EXIF pointers, each to its own place in a run of FF bytes: every
@@ -114,32 +115,32 @@ inline std::vector<File> QuadraticPointers() {
 inline std::vector<File> PointersIntoARunOfFF() {
     TiffBlock t(true);
     const std::uint32_t region = t.NextOffset() + 2 + 12 * 65535 + 4;
-    std::vector<Entry> entries;
-    for (std::uint32_t k = 0; k < 65535; ++k) entries.push_back(ExifPointer(region + 2 * k));
+    std::vector<IfdEntry> entries;
+    for (std::uint32_t k = 0; k < 65535; ++k) entries.push_back(t.ExifPointerAt(region + 2 * k));
     t.SetIfd0(t.Directory(entries));
     t.Raw(std::string(2 * 65535 + 12 * 65535 + 16, '\xFF'));
-    return One("ff-run.tif", t.Bytes());
+    return One("ff-run.tif", t.Build());
 }
 
 // An EXIF directory of 65,535 entries, the last one ISO, and IFD0 pointing
 // at it 65,535 times: the directory is read, and the read ends.
 inline std::vector<File> RepeatedPointerToABigDirectory() {
     TiffBlock t(true);
-    std::vector<Entry> unknown(65534, ShortEntry(0x1234, 0));
-    unknown.push_back(ShortEntry(34855, 640));
+    std::vector<IfdEntry> unknown(65534, t.Short(0x1234, 0));
+    unknown.push_back(t.Short(34855, 640));
     const auto exif = t.Directory(unknown);
-    t.SetIfd0(t.Directory(std::vector<Entry>(65535, ExifPointer(exif))));
-    return One("repeat-big.tif", t.Bytes());
+    t.SetIfd0(t.Directory(std::vector<IfdEntry>(65535, t.ExifPointerAt(exif))));
+    return One("repeat-big.tif", t.Build());
 }
 
 // 65,534 Software entries, each claiming 4 GiB from offset 8: the text is
 // what the file holds from there on, its closing NUL bytes trimmed.
 inline std::string ManyHugeTextsBytes() {
     TiffBlock t(true);
-    std::vector<Entry> entries(65534, TextAt(305, 0xFFFFFFFF, 8));
-    entries.push_back(ExifPointer(0));
+    std::vector<IfdEntry> entries(65534, t.TextAt(305, 0xFFFFFFFF, 8));
+    entries.push_back(t.ExifPointerAt(0));
     t.SetIfd0(t.Directory(entries));
-    return t.Bytes();
+    return t.Build();
 }
 
 // Every value of either directory lies far past the end: texts, rationals,
@@ -148,18 +149,19 @@ inline std::string ManyHugeTextsBytes() {
 inline std::vector<File> OffsetsPastEnd() {
     TiffBlock t(true);
     constexpr std::uint32_t kFar = 0xFFFFFFF0;
-    const auto exif = t.Directory({RationalAt(33434, kFar), Entry{37377, kSRational, 1, kFar}, RationalAt(37378, kFar),
-                                   TextAt(36867, 20, kFar), ShortEntry(34855, 200)});
-    t.SetIfd0(t.Directory({TextAt(271, 50, kFar), RationalAt(282, kFar), TextAt(305, 0xFFFFFFFF, kFar), ExifPointer(exif)}));
-    return One("far.jpg", Jpeg(t.Bytes()));
+    const auto exif = t.Directory({t.RationalAt(33434, kFar), t.Field(37377, kSRational, 1, kFar),
+                                   t.RationalAt(37378, kFar), t.TextAt(36867, 20, kFar), t.Short(34855, 200)});
+    t.SetIfd0(t.Directory({t.TextAt(271, 50, kFar), t.RationalAt(282, kFar), t.TextAt(305, 0xFFFFFFFF, kFar),
+                           t.ExifPointerAt(exif)}));
+    return One("far.jpg", Jpeg(t.Build()));
 }
 
 // IFD0 claims 65,535 entries; the data stop after two and a half of them.
 inline std::vector<File> EntryCountBeyondTheData() {
     TiffBlock t(true);
     const std::uint32_t ifd0 = t.NextOffset();
-    t.SetIfd0(t.Directory({ExifPointer(0), ShortEntry(274, 6)}, 65535, false));
-    std::string bytes = t.Bytes();
+    t.SetIfd0(t.Directory({t.ExifPointerAt(0), t.Short(274, 6)}, 65535, false));
+    std::string bytes = t.Build();
     bytes += std::string("\x28\x01\x03\x00\x01\x00\x00", 7);  // ResolutionUnit, cut in its count
     EXPECT_EQ(bytes.size(), ifd0 + 2 + 24 + 7U);
     return One("count.tif", bytes);
@@ -171,107 +173,118 @@ inline std::vector<File> EntryCountBeyondTheData() {
 inline std::vector<File> TextCountsPastEnd() {
     TiffBlock t(true);
     const auto copyright = t.Data(std::string("(c) me\0junk after the NUL", 25));
-    const auto fnumber = t.Rational(8, 1);
-    const auto exif = t.Directory({RationalAt(33437, fnumber)});
+    const auto fnumber = t.RationalValue(8, 1);
+    const auto exif = t.Directory({t.RationalAt(33437, fnumber)});
     const std::uint32_t ifd0 = t.NextOffset();
     const std::uint32_t software = ifd0 + 2 + 12 * 5 + 4;  // right after IFD0: the file's last bytes
     t.SetIfd0(t.Directory({
-        TextAt(272, 0xFFFFFFFF, 0x7FFFFFF0),  // Model: 100 bytes far past the end
-        TextAt(305, 0xFFFFFFFF, software),    // Software: 4 GiB, the rest of the file
-        TextAt(315, 0xFFFFFFF0, 0x7FFFFFF0),  // Artist: far past the end
-        TextAt(33432, 0xFFFFFFFF, copyright), // Copyright: cut at its NUL
-        ExifPointer(exif),
+        t.TextAt(272, 0xFFFFFFFF, 0x7FFFFFF0),  // Model: 100 bytes far past the end
+        t.TextAt(305, 0xFFFFFFFF, software),    // Software: 4 GiB, the rest of the file
+        t.TextAt(315, 0xFFFFFFF0, 0x7FFFFFF0),  // Artist: far past the end
+        t.TextAt(33432, 0xFFFFFFFF, copyright), // Copyright: cut at its NUL
+        t.ExifPointerAt(exif),
     }));
     t.Raw("Hostile Soft");
-    return One("texts.tif", t.Bytes());
+    return One("texts.tif", t.Build());
 }
 
 // Every rational of the EXIF directory points past the end of the file.
 inline std::vector<File> RationalsPastEnd() {
     TiffBlock t(false);
     const auto make = t.Text("Canon");
-    const auto exif = t.Directory({RationalAt(33434, 0x7FFFFFF8), RationalAt(33437, 0xFFFFFFF8),
-                                   RationalAt(37378, 0x7FFFFFFF), RationalAt(37386, 0xFFFFFFFF),
-                                   ShortEntry(34855, 64)});
-    t.SetIfd0(t.Directory({TextAt(271, 6, make), ExifPointer(exif)}));
-    return One("rationals.tif", t.Bytes());
+    const auto exif = t.Directory({t.RationalAt(33434, 0x7FFFFFF8), t.RationalAt(33437, 0xFFFFFFF8),
+                                   t.RationalAt(37378, 0x7FFFFFFF), t.RationalAt(37386, 0xFFFFFFFF),
+                                   t.Short(34855, 64)});
+    t.SetIfd0(t.Directory({t.TextAt(271, 6, make), t.ExifPointerAt(exif)}));
+    return One("rationals.tif", t.Build());
 }
 
 inline std::vector<File> Ifd0PastEnd() {
     TiffBlock t(true);
     t.Data(std::string(64, 'x'));
     t.SetIfd0(0xFFFFFFF0);
-    return One("ifd0.tif", t.Bytes());
+    return One("ifd0.tif", t.Build());
 }
 
 inline std::vector<File> ExifPointerPastEnd() {
     TiffBlock t(true);
     const auto make = t.Text("Canon");
-    t.SetIfd0(t.Directory({TextAt(271, 6, make), ExifPointer(0xFFFFFFF8)}));
-    return One("exifptr.jpg", Jpeg(t.Bytes()));
+    t.SetIfd0(t.Directory({t.TextAt(271, 6, make), t.ExifPointerAt(0xFFFFFFF8)}));
+    return One("exifptr.jpg", Jpeg(t.Build()));
 }
 
 // --- Photoshop documents --------------------------------------------------
 
-inline std::string LittleTiff() { return OrdinaryTiff(true).Bytes(); }
+inline std::string LittleTiff() { return OrdinaryTiff(true).Build(); }
 
 // A resource before 1058 claims almost 4 GiB: the walk leaves the file.
 inline std::vector<File> PsdHugeResourceBefore() {
-    return One("huge-before.psd", Psd(Resource8bim(1005, std::string(16, '\0'), 0xFFFFFFF0) +
-                                      Resource8bim(1058, LittleTiff())));
+    return One("huge-before.psd", Psd(PhotoshopResource(1005, "", std::string(16, '\0'), 0xFFFFFFF0) +
+                                      PhotoshopResource(1058, "", LittleTiff())));
 }
 
 // 0xFFFFFFF4 would step 12 bytes back, onto the same block, if the size
 // were taken as signed: the walk must still move forward and end.
 inline std::vector<File> PsdSizeThatStepsBack() {
-    return One("step-back.psd", Psd(Resource8bim(1005, "", 0xFFFFFFF4) + Resource8bim(1058, LittleTiff())));
+    return One("step-back.psd",
+               Psd(PhotoshopResource(1005, "", "", 0xFFFFFFF4) + PhotoshopResource(1058, "", LittleTiff())));
 }
 
 // Resource 1058 itself claims 4 GiB: the header is its first data byte.
 inline std::vector<File> PsdHuge1058() {
-    return One("huge-1058.psd", Psd(Resource8bim(1005, "abc", -1, "name") + Resource8bim(1058, LittleTiff(), 0xFFFFFFFF)));
+    return One("huge-1058.psd",
+               Psd(PhotoshopResource(1005, "name", "abc") + PhotoshopResource(1058, "", LittleTiff(), 0xFFFFFFFF)));
 }
 
 // The colour-mode data length points past the end of the file.
 inline std::vector<File> PsdColourModePastEnd() {
-    std::string psd = Psd(Resource8bim(1058, LittleTiff()));
-    psd.replace(26, 4, Be32(0xFFFF));
+    std::string psd = Psd(PhotoshopResource(1058, "", LittleTiff()));
+    SetBe32(psd, 26, 0xFFFF);
     return One("colour.psd", psd);
 }
 
 // --- EPS ------------------------------------------------------------------
 
-inline std::string BigTiff() { return OrdinaryTiff(false).Bytes(); }
+inline std::string BigTiff() { return OrdinaryTiff(false).Build(); }
 
 inline std::vector<File> EpsHugeResourceBefore() {
-    return One("huge-before.eps", Eps(Resource8bim(1005, "abcd", 0xFFFFFFFF) + Resource8bim(1058, BigTiff())));
+    return One("huge-before.eps",
+               EpsText(PhotoshopResource(1005, "", "abcd", 0xFFFFFFFF) + PhotoshopResource(1058, "", BigTiff())));
 }
 
 inline std::vector<File> EpsHuge1058() {
-    return One("huge-1058.eps", Eps(Resource8bim(1005, "abcd") + Resource8bim(1058, BigTiff(), 0xFFFFFFFF)));
+    return One("huge-1058.eps",
+               EpsText(PhotoshopResource(1005, "", "abcd") + PhotoshopResource(1058, "", BigTiff(), 0xFFFFFFFF)));
 }
 
 // No end marker: up to 50,000 bytes are taken, here the rest of the file.
 inline std::vector<File> EpsWithoutEnd() {
-    return One("no-end.eps", Eps(Resource8bim(1058, BigTiff()), "\r\n", false, "%%EOF\r\n"));
+    std::string eps = EpsText(PhotoshopResource(1058, "", BigTiff()), "\r\n");
+    const std::string end = "%EndPhotoshop\r\n";
+    eps.erase(eps.find(end), end.size());
+    return One("no-end.eps", eps);
 }
 
 // The end marker comes before the first signature.
 inline std::vector<File> EpsEndBeforeBlock() {
-    std::string eps = Eps(Resource8bim(1058, BigTiff()));
+    std::string eps = EpsText(PhotoshopResource(1058, "", BigTiff()));
     eps.insert(eps.find('\n') + 1, "%EndPhotoshop\n");
     return One("end-first.eps", eps);
 }
 
 // The DOS EPS header puts the PostScript text almost 4 GiB in.
 inline std::vector<File> DosEpsOffsetPastEnd() {
-    return One("far.eps", DosEps(Eps(Resource8bim(1058, BigTiff()), "\r\n"), 0xFFFFFFF0));
+    std::string eps = DosEps(EpsText(PhotoshopResource(1058, "", BigTiff()), "\r\n"));
+    SetLe32(eps, 4, 0xFFFFFFF0);
+    return One("far.eps", eps);
 }
 
 // The DOS EPS header puts the PostScript text at the file's last 3 bytes.
 inline std::vector<File> DosEpsOffsetAtEnd() {
-    const std::string ps = Eps(Resource8bim(1058, BigTiff()), "\r\n");
-    return One("tail.eps", DosEps(ps, static_cast<std::int64_t>(30 + ps.size() - 3)));
+    const std::string ps = EpsText(PhotoshopResource(1058, "", BigTiff()), "\r\n");
+    std::string eps = DosEps(ps);
+    SetLe32(eps, 4, 30 + ps.size() - 3);
+    return One("tail.eps", eps);
 }
 
 // --- resource forks -------------------------------------------------------
@@ -285,53 +298,45 @@ inline std::vector<File> WithCompanion(const std::string& companion) {
 // A map whose type list claims 65,535 types and whose reference list lies
 // on the type list itself.
 inline std::vector<File> ForkMapIntoItself() {
-    std::string fork = ResourceForkBytes({{"8BIM", 1058, "never reached"}});
-    const std::size_t map = 256 + 4 + 13;
-    const std::size_t typeList = map + 28;
-    fork.replace(typeList, 2, Be16(0xFFFE));     // 65,535 types
-    fork.replace(typeList + 2 + 6, 2, Be16(0));  // references at the type list itself
-    return WithCompanion(AppleDoubleBytes({{2, fork}}));
+    ForkLayout fork = BuildFork({{"8BIM", 1058, "never reached"}});
+    SetBe16(fork.bytes, fork.typeList, 0xFFFE);     // 65,535 types
+    SetBe16(fork.bytes, fork.typeList + 2 + 6, 0);  // references at the type list itself
+    return WithCompanion(BuildAppleDouble({{2, fork.bytes}}));
 }
 
 // 65,535 types, all "8BIM", all pointing at the same 65,535 references
 // (none of id 1058), which lie over the type list itself.
 inline std::vector<File> ForkTypesRepeated() {
-    std::string typeList = Be16(65534);
-    for (int t = 0; t < 65535; ++t) typeList += "8BIM" + Be16(0xFFFE) + Be16(2);
-    typeList.resize(2 + 65535 * 12, '\0');
-    const std::string map = std::string(24, '\0') + Be16(28) + Be16(0) + typeList;
-    const std::string fork = Be32(16) + Be32(16) + Be32(0) + Be32(static_cast<std::uint32_t>(map.size())) + map;
-    return WithCompanion(AppleDoubleBytes({{2, fork}}));
+    return WithCompanion(BuildAppleDouble({{2, ForkOfMap(RepeatedTypeMap())}}));
 }
 
 // Resource 1058 claims 4 GiB of data in a short fork.
 inline std::vector<File> ForkResourceTooLong() {
-    std::string fork = ResourceForkBytes({{"8BIM", 1058, BigTiff()}});
-    fork.replace(256, 4, Be32(0xFFFFFFFF));
-    return WithCompanion(AppleDoubleBytes({{9, std::string(32, '\0')}, {2, fork}}));
+    const std::string fork = BuildFork({{"8BIM", 1058, BigTiff(), 0xFFFFFFFF}}).bytes;
+    return WithCompanion(BuildAppleDouble({{9, std::string(32, '\0')}, {2, fork}}));
 }
 
 // The AppleDouble entry of the fork claims 4 GiB; its entry count 65,535.
 inline std::vector<File> AppleDoubleEntryTooLong() {
-    std::string companion = AppleDoubleBytes({{2, ResourceForkBytes({{"8BIM", 1058, BigTiff()}}), 0xFFFFFFFF}});
-    companion.replace(24, 2, Be16(0xFFFF));
+    std::string companion = BuildAppleDouble({{2, BuildFork({{"8BIM", 1058, BigTiff()}}).bytes, 0xFFFFFFFF}});
+    SetBe16(companion, 24, 0xFFFF);
     return WithCompanion(companion);
 }
 
 // The companion's data offset points past the end of the fork.
 inline std::vector<File> ForkDataOffsetPastEnd() {
-    std::string fork = ResourceForkBytes({{"8BIM", 1058, BigTiff()}});
-    fork.replace(0, 4, Be32(0xFFFFFF00));
-    return WithCompanion(AppleDoubleBytes({{2, fork}}));
+    std::string fork = BuildFork({{"8BIM", 1058, BigTiff()}}).bytes;
+    SetBe32(fork, 0, 0xFFFFFF00);
+    return WithCompanion(BuildAppleDouble({{2, fork}}));
 }
 
 // The sound case beside them: the fork's resource wins over the JPEG.
 inline std::vector<File> ForkSound() {
     TiffBlock t(false);
     const auto model = t.Text("Fork Model");
-    const auto exif = t.Directory({ShortEntry(34855, 1600)});
-    t.SetIfd0(t.Directory({TextAt(272, 11, model), ExifPointer(exif)}));
-    return WithCompanion(AppleDoubleBytes({{2, ResourceForkBytes({{"ICN#", 128, "icon"}, {"8BIM", 1058, t.Bytes()}})}}));
+    const auto exif = t.Directory({t.Short(34855, 1600)});
+    t.SetIfd0(t.Directory({t.TextAt(272, 11, model), t.ExifPointerAt(exif)}));
+    return WithCompanion(BuildAppleDouble({{2, BuildFork({{"ICN#", 128, "icon"}, {"8BIM", 1058, t.Build()}}).bytes}}));
 }
 
 inline std::vector<HostileCase> Cases() {

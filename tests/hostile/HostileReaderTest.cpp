@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "HostileBytes.h"
+#include "HostileSupport.h"
 #include "HostileCases.h"
 #include "metadata/ExifReader.h"
 #include "metadata/FileRef.h"

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "HostileBytes.h"
+#include "HostileSupport.h"
 #include "Process.h"
 #include "metadata/ExifReader.h"
 #include "metadata/FileRef.h"
@@ -64,7 +64,7 @@ protected:
 
 TEST_P(NamesTest, TheReaderReadsThePicture) {
     const Name& name = GetParam();
-    scratch.Write(name.bytes, Jpeg(OrdinaryTiff().Bytes()));
+    scratch.Write(name.bytes, Jpeg(OrdinaryTiff().Build()));
     const metadata::FileRef file(scratch.Path() / name.bytes);
     EXPECT_EQ(file.Name(), name.bytes);
     const auto record = metadata::EXIFInfo(&file);
@@ -74,7 +74,7 @@ TEST_P(NamesTest, TheReaderReadsThePicture) {
 
 TEST_P(NamesTest, TheToolNamesThePictureAndRunsNothing) {
     const Name& name = GetParam();
-    scratch.Write(name.bytes, Jpeg(OrdinaryTiff().Bytes()));
+    scratch.Write(name.bytes, Jpeg(OrdinaryTiff().Build()));
 
     const ToolRun plain = RunTool(scratch.Path(), {"--", name.bytes});
     EXPECT_EQ(plain.status, 0) << plain.err;
@@ -102,7 +102,7 @@ TEST(NamesTest, ManyAwkwardNamesInOneRun) {
     std::vector<std::string> args{"--bbcode", "--url", "http://a.example/p h\"o'to$/", "--"};
     std::string expected;
     for (const Name& name : Names()) {
-        scratch.Write(name.bytes, Jpeg(OrdinaryTiff().Bytes()));
+        scratch.Write(name.bytes, Jpeg(OrdinaryTiff().Build()));
         args.push_back(name.bytes);
         expected += "[img]http://a.example/p h\"o'to$/" + (name.img.empty() ? name.caption : name.img) + "[/img]\n";
     }

@@ -19,7 +19,7 @@
 #include <ostream>
 #include <string>
 
-#include "HostileBytes.h"
+#include "HostileSupport.h"
 #include "metadata/BinaryStream.h"
 #include "metadata/ExifReader.h"
 #include "metadata/FileRef.h"
@@ -73,13 +73,17 @@ std::string FarDirectories() {
     TiffBlock t(true);
     t.Raw(std::string(kDirectories - 8 - 12, '\0'));
     const auto make = t.Text("Canon");
-    const auto fnumber = t.Rational(28, 10);
-    const auto exif = t.Directory({RationalAt(33437, fnumber), ShortEntry(34855, 100)});
-    t.SetIfd0(t.Directory({TextAt(271, 6, make), ExifPointer(exif)}));
-    std::string jpeg = Jpeg(t.Bytes());
+    const auto fnumber = t.RationalValue(28, 10);
+    const auto exif = t.Directory({t.RationalAt(33437, fnumber), t.Short(34855, 100)});
+    t.SetIfd0(t.Directory({t.TextAt(271, 6, make), t.ExifPointerAt(exif)}));
+    std::string jpeg = Jpeg(t.Build());
     jpeg += std::string(300000 - jpeg.size(), '\0');
     return jpeg;
 }
+
+// Where the TIFF block begins in FarDirectories(): behind SOI, the JFIF
+// segment and the head of the APP1 segment.
+std::size_t TiffStart() { return FarDirectories().find("II*"); }
 
 struct Change {
     const char* name;
@@ -125,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         Change{"Emptied", [](const auto& p) { Resize(p, 0); }, Failure(metadata::kErrNoExif)},
         // Cut in the middle of IFD0: its first entry (Make) is still
         // there, the EXIF pointer is not.
-        Change{"CutInsideIfd0", [](const auto& p) { Resize(p, 12 + kDirectories + 32 + 2 + 12); },
+        Change{"CutInsideIfd0", [](const auto& p) { Resize(p, TiffStart() + kDirectories + 32 + 2 + 12); },
                Failure(metadata::kErrNoExif)},
         // Removed: the open file still holds its data.
         Change{"Removed", [](const auto& p) { std::filesystem::remove(p); },
@@ -159,7 +163,7 @@ TEST(ShrinkingStreamTest, ReadsComeBackShortAfterTheFileShrank) {
     EXPECT_LE(stream->Read(100).size(), 10U);
     // The header is found in what the stream still has.
     stream->SetPosition(0);
-    EXPECT_EQ(TIFFTagOffset(*stream, "JPEG"), 13);
+    EXPECT_EQ(TIFFTagOffset(*stream, "JPEG"), static_cast<std::int64_t>(TiffStart() + 1));
     stream->Close();
 }
 

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "Bytes.h"
 #include "ForkBuilder.h"
+#include "ScratchFolder.h"
 
 namespace velmora::metadata {
 namespace {

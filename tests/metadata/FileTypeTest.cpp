@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Bytes.h"
+#include "ForkBuilder.h"
 #include "ScratchFolder.h"
 #include "metadata/BinaryStream.h"
 #include "metadata/FileRef.h"
@@ -14,9 +15,9 @@
 namespace velmora::metadata {
 namespace {
 
-using testing::Be16;
-using testing::Be32;
+using testing::BuildAppleDouble;
 using testing::Bytes;
+using testing::FinderInfoBytes;
 using testing::ScratchFolder;
 
 TEST(HexToStringTest, Decoding) {
@@ -162,12 +163,9 @@ TEST(FileTypeTest, CodesOfFourCharacters) {
     }
 }
 
-// An AppleDouble companion with Finder info of type "TEXT".
+// An AppleDouble companion with Finder info of the type.
 std::string CompanionWithType(const std::string& type) {
-    std::string finderInfo = type + "ttxt" + std::string(24, '\0');
-    std::string header = Be32(0x00051607) + Be32(0x00020000) + std::string(16, '\0') + Be16(1);
-    header += Be32(9) + Be32(26 + 12) + Be32(static_cast<unsigned long>(finderInfo.size()));
-    return header + finderInfo;
+    return BuildAppleDouble({{9, FinderInfoBytes(type, "ttxt", 0)}});
 }
 
 TEST(FileTypeTest, FallsBackOnTheFinderTypeCode) {

@@ -10,22 +10,26 @@
 #include <string>
 #include <vector>
 
+#include "Bytes.h"
 #include "ForkBuilder.h"
 
 namespace velmora::metadata {
 namespace {
 
-using testing::Be16;
 using testing::Be32;
 using testing::BuildAppleDouble;
 using testing::BuildFork;
 using testing::FinderInfoBytes;
 using testing::ForkLayout;
-using testing::Resource;
+using testing::ForkOfMap;
+using testing::ForkResource;
+using testing::RepeatedTypeMap;
+using testing::SetBe16;
+using testing::SetBe32;
 
 const std::string kExif = std::string("MM\0*\0\0\0\x08", 8) + "exif block";
 
-std::vector<Resource> SampleResources() {
+std::vector<ForkResource> SampleResources() {
     return {
         {"PICT", 128, "a picture"},
         {"8BIM", 1005, "resolution info"},
@@ -71,9 +75,6 @@ TEST(ResourceForkTest, CloseForgetsTheBytes) {
     EXPECT_EQ(fork.GetResource("8BIM", 1058), "");
 }
 
-void Put16(std::string& bytes, std::size_t at, unsigned value) { bytes.replace(at, 2, Be16(value)); }
-void Put32(std::string& bytes, std::size_t at, unsigned long value) { bytes.replace(at, 4, Be32(value)); }
-
 struct Damage {
     const char* label;
     std::function<void(ForkLayout&)> apply;
@@ -93,30 +94,30 @@ TEST_P(DamagedForkTest, GivesTheEmptyText) {
 INSTANTIATE_TEST_SUITE_P(
     Maps, DamagedForkTest,
     ::testing::Values(
-        Damage{"MapOffsetPastTheEnd", [](ForkLayout& f) { Put32(f.bytes, 4, 0xFFFFFFF0); }},
-        Damage{"MapOffsetAtTheEnd", [](ForkLayout& f) { Put32(f.bytes, 4, static_cast<unsigned long>(f.bytes.size())); }},
-        Damage{"DataOffsetPastTheEnd", [](ForkLayout& f) { Put32(f.bytes, 0, 0xFFFFFFFF); }},
-        Damage{"TypeListPastTheEnd", [](ForkLayout& f) { Put16(f.bytes, f.mapOffset + 24, 0xFFFF); }},
-        Damage{"NoTypes", [](ForkLayout& f) { Put16(f.bytes, f.typeList, 0xFFFF); }},
+        Damage{"MapOffsetPastTheEnd", [](ForkLayout& f) { SetBe32(f.bytes, 4, 0xFFFFFFF0); }},
+        Damage{"MapOffsetAtTheEnd", [](ForkLayout& f) { SetBe32(f.bytes, 4, f.bytes.size()); }},
+        Damage{"DataOffsetPastTheEnd", [](ForkLayout& f) { SetBe32(f.bytes, 0, 0xFFFFFFFF); }},
+        Damage{"TypeListPastTheEnd", [](ForkLayout& f) { SetBe16(f.bytes, f.mapOffset + 24, 0xFFFF); }},
+        Damage{"NoTypes", [](ForkLayout& f) { SetBe16(f.bytes, f.typeList, 0xFFFF); }},
         Damage{"HugeTypeCountPastTheEnd",
                [](ForkLayout& f) {
-                   Put16(f.bytes, f.typeList, 0xFFFE);
+                   SetBe16(f.bytes, f.typeList, 0xFFFE);
                    f.bytes.replace(f.typeList + 2, 4, "PICT");  // the wanted type is not among those present
                }},
-        Damage{"RefListPastTheEnd", [](ForkLayout& f) { Put16(f.bytes, f.typeList + 2 + 6, 0xFFF0); }},
-        Damage{"RefListPointsAtTheTypeList", [](ForkLayout& f) { Put16(f.bytes, f.typeList + 2 + 6, 0); }},
+        Damage{"RefListPastTheEnd", [](ForkLayout& f) { SetBe16(f.bytes, f.typeList + 2 + 6, 0xFFF0); }},
+        Damage{"RefListPointsAtTheTypeList", [](ForkLayout& f) { SetBe16(f.bytes, f.typeList + 2 + 6, 0); }},
         Damage{"HugeRefCountPastTheEnd",
                [](ForkLayout& f) {
-                   Put16(f.bytes, f.typeList + 2 + 4, 0xFFFF);
-                   Put16(f.bytes, f.typeList + 10, 1);  // the one reference now has another id
+                   SetBe16(f.bytes, f.typeList + 2 + 4, 0xFFFF);
+                   SetBe16(f.bytes, f.typeList + 10, 1);  // the one reference now has another id
                }},
         Damage{"DataPastTheEnd", [](ForkLayout& f) { f.bytes.replace(f.typeList + 10 + 5, 3, "\xFF\xFF\xF0"); }},
-        Damage{"DataSizePastTheEnd", [](ForkLayout& f) { Put32(f.bytes, 256, 0xFFFFFFFF); }},
+        Damage{"DataSizePastTheEnd", [](ForkLayout& f) { SetBe32(f.bytes, 256, 0xFFFFFFFF); }},
         Damage{"DataSizeOneTooMany",
                [](ForkLayout& f) {
                    // The data is the last thing before the map: make the map
                    // start right after a size that claims everything.
-                   Put32(f.bytes, 256, static_cast<unsigned long>(f.bytes.size() - 256 - 4 + 1));
+                   SetBe32(f.bytes, 256, f.bytes.size() - 256 - 4 + 1);
                }},
         Damage{"ForkCutInsideTheMap", [](ForkLayout& f) { f.bytes.resize(f.typeList + 6); }}),
     [](const auto& param_info) { return std::string(param_info.param.label); });
@@ -151,18 +152,9 @@ TEST(ResourceForkTest, CorruptedBytesNeverReadOutside) {
     }
 }
 
-// A map whose 65,535 type entries are all "8BIM" and all point at the same
-// 65,535 references, which lie over the type list itself (none of them of
-// id 1058). A search that followed every entry of the type would look at
-// 65,535 x 65,535 references.
-std::string RepeatedTypeMap() {
-    constexpr unsigned kTypes = 65535;
-    std::string typeList = Be16(kTypes - 1);
-    for (unsigned t = 0; t < kTypes; ++t) typeList += "8BIM" + Be16(0xFFFE) + Be16(2);
-    typeList.resize(2 + 65535 * 12, '\0');  // room for every reference
-    return std::string(24, '\0') + Be16(28) + Be16(0) + typeList;
-}
-
+// RepeatedTypeMap(): 65,535 type entries, all "8BIM", all pointing at the
+// same 65,535 references. A search that followed every entry of the type
+// would look at 65,535 x 65,535 references.
 TEST(ResourceMapSearchTest, EachTypeEntryAndReferenceLookedAtOnce) {
     const std::string map = RepeatedTypeMap();
     const MapSearch search = SearchResourceMap(map, "8BIM", 1058);
@@ -172,8 +164,7 @@ TEST(ResourceMapSearchTest, EachTypeEntryAndReferenceLookedAtOnce) {
     EXPECT_GT(search.entriesExamined, 65535U);  // the references were looked at
 
     // The same map in a fork: nothing found, after one walk.
-    std::string fork = Be32(16) + Be32(16) + Be32(0) + Be32(static_cast<unsigned long>(map.size())) + map;
-    EXPECT_EQ(ResourceFork(fork).GetResource("8BIM", 1058), "");
+    EXPECT_EQ(ResourceFork(ForkOfMap(map)).GetResource("8BIM", 1058), "");
 }
 
 // The map is as long as the fork's header says: a reference past that
@@ -182,7 +173,7 @@ TEST(ResourceForkTest, MapEndsWhereTheHeaderSays) {
     ForkLayout layout = BuildFork({{"8BIM", 1058, kExif}});
     ASSERT_EQ(ResourceFork(layout.bytes).GetResource("8BIM", 1058), kExif);
     const std::size_t mapLength = layout.bytes.size() - layout.mapOffset;
-    Put32(layout.bytes, 12, static_cast<unsigned long>(mapLength - 1));  // the reference's last byte left out
+    SetBe32(layout.bytes, 12, mapLength - 1);  // the reference's last byte left out
     EXPECT_EQ(ResourceFork(layout.bytes).GetResource("8BIM", 1058), "");
 }
 
@@ -245,8 +236,8 @@ TEST(AppleDoubleTest, ReadsOnlyTheBytesItUses) {
     const ForkLayout fork = BuildFork({{"8BIM", 1005, "res"}, {"8BIM", 1058, kExif}});
     std::string head = BuildAppleDouble({{9, info}, {2, fork.bytes}});
     const std::size_t infoOffset = 26 + 2 * 12;
-    Put32(head, 26 + 8, 0xFFFFFFFF);       // the Finder info claims 4 GiB
-    Put32(head, 26 + 12 + 8, 0xFFFFFF00);  // and so does the fork
+    SetBe32(head, 26 + 8, 0xFFFFFFFF);       // the Finder info claims 4 GiB
+    SetBe32(head, 26 + 12 + 8, 0xFFFFFF00);  // and so does the fork
     auto stream = std::make_shared<SparseStream>(head, kFourGiB + 4096);
     const auto parsed = AppleDouble::Read(stream);
     ASSERT_TRUE(parsed.has_value());
@@ -267,7 +258,7 @@ TEST(AppleDoubleTest, ReadsOnlyTheBytesItUses) {
 // A resource that claims more than a classic fork can hold is damaged.
 TEST(ResourceForkTest, ResourceLargerThanAForkCanHoldIsAbsent) {
     ForkLayout layout = BuildFork({{"8BIM", 1058, kExif}});
-    Put32(layout.bytes, 256, 0xFFFFFFF0);
+    SetBe32(layout.bytes, 256, 0xFFFFFFF0);
     auto stream = std::make_shared<SparseStream>(layout.bytes, kFourGiB + 4096);
     const ResourceFork fork(stream, 0, kFourGiB + 4096);
     EXPECT_EQ(fork.GetResource("8BIM", 1058), "");
@@ -327,21 +318,21 @@ TEST(AppleDoubleTest, DamagedEntriesCountAsAbsent) {
     std::string bytes = BuildAppleDouble({{9, info}, {2, fork}});
     // The fork entry (the second) claims one byte more than there is.
     const std::size_t forkLength = 26 + 12 + 8;
-    Put32(bytes, forkLength, static_cast<unsigned long>(fork.size() + 1));
+    SetBe32(bytes, forkLength, fork.size() + 1);
     auto parsed = AppleDouble::Read(bytes);
     ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ(parsed->Info().bytes, info);
     EXPECT_FALSE(parsed->HasResourceFork());
 
     // An offset far past the end.
-    Put32(bytes, 26 + 4, 0xFFFFFFF0);
+    SetBe32(bytes, 26 + 4, 0xFFFFFFF0);
     parsed = AppleDouble::Read(bytes);
     ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ(parsed->Info().bytes, "");
 
     // A damaged entry is passed over for a sound one of the same kind.
     std::string twice = BuildAppleDouble({{9, FinderInfoBytes("BAD ", "ttxt", 0)}, {9, info}});
-    Put32(twice, 26 + 8, 0xFFFFFFF0);
+    SetBe32(twice, 26 + 8, 0xFFFFFFF0);
     parsed = AppleDouble::Read(twice);
     ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ(parsed->Info().TypeCode(), "TEXT");
@@ -349,7 +340,7 @@ TEST(AppleDoubleTest, DamagedEntriesCountAsAbsent) {
     // An entry count far larger than the entries present: the walk stops at
     // the end of the bytes.
     std::string many = BuildAppleDouble({{2, fork}});
-    Put16(many, 24, 0xFFFF);
+    SetBe16(many, 24, 0xFFFF);
     parsed = AppleDouble::Read(many);
     ASSERT_TRUE(parsed.has_value());
     ASSERT_TRUE(parsed->HasResourceFork());

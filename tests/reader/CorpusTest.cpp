@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "ReaderSupport.h"
+#include "ForkBuilder.h"
+#include "PictureBuilders.h"
 #include "TiffBuilder.h"
 #include "metadata/ExifReader.h"
 #include "metadata/MetadataRecord.h"
@@ -95,7 +97,7 @@ TEST(Truncation, EveryRoute) {
     TruncationLoop("dos.eps", DosEps(EpsText(resources, "\r\n")));
     TruncationLoop("tiff.tif", tiff);
     // The companion's bytes cut, the data fork left alone.
-    const std::string fork = AppleDoubleWith(ResourceForkWith("8BIM", 1058, tiff));
+    const std::string fork = BuildAppleDouble({{2, BuildFork({{"8BIM", 1058, tiff}}).bytes}});
     ScratchDir dir;
     const auto file = dir.Write("forked", "data");
     const auto companion = dir.Write("._forked", fork);

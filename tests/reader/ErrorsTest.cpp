@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include "ReaderSupport.h"
+#include "ForkBuilder.h"
+#include "PictureBuilders.h"
 #include "TiffBuilder.h"
 #include "metadata/BinaryStream.h"
 #include "metadata/ExifReader.h"
@@ -57,7 +59,8 @@ std::vector<EarlyCase> EarlyCases() {
         {"FolderWithAliasFlag", "Can't get folder info",
          [](const ScratchDir& d) {
              std::filesystem::create_directory(d.Path() / "flagged");
-             d.Write("._flagged", AppleDoubleWith(ResourceForkWith("XXXX", 1, "x"), FinderInfo("fold", 0x8000)));
+             d.Write("._flagged", BuildAppleDouble({{9, FinderInfoBytes("fold", "8BIM", 0x8000)},
+                                                    {2, BuildFork({{"XXXX", 1, "x"}}).bytes}}));
              return d.Path() / "flagged";
          }},
         {"Bookmark", "Can't get alias file info",
@@ -66,7 +69,8 @@ std::vector<EarlyCase> EarlyCases() {
          }},
         {"FinderInfoAliasFlag", "Can't get alias file info",
          [](const ScratchDir& d) {
-             d.Write("._alias.jpg", AppleDoubleWith(ResourceForkWith("XXXX", 1, "x"), FinderInfo("JPEG", 0x8000)));
+             d.Write("._alias.jpg", BuildAppleDouble({{9, FinderInfoBytes("JPEG", "8BIM", 0x8000)},
+                                                      {2, BuildFork({{"XXXX", 1, "x"}}).bytes}}));
              return d.Write("alias.jpg", GoodJpeg("Not to be read"));
          }},
     };

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "TiffBuilder.h"
+#include "Bytes.h"
+#include "PictureBuilders.h"
 #include "metadata/BinaryStream.h"
 #include "metadata/ExifReader.h"
 

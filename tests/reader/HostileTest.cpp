@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ReaderSupport.h"
+#include "PictureBuilders.h"
 #include "TiffBuilder.h"
 #include "metadata/ExifReader.h"
 #include "metadata/PhotoshopResources.h"

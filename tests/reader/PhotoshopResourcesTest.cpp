@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "ReaderSupport.h"
-#include "TiffBuilder.h"
+#include "Bytes.h"
+#include "ForkBuilder.h"
+#include "PictureBuilders.h"
 #include "metadata/BinaryStream.h"
 #include "metadata/FileRef.h"
 #include "metadata/PhotoshopResources.h"
@@ -163,7 +165,8 @@ TEST(EpsWalk, NameLengthsAdvanceByTheirRule) {
 TEST(ForkResource, FromTheAppleDoubleCompanion) {
     ScratchDir dir;
     const auto file = dir.Write("any", "whatever the data holds");
-    dir.Write("._any", AppleDoubleWith(ResourceForkWith("8BIM", 1058, "EXIF BYTES"), FinderInfo("TEXT")));
+    dir.Write("._any", BuildAppleDouble({{9, FinderInfoBytes("TEXT", "8BIM", 0)},
+                                         {2, BuildFork({{"8BIM", 1058, "EXIF BYTES"}}).bytes}}));
     EXPECT_EQ(metadata::Read8BIM1058Resource(metadata::FileRef(file)), "EXIF BYTES");
 }
 
@@ -172,10 +175,10 @@ TEST(ForkResource, NoCompanionOrNoResource) {
     const auto lone = dir.Write("lone", "data");
     EXPECT_EQ(metadata::Read8BIM1058Resource(metadata::FileRef(lone)), "");
     const auto other = dir.Write("other", "data");
-    dir.Write("._other", AppleDoubleWith(ResourceForkWith("8BIM", 1059, "not it")));
+    dir.Write("._other", BuildAppleDouble({{2, BuildFork({{"8BIM", 1059, "not it"}}).bytes}}));
     EXPECT_EQ(metadata::Read8BIM1058Resource(metadata::FileRef(other)), "");
     const auto type = dir.Write("type", "data");
-    dir.Write("._type", AppleDoubleWith(ResourceForkWith("8BIN", 1058, "not it")));
+    dir.Write("._type", BuildAppleDouble({{2, BuildFork({{"8BIN", 1058, "not it"}}).bytes}}));
     EXPECT_EQ(metadata::Read8BIM1058Resource(metadata::FileRef(type)), "");
 }
 

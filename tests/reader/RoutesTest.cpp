@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "ReaderSupport.h"
+#include "ForkBuilder.h"
+#include "PictureBuilders.h"
 #include "TiffBuilder.h"
 #include "metadata/ExifReader.h"
 
@@ -95,7 +97,7 @@ TEST(ReaderResourceFork, ExifResourceInTheCompanionIsRead) {
         ScratchDir dir;
         // The data fork holds nothing the reader knows.
         const auto file = dir.Write("picture", "just some bytes, no picture at all");
-        dir.Write("._picture", AppleDoubleWith(ResourceForkWith("8BIM", 1058, Structure(little))));
+        dir.Write("._picture", BuildAppleDouble({{2, BuildFork({{"8BIM", 1058, Structure(little)}}).bytes}}));
         ExpectStructureRead(ReadPath(file));
     }
 }
@@ -107,22 +109,23 @@ TEST(ReaderResourceFork, ByteOrderMarkComparedWithoutRegardToCase) {
     tiff.replace(0, 2, "ii");
     ScratchDir dir;
     const auto file = dir.Write("lower", "data");
-    dir.Write("._lower", AppleDoubleWith(ResourceForkWith("8BIM", 1058, tiff)));
+    dir.Write("._lower", BuildAppleDouble({{2, BuildFork({{"8BIM", 1058, tiff}}).bytes}}));
     ExpectStructureRead(ReadPath(file));
 }
 
 TEST(ReaderResourceFork, ForkWinsOverTheFilesOwnExif) {
     ScratchDir dir;
     const auto file = dir.Write("photo.jpg", Jpeg(Structure(true, "From the data")));
-    dir.Write("._photo.jpg", AppleDoubleWith(ResourceForkWith("8BIM", 1058, Structure(false, "From the fork")),
-                                             FinderInfo("JPEG")));
+    const std::string fork = BuildFork({{"8BIM", 1058, Structure(false, "From the fork")}}).bytes;
+    dir.Write("._photo.jpg", BuildAppleDouble({{9, FinderInfoBytes("JPEG", "8BIM", 0)}, {2, fork}}));
     ExpectStructureRead(ReadPath(file), "From the fork");
 }
 
 TEST(ReaderResourceFork, ForkWithoutResource1058LeavesTheDataRoute) {
     ScratchDir dir;
     const auto file = dir.Write("photo.jpg", Jpeg(Structure(true, "From the data")));
-    dir.Write("._photo.jpg", AppleDoubleWith(ResourceForkWith("8BIM", 1059, Structure(false, "Not this one"))));
+    const std::string fork = BuildFork({{"8BIM", 1059, Structure(false, "Not this one")}}).bytes;
+    dir.Write("._photo.jpg", BuildAppleDouble({{2, fork}}));
     ExpectStructureRead(ReadPath(file), "From the data");
 }
 
@@ -133,7 +136,7 @@ TEST(ReaderResourceFork, NoScratchFileIsWritten) {
     ScratchDir dir;
     const auto eps = dir.Write("photo.eps", EpsWithExif(Structure(true), "\n"));
     const auto plain = dir.Write("plain", "nothing");
-    dir.Write("._plain", AppleDoubleWith(ResourceForkWith("8BIM", 1058, Structure(false))));
+    dir.Write("._plain", BuildAppleDouble({{2, BuildFork({{"8BIM", 1058, Structure(false)}}).bytes}}));
     const char* saved = std::getenv("TMPDIR");
     const std::string savedValue = saved != nullptr ? saved : "";
     ::setenv("TMPDIR", tmp.Path().c_str(), 1);

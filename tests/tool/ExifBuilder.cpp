@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "PictureBuilders.h"
+
 namespace velmora::testing {
 
 ExifBuilder& ExifBuilder::Ifd0(IfdEntry entry) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "PictureBuilders.h"
 #include "TiffBuilder.h"
 
 namespace velmora::uitest {
@@ -40,21 +41,11 @@ inline std::string ExifTiff(const Camera& camera) {
 }
 
 inline QByteArray ExifJpeg(const Camera& camera = {}) {
-    const std::string tiff = ExifTiff(camera);
-    const std::string app1Body = std::string("Exif\0\0", 6) + tiff;
-    const std::size_t length = app1Body.size() + 2;
-    std::string jpeg("\xFF\xD8\xFF\xE1", 4);
-    jpeg.push_back(static_cast<char>((length >> 8) & 0xFF));
-    jpeg.push_back(static_cast<char>(length & 0xFF));
-    jpeg += app1Body;
-    jpeg += std::string("\xFF\xD9", 2);
-    return QByteArray::fromStdString(jpeg);
+    return QByteArray::fromStdString(velmora::testing::Jpeg(ExifTiff(camera)));
 }
 
 // A JPEG with no EXIF block at all.
-inline QByteArray PlainJpeg() {
-    return QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00\xFF\xD9", 22);
-}
+inline QByteArray PlainJpeg() { return QByteArray::fromStdString(velmora::testing::Jpeg()); }
 
 inline bool WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);

@@ -11,17 +11,6 @@
 
 namespace velmora::testing::containers {
 
-inline std::string Be(std::uint64_t value, int bytes) {
-    std::string out;
-    for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-    return out;
-}
-inline std::string Le32(std::uint32_t v) {
-    std::string out;
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    return out;
-}
-
 inline std::string Cat(std::initializer_list<std::string_view> parts) {
     std::string out;
     for (const std::string_view part : parts) out.append(part);
@@ -58,6 +47,26 @@ inline std::string Infe(std::uint32_t version, std::uint32_t id, std::string_vie
 // iinf of version 0 (16-bit count) or 1 (32-bit).
 inline std::string Iinf(std::uint32_t version, std::uint32_t count, std::string_view entries) {
     return FullBox("iinf", version, Cat({Be(count, version == 0 ? 2 : 4), entries}));
+}
+
+// A RIFF chunk (size least significant byte first, data padded to an even
+// length), and a WebP file of chunks whose RIFF size is off by `sizeChange`.
+inline std::string RiffChunk(std::string_view type, const std::string& data) {
+    std::string chunk = Cat({type, Le32(static_cast<std::uint32_t>(data.size())), data});
+    if (data.size() % 2 == 1) chunk.push_back('\0');
+    return chunk;
+}
+inline std::string WebP(const std::string& chunks, std::int64_t sizeChange = 0) {
+    return Cat({"RIFF", Le32(static_cast<std::uint32_t>(4 + static_cast<std::int64_t>(chunks.size()) + sizeChange)),
+                "WEBP", chunks});
+}
+
+// A RAF file: its header, the offset and length of the embedded JPEG, then
+// `rest` from byte 104.
+inline std::string Raf(std::uint32_t offset, std::uint32_t length, const std::string& rest) {
+    std::string header = "FUJIFILMCCD-RAW 0201FF383501";
+    header.resize(84, '\0');
+    return Cat({header, Be32(offset), Be32(length), std::string(12, '\0'), rest});
 }
 
 // A TIFF header followed by a few bytes, enough for the walkers.
