@@ -68,8 +68,9 @@ TEST(ContainerReadTest, EachFixtureGivesItsJpegsRecord) {
     EXPECT_EQ(rw2->Text("Manufacturer"), "Panasonic");
 }
 
-// A phone's HEIC: the values exiftool gives for it.
-TEST(ContainerReadTest, PhoneHeicAsExiftoolReadsIt) {
+// A HEIC's record holds the values of its EXIF item (those that exiftool
+// reads from the picture).
+TEST(ContainerReadTest, HeicGivesTheValuesOfItsExifItem) {
     const auto record = ReadPath(Fixtures() / "IMG_5195.HEIC");
     ASSERT_EQ(ErrorOf(record), "");
     EXPECT_EQ(record->Text("Manufacturer"), "Apple");
@@ -142,7 +143,7 @@ TEST(ContainerReadTest, ContainersWithoutExif) {
 
 // CR3: IFD0 comes from CMT1 (whose own EXIF pointer is not followed), the
 // EXIF directory from CMT2, each with its byte order.
-TEST(ContainerReadTest, CanonCmt1AndCmt2) {
+TEST(ContainerReadTest, Cr3Ifd0FromCmt1AndExifDirectoryFromCmt2) {
     ScratchDir d;
     TiffBuilder cmt1(false);
     cmt1.Ifd0(cmt1.Ascii(271, "Canon")).Ifd0(cmt1.Ascii(272, "Canon EOS R6")).Exif(cmt1.Short(34855, 999));

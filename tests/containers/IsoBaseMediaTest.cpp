@@ -192,7 +192,7 @@ TEST(HeifTest, ManyEmptyBoxesEndTheWalk) {
 // ---------------------------------------------------------------------------
 // CR3
 
-TEST(CanonCr3Test, Cmt1IsIfd0AndCmt2TheExifDirectory) {
+TEST(Cr3Test, Cmt1IsIfd0AndCmt2TheExifDirectory) {
     const std::string ifd0 = "MM\x00\x2A\x00\x00\x00\x08" + std::string(6, '1');
     const std::string exif = SmallTiff() + "22";
     const std::string file =
@@ -207,7 +207,7 @@ TEST(CanonCr3Test, Cmt1IsIfd0AndCmt2TheExifDirectory) {
               ifd0);
 }
 
-TEST(CanonCr3Test, WithoutCmt2NoExif) {
+TEST(Cr3Test, WithoutCmt2NoExif) {
     EXPECT_EQ(Find(Cr3(Box("CMT1", SmallTiff()))).route, Route::NoExif);
     EXPECT_EQ(Find(Cat({Ftyp("crx "), Box("moov", Box("uuid", std::string(16, 'u')))})).route, Route::NoExif);
     // CMT2 alone: the EXIF directory without IFD0.

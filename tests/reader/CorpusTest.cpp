@@ -19,11 +19,11 @@
 namespace velmora::testing {
 namespace {
 
-TEST(Corpus, TiffWithoutExifDirectory) {
+TEST(RealPictureRead, TiffWithoutAnExifDirectoryHasNoExifInfo) {
     EXPECT_EQ(ErrorOf(ReadPath(Fixtures() / "Arbitro.tiff")), "File does not contain EXIF info");
 }
 
-TEST(Corpus, LicenceNoteTravelsWithTheFixtures) {
+TEST(RealPictureRead, LicenceNoteTravelsWithTheFixtures) {
     EXPECT_TRUE(std::filesystem::is_regular_file(Fixtures() / "LICENSE-corpus.md"));
 }
 
@@ -52,7 +52,7 @@ TEST(Corpus, LicenceNoteTravelsWithTheFixtures) {
     return ::testing::AssertionSuccess();
 }
 
-TEST(Corpus, DamagedFilesEndWithARecordOrAMessage) {
+TEST(RealPictureRead, DamagedFilesEndWithARecordOrAMessage) {
     for (const char* name : {"33-type_error.jpg", "36-memory_error.jpg"}) {
         EXPECT_TRUE(EndsCleanly(ReadPath(Fixtures() / name))) << name;
     }

@@ -127,16 +127,16 @@ TEST_P(RealPicture, FromACameraGivesItsCaptionOrItsError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, RealPicture,
-    ::testing::Values(RealPictureCase{"Canon40D", "Canon_40D.jpg",
+    ::testing::Values(RealPictureCase{"MakerInTheModel", "Canon_40D.jpg",
                                       "[font=Trebuchet Ms][color=#666666][b]Appareil:[/b] Canon EOS 40D - [b]Vitesse:[/b]  "
                                       "1/166e [b]\xC3\xA0[/b] f:7 - 100 ISO - [b]Focale:[/b] 135 mm.[/color][/font]",
                                       false},
-                      RealPictureCase{"NikonD70", "Nikon_D70.jpg",
+                      RealPictureCase{"MakerSuffixAndBias", "Nikon_D70.jpg",
                                       "[font=Trebuchet Ms][color=#666666][b]Appareil:[/b] NIKON D70 (NIKON CORPORATION) - "
                                       "[b]Vitesse:[/b]  1/200e [b]\xC3\xA0[/b] f:9 - 200 ISO - [b]Focale:[/b] 100 mm. - "
                                       "[b]Bias :[/b] -1[/color][/font]",
                                       false},
-                      RealPictureCase{"Olympus", "Olympus_C8080WZ.jpg",
+                      RealPictureCase{"MakerSuffixWithoutBias", "Olympus_C8080WZ.jpg",
                                       "[font=Trebuchet Ms][color=#666666][b]Appareil:[/b] C8080WZ (OLYMPUS CORPORATION) - "
                                       "[b]Vitesse:[/b]  1/160e [b]\xC3\xA0[/b] f:2.8 - 50 ISO - [b]Focale:[/b] 15.8 mm."
                                       "[/color][/font]",

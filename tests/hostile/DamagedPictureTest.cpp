@@ -96,12 +96,12 @@ Expected MemoryErrorRecord() {
     });
 }
 
-TEST(DamagedCorpusTest, TypeErrorPictureGivesItsRecord) {
+TEST(DamagedPictureTest, TagsOfUnexpectedTypesGiveTheFullRecord) {
     const FileRef file(Damaged("33-type_error.jpg"));
     ExpectRecord(EXIFInfo(&file), TypeErrorRecord());
 }
 
-TEST(DamagedCorpusTest, MemoryErrorPictureGivesItsRecord) {
+TEST(DamagedPictureTest, LargeMakerNoteGivesTheFullRecord) {
     const FileRef file(Damaged("36-memory_error.jpg"));
     ExpectRecord(EXIFInfo(&file), MemoryErrorRecord());
 }
@@ -120,7 +120,7 @@ void ExpectWellFormed(const Record& record, std::size_t length) {
 }
 
 // Cut after every byte of the EXIF block and at steps through the rest.
-TEST(DamagedCorpusTest, CutShortAnywhereEndsWithARecordOrAMessage) {
+TEST(DamagedPictureTest, CutShortAnywhereEndsWithARecordOrAMessage) {
     Scratch scratch;
     for (const char* name : {"33-type_error.jpg", "36-memory_error.jpg"}) {
         const std::string whole = ReadWhole(Damaged(name));
