@@ -12,16 +12,25 @@ namespace velmora::tool {
 
 namespace {
 
-// The string literal of text; with latin1, each byte from 80 on is the code
-// point of the same number, written as its two UTF-8 bytes. Runs that need
-// no escape go to the output as they are, without a copy.
-void WriteString(Output& out, std::string_view text, bool latin1) {
+// How the bytes from 0x80 on of a text are taken.
+enum class High {
+    Utf8,    // as UTF-8, as they are
+    Latin1,  // each the code point of the same number, written as its two UTF-8 bytes
+    Ask,     // as UTF-8 when the whole text is valid UTF-8, else as Latin-1
+};
+
+// The string literal of text. Runs that need no escape go to the output as
+// they are, without a copy. With High::Ask the text's encoding is asked
+// for only when a byte from 0x80 on shows up: a text of plain ASCII (nearly
+// every key and value) is read once.
+void WriteString(Output& out, std::string_view text, High high) {
     static constexpr char kHex[] = "0123456789abcdef";
     out.Put('"');
     std::size_t plainStart = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        const bool plain = c >= 0x20 && c != '"' && c != '\\' && !(latin1 && c >= 0x80);
+        if (c >= 0x80 && high == High::Ask) high = metadata::IsValidUtf8(text) ? High::Utf8 : High::Latin1;
+        const bool plain = c >= 0x20 && c != '"' && c != '\\' && !(c >= 0x80 && high == High::Latin1);
         if (plain) continue;
         out.Append(text.substr(plainStart, i - plainStart));
         plainStart = i + 1;
@@ -50,9 +59,9 @@ void WriteString(Output& out, std::string_view text, bool latin1) {
 
 }  // namespace
 
-void WriteJsonString(Output& out, std::string_view utf8) { WriteString(out, utf8, false); }
+void WriteJsonString(Output& out, std::string_view utf8) { WriteString(out, utf8, High::Utf8); }
 
-void WriteJsonText(Output& out, std::string_view bytes) { WriteString(out, bytes, !metadata::IsValidUtf8(bytes)); }
+void WriteJsonText(Output& out, std::string_view bytes) { WriteString(out, bytes, High::Ask); }
 
 void WriteJsonNumber(Output& out, double value) {
     if (!std::isfinite(value)) {
