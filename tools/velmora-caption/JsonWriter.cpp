@@ -1,5 +1,6 @@
 #include "JsonWriter.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -19,6 +20,14 @@ enum class High {
     Ask,     // as UTF-8 when the whole text is valid UTF-8, else as Latin-1
 };
 
+// The bytes that the string literal's loop stops at: those escaped (controls,
+// quote, backslash) and those from 0x80 on; every other byte is copied as it is.
+constexpr std::array<bool, 256> kLooked = [] {
+    std::array<bool, 256> looked{};
+    for (std::size_t c = 0; c < looked.size(); ++c) looked[c] = c < 0x20 || c == '"' || c == '\\' || c >= 0x80;
+    return looked;
+}();
+
 // The string literal of text. Runs that need no escape go to the output as
 // they are, without a copy. With High::Ask the text's encoding is asked
 // for only when a byte from 0x80 on shows up: a text of plain ASCII (nearly
@@ -29,9 +38,9 @@ void WriteString(Output& out, std::string_view text, High high) {
     std::size_t plainStart = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
+        if (!kLooked[c]) continue;
         if (c >= 0x80 && high == High::Ask) high = metadata::IsValidUtf8(text) ? High::Utf8 : High::Latin1;
-        const bool plain = c >= 0x20 && c != '"' && c != '\\' && !(c >= 0x80 && high == High::Latin1);
-        if (plain) continue;
+        if (c >= 0x80 && high == High::Utf8) continue;
         out.Append(text.substr(plainStart, i - plainStart));
         plainStart = i + 1;
         switch (c) {
