@@ -430,8 +430,11 @@ if ((want_instr)); then
   note "instructions of one run over $copies files: velmora-caption --json $iv, jhead $ij; ratio $(ratio "$iv" "$ij")x"
 
   start_env=(env "${base_unset[@]}" -u DISPLAY "${base_vars[@]}" QT_QPA_PLATFORM=offscreen)
-  ia=$("${start_env[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null "$build/src/app/velmora" "$picture" 2>&1 |
-       sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
+  # On freedesktop systems velmora is a small front that starts the program
+  # itself (velmora-panel): both are counted.
+  ia=$("${start_env[@]}" valgrind --tool=callgrind --trace-children=yes --callgrind-out-file=/dev/null \
+         "$build/src/app/velmora" "$picture" 2>&1 |
+       sed -n 's/.*Collected : \([0-9]*\).*/\1/p' | awk '{ total += $1 } END { if (NR) print total }')
   ib=$("${start_env[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null "$build/bench/velmora-bench-bare-qt" 2>&1 |
        sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
   end_leftovers
