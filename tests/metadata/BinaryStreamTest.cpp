@@ -249,7 +249,8 @@ TEST(FileStreamTest, MissingFileAndFolderDoNotOpen) {
 }
 
 // Reads anywhere in a file several blocks long, forwards, backwards and
-// across block edges, give the file's bytes.
+// across block edges (the first read's 8 KiB, the 64 KiB run), give the
+// file's bytes.
 TEST(FileStreamTest, ReadsAcrossBlocksMatchTheFile) {
     ScratchFolder folder;
     std::string content(200'003, '\0');
@@ -267,9 +268,10 @@ TEST(FileStreamTest, ReadsAcrossBlocksMatchTheFile) {
         std::int64_t n;
     };
     const std::vector<Span> spans = {
-        {0, 16},        {65'530, 12},  {65'536, 4},      {131'070, 4},  {10, 65'536},  {100, 150'000},
-        {199'990, 100}, {65'535, 1},   {3, 2},           {0, 200'003},  {131'072, 0},  {65'000, 70'000},
-        {199'999, 4},   {200'002, 1},  {200'003, 1},     {1, 131'072},
+        {0, 16},        {8'190, 4},    {8'192, 1},   {8'000, 200},  {65'530, 12},  {65'536, 4},
+        {131'070, 4},   {10, 65'536},  {100, 150'000}, {199'990, 100}, {65'535, 1}, {3, 2},
+        {0, 200'003},   {131'072, 0},  {65'000, 70'000}, {199'999, 4}, {200'002, 1}, {200'003, 1},
+        {1, 131'072},
     };
     for (const auto& span : spans) {
         SCOPED_TRACE(::testing::Message() << span.at << "+" << span.n);
