@@ -1,32 +1,29 @@
 #include "Output.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace velmora::tool {
 
-Output::Output(std::FILE* file) : file_(file) {
+Output::Output(std::FILE* file) : file_(file), buffer_(new char[kFlushAt]) {
     // The buffer here is the only one: each write reaches the system at
     // once, and its error with it.
     std::setvbuf(file_, nullptr, _IONBF, 0);
-    buffer_.reserve(kFlushAt + 4096);
 }
 
-void Output::Append(std::string_view text) {
-    if (buffer_.size() + text.size() < kFlushAt) {
-        buffer_.append(text);
-        return;
-    }
+void Output::AppendFlushing(std::string_view text) {
     Flush();
     if (text.size() < kFlushAt) {
-        buffer_.append(text);
+        std::copy(text.begin(), text.end(), buffer_.get());
+        size_ = text.size();
     } else {
         Write(text);  // a long piece goes out as it is, without a copy
     }
 }
 
 void Output::Flush() {
-    Write(buffer_);
-    buffer_.clear();
+    Write(std::string_view(buffer_.get(), size_));
+    size_ = 0;
 }
 
 void Output::Write(std::string_view bytes) {
