@@ -517,12 +517,10 @@ Record EarlyFailure(std::string_view message) {
 std::pair<std::size_t, ByteOrder> FindSignature(std::string_view bytes) {
     static constexpr std::string_view kBigEndian{"MM\x00\x2A", 4};
     static constexpr std::string_view kLittleEndian{"II\x2A\x00", 4};
-    // The big-endian mark is looked for only before the little-endian one
-    // (the two cannot overlap).
+    const std::size_t big = bytes.find(kBigEndian);
     const std::size_t little = bytes.find(kLittleEndian);
-    const std::size_t big = bytes.substr(0, little).find(kBigEndian);
-    if (big != std::string_view::npos) return {big, ByteOrder::BigEndian};
-    return {little, ByteOrder::LittleEndian};
+    if (little < big) return {little, ByteOrder::LittleEndian};
+    return {big, ByteOrder::BigEndian};
 }
 
 }  // namespace
