@@ -126,6 +126,15 @@ std::size_t ReadHead(const std::string& path) {
     return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
+// The look-up of the AppleDouble companion "._NAME", as the reader makes
+// it: one stat, which nearly always finds nothing.
+void LookUpCompanion(const std::string& path) {
+    const fs::path file(path);
+    const std::string companion = (file.parent_path() / ("._" + file.filename().string())).string();
+    struct stat info {};
+    benchmark::DoNotOptimize(::stat(companion.c_str(), &info));
+}
+
 // (a2) What this reader cannot do without on top of the floor: the file's
 // length (fstat) and the look-up of its AppleDouble companion "._NAME",
 // which nearly always is not there.
@@ -135,11 +144,7 @@ std::size_t ReadHeadAndCompanion(const std::string& path) {
     if (fd < 0) return 0;
     struct stat info {};
     ::fstat(fd, &info);
-    const fs::path file(path);
-    const std::string companion = (file.parent_path() / ("._" + file.filename().string())).string();
-    // Looked up as the reader looks it up: one stat.
-    struct stat companionInfo {};
-    benchmark::DoNotOptimize(::stat(companion.c_str(), &companionInfo));
+    LookUpCompanion(path);
     const ssize_t got = ::read(fd, buffer.data(), buffer.size());
     ::close(fd);
     benchmark::DoNotOptimize(buffer.data());
@@ -157,10 +162,7 @@ std::size_t ReadCallsOfTheReader(const std::string& path) {
     const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), 0);
     struct stat info {};
     ::fstat(fd, &info);
-    const fs::path file(path);
-    const std::string companion = (file.parent_path() / ("._" + file.filename().string())).string();
-    struct stat companionInfo {};
-    benchmark::DoNotOptimize(::stat(companion.c_str(), &companionInfo));
+    LookUpCompanion(path);
     ::close(fd);
     benchmark::DoNotOptimize(buffer.data());
     return got > 0 ? static_cast<std::size_t>(got) : 0;
