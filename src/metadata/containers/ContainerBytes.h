@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "metadata/ByteOrder.h"
 #include "metadata/containers/ContainerExif.h"
 
 namespace velmora::metadata::containers {
@@ -15,15 +16,9 @@ namespace velmora::metadata::containers {
 // fewer there. The view stays valid until the stream's next read.
 std::string_view BytesAt(BinaryStream& stream, std::int64_t offset, std::int64_t n);
 
-inline std::uint32_t ByteAt(std::string_view bytes, std::size_t i) {
-    return static_cast<unsigned char>(bytes[i]);
-}
-inline std::uint32_t Be32(std::string_view b, std::size_t at = 0) {
-    return ByteAt(b, at) << 24 | ByteAt(b, at + 1) << 16 | ByteAt(b, at + 2) << 8 | ByteAt(b, at + 3);
-}
-inline std::uint32_t Le32(std::string_view b, std::size_t at = 0) {
-    return ByteAt(b, at) | ByteAt(b, at + 1) << 8 | ByteAt(b, at + 2) << 16 | ByteAt(b, at + 3) << 24;
-}
+// The 32-bit number at `at` (the bytes must hold 4 there).
+inline std::uint32_t Be32(std::string_view b, std::size_t at = 0) { return Load32(b.data() + at, ByteOrder::BigEndian); }
+inline std::uint32_t Le32(std::string_view b, std::size_t at = 0) { return Load32(b.data() + at, ByteOrder::LittleEndian); }
 
 // A four-character code as the big-endian number that files hold.
 constexpr std::uint32_t FourCC(const char (&code)[5]) {
