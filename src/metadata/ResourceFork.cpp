@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "metadata/ByteOrder.h"
+
 namespace velmora::metadata {
 
 namespace {
@@ -19,7 +21,7 @@ std::uint8_t Byte(std::string_view bytes, std::uint64_t offset) {
 
 bool U16(std::string_view bytes, std::uint64_t offset, std::uint32_t& out) {
     if (!Fits(bytes, offset, 2)) return false;
-    out = (static_cast<std::uint32_t>(Byte(bytes, offset)) << 8) | Byte(bytes, offset + 1);
+    out = Load16(bytes.data() + offset, ByteOrder::BigEndian);
     return true;
 }
 
@@ -32,9 +34,7 @@ bool U24(std::string_view bytes, std::uint64_t offset, std::uint32_t& out) {
 
 bool U32(std::string_view bytes, std::uint64_t offset, std::uint32_t& out) {
     if (!Fits(bytes, offset, 4)) return false;
-    out = (static_cast<std::uint32_t>(Byte(bytes, offset)) << 24) |
-          (static_cast<std::uint32_t>(Byte(bytes, offset + 1)) << 16) |
-          (static_cast<std::uint32_t>(Byte(bytes, offset + 2)) << 8) | Byte(bytes, offset + 3);
+    out = Load32(bytes.data() + offset, ByteOrder::BigEndian);
     return true;
 }
 
