@@ -21,9 +21,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Wine with a prefix (its Windows folder) of the build's own, quiet.
+# Wine with a prefix (its Windows folder) of the build's own, quiet, through
+# a wrapper that starts a program again when Wine failed to start it.
 find_program(VELMORA_WINE NAMES wine64 wine)
 if(VELMORA_WINE)
   set(VELMORA_WINEPREFIX ${CMAKE_BINARY_DIR}/wine)
-  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${VELMORA_WINEPREFIX} WINEDEBUG=-all ${VELMORA_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${VELMORA_WINEPREFIX} WINEDEBUG=-all
+      ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${VELMORA_WINE})
 endif()
