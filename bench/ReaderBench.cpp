@@ -129,8 +129,8 @@ std::size_t ReadHead(const std::string& path) {
 // The look-up of the AppleDouble companion "._NAME", as the reader makes
 // it: one stat, which nearly always finds nothing.
 void LookUpCompanion(const std::string& path) {
-    const fs::path file(path);
-    const std::string companion = (file.parent_path() / ("._" + file.filename().string())).string();
+    const std::size_t name = path.rfind('/') + 1;  // 0 when there is no folder
+    const std::string companion = path.substr(0, name) + "._" + path.substr(name);
     struct stat info {};
     benchmark::DoNotOptimize(::stat(companion.c_str(), &info));
 }
