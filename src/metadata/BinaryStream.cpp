@@ -74,7 +74,10 @@ public:
     enum class Opened { File, Folder, Failed };
 
     // The first read: it tells a folder from a file, and a first read that
-    // comes back short gives the file's length without asking the system.
+    // comes back short gives the file's length. Otherwise the length is
+    // asked for only once a read goes beyond these bytes: most pictures'
+    // EXIF data lies within them, and the question (fstat) costs about a
+    // tenth of a picture's read in the reader benchmark.
     Opened Prime() {
         const ssize_t got = ::pread(fd_, Buffer(kFirstRead), kFirstRead, 0);
         if (got < 0) {
@@ -92,13 +95,7 @@ public:
             }
         }
         SetHeld(0, buffer_.get(), static_cast<std::size_t>(got));
-        if (HeldSize() < kFirstRead) {
-            length_ = got;
-        } else {
-            // More may follow: the system tells how much, and whether this
-            // is a regular file at all (a device without end reads empty).
-            LearnLength();
-        }
+        if (HeldSize() < kFirstRead) length_ = got;
         return Opened::File;
     }
 #endif
@@ -187,25 +184,22 @@ private:
     }
 
     // A read came back short before the length the system gave: the file
-    // shrank under the stream. The length is asked for again, and the bytes
-    // held beyond it are gone.
-    void Shrank() {
-        LearnLength();
-        const std::int64_t keep = std::max<std::int64_t>(length_ - HeldStart(), 0);
-        if (static_cast<std::int64_t>(HeldSize()) > keep) SetHeld(HeldStart(), buffer_.get(), static_cast<std::size_t>(keep));
-    }
+    // shrank under the stream. The length is asked for again.
+    void Shrank() { LearnLength(); }
 
-    // The size of a regular file; anything else (a device) has no data.
+    // The size of a regular file; anything else (a device) has no data. The
+    // bytes held beyond it are gone: the file shrank since they were read.
     void LearnLength() {
 #if VELMORA_POSIX_FILES
         if (fd_ < 0) throw StreamError("read on a closed stream");
         struct stat info {};
         if (::fstat(fd_, &info) != 0) throw StreamError(std::string("cannot get the file's size: ") + std::strerror(errno));
         length_ = S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : 0;
-        if (length_ == 0) SetHeld(0, buffer_.get(), 0);
 #else
         if (length_ < 0) length_ = 0;
 #endif
+        const std::int64_t keep = std::max<std::int64_t>(length_ - HeldStart(), 0);
+        if (static_cast<std::int64_t>(HeldSize()) > keep) SetHeld(HeldStart(), buffer_.get(), static_cast<std::size_t>(keep));
     }
 
     // Reads up to n bytes at offset; fewer only at the end of the file.

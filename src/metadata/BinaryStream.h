@@ -27,7 +27,9 @@ public:
 
     // Opens an existing file read-only; nullptr when it cannot be opened (a
     // folder, no permission, a first read that fails). Anything but a
-    // regular file (a pipe, a device) reads as empty.
+    // regular file (a pipe, a device) has no data: a pipe reads as empty; a
+    // device's bytes of the first read are read as data until a read goes
+    // beyond them or the length is asked for, which ends them.
     static std::unique_ptr<BinaryStream> OpenAsBinaryFile(const std::filesystem::path& path);
     // A stream over bytes held in memory (an EXIF block taken from a resource).
     static std::unique_ptr<BinaryStream> FromBytes(std::string bytes);
@@ -37,6 +39,12 @@ public:
     std::int64_t Position() const { return position_; }
     void SetPosition(std::int64_t position) { position_ = position; }
     virtual std::int64_t Length() = 0;
+    // Whether the data has a byte at position: answered by the bytes held
+    // when they hold it, without asking for the length.
+    bool HasByteAt(std::int64_t position) {
+        if (position >= heldStart_ && position - heldStart_ < static_cast<std::int64_t>(heldSize_)) return true;
+        return position >= 0 && position < Length();
+    }
 
     // The next n bytes (fewer near the end, none at or past it); the
     // position moves past what was asked for. Never allocates more than what

@@ -193,7 +193,7 @@ private:
         for (std::uint32_t i = 0; i < count; ++i, entryPosition += 12) {
             // Entries past the end of the data read as tag 0, which changes
             // nothing: the walk may stop there.
-            if (entryPosition >= stream_.Length() || budget_ == 0) return;
+            if (!stream_.HasByteAt(entryPosition) || budget_ == 0) return;
             --budget_;
             const Entry entry = ReadEntry(stream_, entryPosition);
             const TagRule* rule = FindRule(table, entry.tag);
@@ -306,7 +306,7 @@ std::string Trimmed(std::string_view text) {
 std::string ReadTrimmedText(BinaryStream& stream, const TextSource& source) {
     if (source.position < 0) return Trimmed(source.held);
     constexpr std::int64_t kPiece = 64 * 1024;
-    const std::int64_t end = std::min(source.position + source.length, stream.Length());
+    const std::int64_t end = source.position + source.length;  // or the data's end, where a piece comes back empty
     std::int64_t first = -1;  // the first byte kept
     std::int64_t last = -1;   // the byte after the last kept
     for (std::int64_t at = source.position; at < end;) {

@@ -223,6 +223,27 @@ TEST_P(StreamTest, ReadViewGivesWhatReadGives) {
     }
 }
 
+// Whether there is a byte at a position, near the ends of the data and of
+// a file's first read (8 KiB), before and after the bytes there were read.
+TEST_P(StreamTest, HasByteAtTellsTheDataFromWhatLiesOutside) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{8'191}, std::size_t{8'192},
+                                   std::size_t{8'193}, std::size_t{20'000}}) {
+        SCOPED_TRACE(size);
+        auto stream = Make(std::string(size, 'b'));
+        const auto last = static_cast<std::int64_t>(size) - 1;
+        for (const std::int64_t position : {std::int64_t{-1}, std::int64_t{0}, last, last + 1, std::int64_t{8'191},
+                                            std::int64_t{8'192}, std::int64_t{1} << 40}) {
+            SCOPED_TRACE(position);
+            const bool inside = position >= 0 && position <= last;
+            EXPECT_EQ(stream->HasByteAt(position), inside);
+            stream->SetPosition(position);
+            EXPECT_EQ(stream->Read(1).size(), inside ? 1U : 0U);
+            EXPECT_EQ(stream->HasByteAt(position), inside);
+        }
+        EXPECT_EQ(stream->Length(), static_cast<std::int64_t>(size));
+    }
+}
+
 TEST_P(StreamTest, KeptObjectsLiveUntilClose) {
     auto stream = Make("abc");
     auto kept = std::make_shared<int>(7);
@@ -329,6 +350,20 @@ TEST(FileStreamTest, EndlessDeviceReadsEmpty) {
     EXPECT_EQ(stream->Length(), 0);
     EXPECT_EQ(stream->Read(std::numeric_limits<std::int64_t>::max()), "");
     EXPECT_EQ(stream->ReadLong(), 0);
+    EXPECT_FALSE(stream->HasByteAt(0));
+}
+
+// Its first bytes end as soon as a read goes beyond them: the length it
+// has then, none, holds for every read after.
+TEST(FileStreamTest, EndlessDeviceEndsWhereAReadGoesBeyondItsFirstBytes) {
+    auto stream = BinaryStream::OpenAsBinaryFile("/dev/zero");
+    ASSERT_NE(stream, nullptr);
+    stream->SetPosition(100'000);
+    EXPECT_EQ(stream->Read(4), "");
+    EXPECT_FALSE(stream->HasByteAt(0));
+    stream->SetPosition(0);
+    EXPECT_EQ(stream->Read(4), "");
+    EXPECT_EQ(stream->Length(), 0);
 }
 #endif
 
