@@ -465,7 +465,7 @@ Dictionary RecordOf(BinaryStream& stream, const Work& work) {
                 value = field.version(texts[index]);
                 break;
         }
-        values.emplace_back(field.key, std::move(value));
+        values.emplace_back(Key::Static(field.key), std::move(value));
     }
     return Dictionary(std::move(values));
 }
@@ -508,7 +508,7 @@ std::optional<Dictionary> ReadFile(const FileRef& file, std::unique_ptr<BinarySt
 
 Record EarlyFailure(std::string_view message) {
     if (!Info()) InitEXIFInfoDictionary();
-    Info()->Set("Error", std::string(message));
+    Info()->Set(kErrorKey, std::string(message));
     return Info();
 }
 
@@ -563,7 +563,7 @@ Record EXIFInfo(const FileRef* file) {
         error = kErrReading;
     }
     InitEXIFInfoDictionary();
-    Info()->Set("Error", std::string(error));
+    Info()->Set(kErrorKey, std::string(error));
     return Info();
 }
 

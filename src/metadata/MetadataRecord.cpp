@@ -7,6 +7,20 @@
 
 namespace velmora::metadata {
 
+Key::Key(std::string_view text) {
+    if (text == kErrorKey) {
+        static_ = kErrorKey;
+        return;
+    }
+    for (const Field& field : kRecordFields) {
+        if (field.key == text) {
+            static_ = field.key;
+            return;
+        }
+    }
+    own_ = std::string(text);
+}
+
 const Value* Dictionary::Lookup(std::string_view key) const {
     for (const auto& [held, value] : entries_) {
         if (EqualsIgnoringCase(held, key)) return &value;
@@ -21,7 +35,7 @@ void Dictionary::Set(std::string_view key, Value value) {
             return;
         }
     }
-    entries_.emplace_back(std::string(key), std::move(value));
+    entries_.emplace_back(Key(key), std::move(value));
 }
 
 std::string Dictionary::Text(std::string_view key) const {
@@ -51,7 +65,7 @@ Record& Info() {
 void InitEXIFInfoDictionary() {
     std::vector<Dictionary::Entry> entries;
     entries.reserve(kRecordFields.size() + 1);  // room for "Error"
-    for (const Field& field : kRecordFields) entries.emplace_back(field.key, std::string());
+    for (const Field& field : kRecordFields) entries.emplace_back(Key::Static(field.key), std::string());
     Info() = std::make_shared<Dictionary>(std::move(entries));
 }
 

@@ -27,7 +27,7 @@ std::string DumpWithout(const metadata::Record& record, const std::vector<std::s
     std::string out;
     for (const auto& [key, value] : record->Entries()) {
         if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
-        out += key + "=" + metadata::ValueText(value) + "\n";
+        out += std::string(key) + "=" + metadata::ValueText(value) + "\n";
     }
     return out;
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,25 @@ TEST(DictionaryTest, KeysIgnoreLetterCase) {
     }
     EXPECT_EQ(d.Number("iso rating"), 400.0);
     EXPECT_EQ(d.Text("error"), "Can't get folder info");
+}
+
+// A key that is none of the reader's is the dictionary's own: neither the
+// text it was set from nor the dictionary it was copied from need outlive it.
+TEST(DictionaryTest, KeysOutliveTheTextsTheyWereSetFromAndCopies) {
+    std::optional<Dictionary> original(std::in_place);
+    {
+        std::string key = "A key of the caller's, longer than a short text";
+        original->Set(key, 1.0);
+        original->Set(std::string("Model"), std::string("D70"));
+        key.assign(key.size(), 'x');
+    }
+    const Dictionary copy = *original;
+    original.reset();
+    ASSERT_EQ(copy.Entries().size(), 2U);
+    EXPECT_EQ(copy.Entries()[0].first, "A key of the caller's, longer than a short text");
+    EXPECT_EQ(copy.Number("a KEY of the caller's, longer than a short text"), 1.0);
+    EXPECT_EQ(copy.Entries()[1].first, "Model");
+    EXPECT_EQ(copy.Text("model"), "D70");
 }
 
 TEST(DictionaryTest, NonAsciiBytesInKeysCompareExactly) {

@@ -47,7 +47,7 @@ inline std::string Dump(const metadata::Record& record) {
     std::string out;
     if (!record) return out;
     for (const auto& [key, value] : record->Entries()) {
-        out += key + "=" + metadata::ValueText(value);
+        out += std::string(key) + "=" + metadata::ValueText(value);
         out += std::holds_alternative<double>(value) ? "#" : "$";
         out += "\n";
     }
