@@ -135,15 +135,13 @@ void LookUpCompanion(const std::string& path) {
     benchmark::DoNotOptimize(::stat(companion.c_str(), &info));
 }
 
-// (a2) What this reader cannot do without on top of the floor: the file's
-// length (fstat) and the look-up of its AppleDouble companion "._NAME",
-// which nearly always is not there.
+// (a2) What any reader that looks for the AppleDouble companion "._NAME"
+// pays on top of the floor: the companion's look-up, which nearly always
+// finds nothing.
 std::size_t ReadHeadAndCompanion(const std::string& path) {
     static std::array<char, kHeadBytes> buffer;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 0;
-    struct stat info {};
-    ::fstat(fd, &info);
     LookUpCompanion(path);
     const ssize_t got = ::read(fd, buffer.data(), buffer.size());
     ::close(fd);
@@ -151,17 +149,17 @@ std::size_t ReadHeadAndCompanion(const std::string& path) {
     return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
-// (a3) The reader's own system calls and nothing else: open, a first read
-// of 8 KiB (enough for the EXIF data of most pictures), the length (fstat),
-// the companion's stat, close. No reader that looks for the companion can
-// go below this; what the reader (b) takes beyond it is its own work.
+// (a3) The reader's own system calls and nothing else, for a picture whose
+// EXIF data lies in its first 8 KiB: open, a first read of 8 KiB, the
+// companion's stat, close. (The file's length, fstat, is asked for only
+// when a read goes beyond those bytes.) No reader that looks for the
+// companion can go below this; what the reader (b) takes beyond it is its
+// own work.
 std::size_t ReadCallsOfTheReader(const std::string& path) {
     static std::array<char, 8 * 1024> buffer;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 0;
     const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), 0);
-    struct stat info {};
-    ::fstat(fd, &info);
     LookUpCompanion(path);
     ::close(fd);
     benchmark::DoNotOptimize(buffer.data());
@@ -308,8 +306,8 @@ struct Reader {
 
 constexpr std::array<Reader, 6> kReaders{{
     {"a_floor", "open, read 64 KiB, close", ReadHead},
-    {"a2_floor_fork", "the floor + fstat + look-up of ._NAME", ReadHeadAndCompanion},
-    {"a3_reader_calls", "open, read 8 KiB, fstat, stat of ._NAME, close", ReadCallsOfTheReader},
+    {"a2_floor_fork", "the floor + look-up of ._NAME", ReadHeadAndCompanion},
+    {"a3_reader_calls", "open, read 8 KiB, stat of ._NAME, close", ReadCallsOfTheReader},
     {"b_velmora", "velmora EXIFInfo", ReadWithVelmora},
     {"c_libexiv2", "Exiv2 ImageFactory::open + readMetadata", ReadWithExiv2},
     {"d_libexif", "libexif exif_data_new_from_file", ReadWithLibexif},
