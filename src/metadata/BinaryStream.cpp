@@ -79,7 +79,7 @@ public:
     // EXIF data lies within them, and the question (fstat) costs about a
     // tenth of a picture's read in the reader benchmark.
     Opened Prime() {
-        const ssize_t got = ::pread(fd_, Buffer(kFirstRead), kFirstRead, 0);
+        const ssize_t got = ::pread(fd_, Buffer(), kFirstRead, 0);
         if (got < 0) {
             switch (errno) {
                 case EISDIR:
@@ -119,7 +119,6 @@ public:
 #endif
         SetHeld(0, nullptr, 0);
         buffer_.reset();
-        capacity_ = 0;
         DropKeptObjects();
     }
 
@@ -158,25 +157,20 @@ protected:
     }
 
 private:
-    // Room for size bytes, those held kept: the first read's size at first,
-    // all of kViewBytes once more is needed. Left unfilled: reads overwrite it.
-    char* Buffer(std::size_t size) {
-        if (size > capacity_) {
-            const std::size_t capacity = size <= kFirstRead ? kFirstRead : kViewBytes;
-            std::unique_ptr<char[]> larger(new char[capacity]);
-            if (HeldSize() > 0) std::memcpy(larger.get(), buffer_.get(), HeldSize());
-            buffer_ = std::move(larger);
-            capacity_ = capacity;
-        }
+    // Room for the most the stream holds, kViewBytes, made at the first read
+    // and left unfilled: the held bytes grow in place, and only the pages
+    // that reads fill are ever touched.
+    char* Buffer() {
+        if (!buffer_) buffer_.reset(new char[kViewBytes]);
         return buffer_.get();
     }
 
-    // The held bytes become those from `start` to `end`, of which those up
-    // to `from` are held already.
+    // The held bytes become those from `start` to `end` (at most kViewBytes
+    // apart), of which those up to `from` are held already.
     void Load(std::int64_t start, std::int64_t from, std::int64_t end) {
         const auto keep = static_cast<std::size_t>(from - start);
         const auto want = static_cast<std::size_t>(end - from);
-        char* buffer = Buffer(keep + want);
+        char* buffer = Buffer();
         SetHeld(start, buffer, keep);  // what is held stays held should the read fail
         const std::size_t got = RawRead(from, buffer + keep, want);
         SetHeld(start, buffer, keep + got);
@@ -242,8 +236,7 @@ private:
     std::FILE* file_ = nullptr;
 #endif
     std::int64_t length_ = -1;  // not known yet
-    std::unique_ptr<char[]> buffer_;  // capacity_ bytes, the held ones first
-    std::size_t capacity_ = 0;
+    std::unique_ptr<char[]> buffer_;  // kViewBytes, the held ones first
 };
 
 }  // namespace
@@ -314,17 +307,10 @@ std::string BinaryStream::Read(std::int64_t n) {
     return result;
 }
 
-std::string_view BinaryStream::ReadView(std::int64_t n) {
+std::string_view BinaryStream::ReadViewBeyondHeld(std::int64_t n) {
     const std::int64_t start = position_;
     position_ = Advance(position_, n);
     if (n <= 0 || start < 0) return {};
-    // Inside the bytes held: served here. (In the reader benchmark this is
-    // 11 % fewer instructions per picture, a few per cent of its time: the
-    // walk reads its entries and values a few bytes at a time.)
-    if (start >= heldStart_ && start - heldStart_ <= static_cast<std::int64_t>(heldSize_) &&
-        n <= static_cast<std::int64_t>(heldSize_) - (start - heldStart_)) {
-        return {heldBytes_ + (start - heldStart_), static_cast<std::size_t>(n)};
-    }
     if (n <= static_cast<std::int64_t>(kViewBytes)) return ViewAt(start, static_cast<std::size_t>(n));
     position_ = start;
     large_ = Read(n);
