@@ -30,7 +30,8 @@ inline constexpr std::string_view kErrorKey = "Error";
 class Key {
 public:
     // Any key: a view when it is one of the reader's keys, else a copy.
-    Key(std::string_view text);  // NOLINT(google-explicit-constructor): a key is its text
+    // Not explicit, nor the conversion back: a key is its text.
+    Key(std::string_view text);
     // A key whose text lives as long as the program.
     static Key Static(std::string_view text) {
         Key key;
@@ -39,7 +40,7 @@ public:
     }
 
     std::string_view Text() const { return static_.data() != nullptr ? static_ : std::string_view(own_); }
-    operator std::string_view() const { return Text(); }  // NOLINT(google-explicit-constructor)
+    operator std::string_view() const { return Text(); }
     friend bool operator==(const Key& key, std::string_view text) { return key.Text() == text; }
     friend std::ostream& operator<<(std::ostream& out, const Key& key) { return out << key.Text(); }
 
