@@ -143,7 +143,7 @@ protected:
             }
         }
         // Fewer when the file shrank under the stream.
-        if (offset < HeldStart() || offset - HeldStart() >= static_cast<std::int64_t>(HeldSize())) return {};
+        if (!Holds(offset, 1)) return {};
         const auto from = static_cast<std::size_t>(offset - HeldStart());
         return std::string_view(buffer_.get() + from, std::min(n, HeldSize() - from));
     }

@@ -41,10 +41,7 @@ public:
     virtual std::int64_t Length() = 0;
     // Whether the data has a byte at position: answered by the bytes held
     // when they hold it, without asking for the length.
-    bool HasByteAt(std::int64_t position) {
-        if (position >= heldStart_ && position - heldStart_ < static_cast<std::int64_t>(heldSize_)) return true;
-        return position >= 0 && position < Length();
-    }
+    bool HasByteAt(std::int64_t position) { return Holds(position, 1) || (position >= 0 && position < Length()); }
 
     // The next n bytes (fewer near the end, none at or past it); the
     // position moves past what was asked for. Never allocates more than what
@@ -57,8 +54,7 @@ public:
         // 11 % fewer instructions per picture than through ViewAt, and 6 %
         // fewer again for being inline).
         const std::int64_t start = position_;
-        if (n > 0 && start >= heldStart_ && start - heldStart_ <= static_cast<std::int64_t>(heldSize_) &&
-            n <= static_cast<std::int64_t>(heldSize_) - (start - heldStart_)) {
+        if (n > 0 && Holds(start, n)) {
             position_ = start + n;
             return {heldBytes_ + (start - heldStart_), static_cast<std::size_t>(n)};
         }
@@ -104,6 +100,11 @@ protected:
     }
     std::int64_t HeldStart() const { return heldStart_; }
     std::size_t HeldSize() const { return heldSize_; }
+    // Whether the held bytes hold all n (n >= 1) from start on.
+    bool Holds(std::int64_t start, std::int64_t n) const {
+        return start >= heldStart_ && start - heldStart_ <= static_cast<std::int64_t>(heldSize_) &&
+               n <= static_cast<std::int64_t>(heldSize_) - (start - heldStart_);
+    }
 
     // The most that ViewAt is asked for: the header search's window.
     static constexpr std::size_t kViewBytes = 64 * 1024;
