@@ -49,7 +49,7 @@
 
 #include "metadata/BinaryStream.h"
 #include "metadata/FileRef.h"
-#include "metadata/ExifReader.h"
+#include "metadata/ReadExif.h"
 #include "metadata/MetadataRecord.h"
 #include "metadata/containers/ContainerExif.h"
 
@@ -170,7 +170,7 @@ std::size_t ReadCallsOfTheReader(const std::string& path) {
 // the directory walk and the record.
 std::size_t ReadWithVelmora(const std::string& path) {
     const velmora::metadata::FileRef file{fs::path(path)};
-    const velmora::metadata::Record record = velmora::metadata::EXIFInfo(&file);
+    const velmora::metadata::Record record = velmora::metadata::ReadExif(&file);
     benchmark::DoNotOptimize(record.get());
     return record->Entries().size();
 }
@@ -308,7 +308,7 @@ constexpr std::array<Reader, 6> kReaders{{
     {"a_floor", "open, read 64 KiB, close", ReadHead},
     {"a2_floor_fork", "the floor + look-up of ._NAME", ReadHeadAndCompanion},
     {"a3_reader_calls", "open, read 8 KiB, stat of ._NAME, close", ReadCallsOfTheReader},
-    {"b_velmora", "velmora EXIFInfo", ReadWithVelmora},
+    {"b_velmora", "velmora ReadExif", ReadWithVelmora},
     {"c_libexiv2", "Exiv2 ImageFactory::open + readMetadata", ReadWithExiv2},
     {"d_libexif", "libexif exif_data_new_from_file", ReadWithLibexif},
 }};
@@ -362,7 +362,7 @@ public:
         const auto heic = pair_.find("h_heic");
         const auto jpeg = pair_.find("h_jpeg_twin");
         if (heic != pair_.end() && jpeg != pair_.end()) {
-            std::printf("\nA HEIC against a JPEG with the same EXIF block (velmora EXIFInfo), median over %zu run(s):\n",
+            std::printf("\nA HEIC against a JPEG with the same EXIF block (velmora ReadExif), median over %zu run(s):\n",
                         heic->second.ns.size());
             std::printf("  %-12s %12s %10s %11s %11s\n", "file", "bytes", "ns/read", "read calls", "bytes read");
             for (const auto* entry : {&*heic, &*jpeg}) {
@@ -415,7 +415,7 @@ void PrintPictures(const std::vector<Picture>& pictures) {
     std::printf("%-40s %9s  %-32s %7s %7s\n", "picture", "bytes", "velmora", "exiv2", "libexif");
     for (const auto& picture : pictures) {
         const velmora::metadata::FileRef file{fs::path(picture.path)};
-        const auto record = velmora::metadata::EXIFInfo(&file);
+        const auto record = velmora::metadata::ReadExif(&file);
         std::string velmora = record->HasKey("Error") ? "Error: " + record->Text("Error")
                                                       : record->Text("Model");
         if (velmora.size() > 32) velmora.resize(32);

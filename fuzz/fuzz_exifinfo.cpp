@@ -1,4 +1,4 @@
-// The whole read of a picture: the input becomes a file and EXIFInfo reads
+// The whole read of a picture: the input becomes a file and ReadExif reads
 // it, so type detection, the header search, the Photoshop resource walk, the
 // EPS extraction and the directory walks all see the fuzzed bytes.
 //
@@ -17,7 +17,7 @@
 #include <variant>
 
 #include "FuzzTempDir.h"
-#include "metadata/ExifReader.h"
+#include "metadata/ReadExif.h"
 #include "metadata/FileRef.h"
 #include "metadata/MetadataRecord.h"
 
@@ -77,6 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((flags & 1U) != 0) velmora::fuzz::WriteFile(companionPath, companion);
 
     const FileRef file(picture);
-    CheckRecord(EXIFInfo(&file));
+    CheckRecord(ReadExif(&file));
     return 0;
 }

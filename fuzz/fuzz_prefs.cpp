@@ -1,5 +1,5 @@
 // The preferences reader on any bytes: the input is written as the
-// preferences file in a private settings folder and ReadPref loads it.
+// preferences file in a private settings folder and LoadPreferences loads it.
 // Whatever it read must survive a write and a second read unchanged, and a
 // file that it did not take must be kept, byte for byte, beside the new one.
 #include <cstddef>
@@ -75,12 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     prefs::g_ButtURL = false;
     prefs::AssignStartValues();
-    prefs::ReadPref();
+    prefs::LoadPreferences();
     Settings read = Current();
 
     // What was read is written and read again: nothing may change but the
     // window position's normal form.
-    prefs::CreatePref();
+    prefs::SavePreferences();
     const std::string kept = prefs::PreferencesFilePath().toStdString() + ".unread";
     if (std::filesystem::exists(kept)) {
         if (velmora::fuzz::ReadFile(kept) != input) {
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     prefs::g_ButtURL = false;
     prefs::AssignStartValues();
-    prefs::ReadPref();
+    prefs::LoadPreferences();
     read.windPos = FourFields(read.windPos);
     if (!(Current() == read)) {
         std::fprintf(stderr, "preferences changed in a write and read: URLimage '%s' windPos '%s'\n",

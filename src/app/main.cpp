@@ -26,8 +26,8 @@
 #include "platform/SingleInstance.h"
 #include "ui/App.h"
 #include "ui/FileTypes.h"
-#include "ui/MenuBar1.h"
-#include "ui/Window1.h"
+#include "ui/MenuBar.h"
+#include "ui/MainWindow.h"
 
 namespace {
 
@@ -122,9 +122,9 @@ int main(int argc, char** argv) {
 
     QGuiApplication::setWindowIcon(ProgramIcon());
 
-    ui::MenuBar1* menuBar = ui::MenuBar1::Instance();
+    ui::MenuBar* menuBar = ui::MenuBar::Instance();
     app.BindMenuActions(*menuBar);
-    ui::Window1::Instance();
+    ui::MainWindow::Instance();
 
     for (const std::string& file : files) app.OpenDocument(std::filesystem::path(file));
     QTimer::singleShot(0, &app, [&app] { app.Open(); });

@@ -9,7 +9,7 @@
 
 #include "metadata/AsciiText.h"
 #include "metadata/FileRef.h"
-#include "metadata/ExifReader.h"
+#include "metadata/ReadExif.h"
 #include "metadata/TextEncoding.h"
 
 namespace velmora::intake {
@@ -115,11 +115,11 @@ std::string ShortDecimal(double value) {
     return out;
 }
 
-// Aperture and focal length: the mask under comma settings, then doRound.
+// Aperture and focal length: the mask under comma settings, then TrimZeroFraction.
 // A missing value (0, or not a finite number) comes out empty.
 std::string LensNumber(double value) {
     if (!std::isfinite(value)) return {};
-    return doRound(MaskOneDecimal(value, ','));
+    return TrimZeroFraction(MaskOneDecimal(value, ','));
 }
 
 // The ISO rating as a 32-bit whole number, 0 when it is not one.
@@ -135,7 +135,7 @@ std::int32_t WholeNumber(double value) {
 
 }  // namespace
 
-std::string doRound(std::string_view text) {
+std::string TrimZeroFraction(std::string_view text) {
     const std::size_t first = text.find(',');
     if (first == std::string_view::npos) {
         // No comma: the second field is empty and reads as 0, so the result
@@ -262,7 +262,7 @@ std::string ComposeCaption(const Dictionary& record, std::string_view fileName, 
 }
 
 std::string CaptionForFile(const metadata::FileRef* file, const CaptionOptions& options) {
-    const metadata::Record record = metadata::EXIFInfo(file);
+    const metadata::Record record = metadata::ReadExif(file);
     const std::string name = file != nullptr ? file->Name() : std::string();
     if (!record) return "Error: " + std::string(metadata::kErrFileNotFound);
     return ComposeCaption(*record, name, options);

@@ -26,10 +26,10 @@ struct CaptionOptions {
 std::string ComposeCaption(const metadata::Dictionary& record, std::string_view fileName,
                            const CaptionOptions& options);
 
-// Reads the file with EXIFInfo and composes its caption (or its error).
+// Reads the file with ReadExif and composes its caption (or its error).
 std::string CaptionForFile(const metadata::FileRef* file, const CaptionOptions& options);
 
 // Trims a number written with a decimal comma whose fraction is zero.
-std::string doRound(std::string_view text);
+std::string TrimZeroFraction(std::string_view text);
 
 }  // namespace velmora::intake

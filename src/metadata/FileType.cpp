@@ -91,7 +91,7 @@ std::string NameType(const FileRef& file) {
 
 }  // namespace
 
-std::string ii_HexToString(std::string_view hex) {
+std::string HexToBytes(std::string_view hex) {
     std::string bytes;
     bytes.reserve((hex.size() + 1) / 2);
     for (std::size_t i = 0; i < hex.size(); i += 2) {
@@ -109,7 +109,7 @@ std::string ii_HexToString(std::string_view hex) {
     return bytes;
 }
 
-std::string ii_GetFileType(BinaryStream& stream, const FileRef& file, bool* fromData) {
+std::string DetectFileType(BinaryStream& stream, const FileRef& file, bool* fromData) {
     std::string type;
     try {
         type = SignatureType(stream);
@@ -122,7 +122,7 @@ std::string ii_GetFileType(BinaryStream& stream, const FileRef& file, bool* from
     return NameType(file);
 }
 
-std::string ii_GetFileType(const FileRef& file) {
+std::string DetectFileType(const FileRef& file) {
     std::unique_ptr<BinaryStream> stream;
     try {
         stream = file.OpenAsBinaryFile();

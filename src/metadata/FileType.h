@@ -12,16 +12,16 @@ class FileRef;
 // The file's four-character type code ("JPEG", "TIFF", "8BPS", "EPSF",
 // "SGI ", ...), its own type code, "Error", or the empty text when it
 // cannot be opened.
-std::string ii_GetFileType(const FileRef& file);
+std::string DetectFileType(const FileRef& file);
 // The same detection on a stream already open on the file's data (the
 // reader's own, so the file is opened once); the stream is left at
 // position 0, its byte order as it was. fromData, when given, tells whether
 // the file's bytes decided (the signature tests) rather than its name or its
 // own type code.
-std::string ii_GetFileType(BinaryStream& stream, const FileRef& file, bool* fromData = nullptr);
+std::string DetectFileType(BinaryStream& stream, const FileRef& file, bool* fromData = nullptr);
 
 // Hexadecimal text to the bytes it spells ("4D4D002A" -> 4D 4D 00 2A,
 // "ABC" -> AB 0C).
-std::string ii_HexToString(std::string_view hex);
+std::string HexToBytes(std::string_view hex);
 
 }  // namespace velmora::metadata

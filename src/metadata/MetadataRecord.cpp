@@ -62,7 +62,7 @@ Record& Info() {
     return info;
 }
 
-void InitEXIFInfoDictionary() {
+void ResetRecord() {
     std::vector<Dictionary::Entry> entries;
     entries.reserve(kRecordFields.size() + 1);  // room for "Error"
     for (const Field& field : kRecordFields) entries.emplace_back(Key::Static(field.key), std::string());

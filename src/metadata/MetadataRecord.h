@@ -189,7 +189,7 @@ const std::vector<std::string_view>& RecordKeys();
 // The reader module's current record (none before the first read).
 Record& Info();
 // Replaces Info by a new dictionary holding the 34 keys, each the empty text.
-void InitEXIFInfoDictionary();
+void ResetRecord();
 
 // Text of a value: a text as it is; a number in its shortest round-trip form.
 std::string ValueText(const Value& value);

@@ -48,7 +48,7 @@ std::uint64_t HexField(std::string_view text, std::uint64_t place, std::uint64_t
 
 }  // namespace
 
-std::string ii_EPSGetIRB(BinaryStream& stream) {
+std::string EpsResourceBlockHex(BinaryStream& stream) {
     std::string text;
     try {
         stream.SetPosition(0);
@@ -81,7 +81,7 @@ std::string ii_EPSGetIRB(BinaryStream& stream) {
     return text;
 }
 
-std::string EPSGetEXIF(std::string_view irbHex) {
+std::string ExifFromResourceBlockHex(std::string_view irbHex) {
     // Places are 64-bit and every record moves the place on by at least 24
     // digits, so the walk always ends.
     std::uint64_t place = 0;
@@ -104,7 +104,7 @@ std::string EPSGetEXIF(std::string_view irbHex) {
         if (id == kExifResourceId) {
             if (dataPlace >= irbHex.size()) return {};
             const std::uint64_t digits = std::min<std::uint64_t>(2 * size, irbHex.size() - dataPlace);
-            return ii_HexToString(irbHex.substr(static_cast<std::size_t>(dataPlace), static_cast<std::size_t>(digits)));
+            return HexToBytes(irbHex.substr(static_cast<std::size_t>(dataPlace), static_cast<std::size_t>(digits)));
         }
     }
     return {};
@@ -134,7 +134,7 @@ std::int64_t PhotoshopExifPosition(BinaryStream& stream) {
     return -1;
 }
 
-std::string Read8BIM1058Resource(const FileRef& file) {
+std::string ForkExifResource(const FileRef& file) {
     std::optional<ResourceFork> fork = file.OpenResourceFork();
     if (!fork) return {};
     std::string bytes = fork->GetResource("8BIM", static_cast<std::int16_t>(kExifResourceId));

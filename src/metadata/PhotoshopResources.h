@@ -18,10 +18,10 @@ class FileRef;
 std::int64_t PhotoshopExifPosition(BinaryStream& stream);
 // The hexadecimal digits of an EPS file's image resource block, without line
 // prefixes and line ends.
-std::string ii_EPSGetIRB(BinaryStream& stream);
+std::string EpsResourceBlockHex(BinaryStream& stream);
 // The bytes of resource 1058 in that hexadecimal text, or the empty text.
-std::string EPSGetEXIF(std::string_view irbHex);
+std::string ExifFromResourceBlockHex(std::string_view irbHex);
 // The bytes of resource "8BIM" 1058 of the file's resource fork, or empty.
-std::string Read8BIM1058Resource(const FileRef& file);
+std::string ForkExifResource(const FileRef& file);
 
 }  // namespace velmora::metadata

@@ -280,12 +280,12 @@ QString PreferencesFilePath() {
     return QDir(folder).filePath(g_prefname);
 }
 
-void ReadPref() {
+void LoadPreferences() {
     const QString path = PreferencesFilePath();
     if (path.isEmpty()) return;
     if (!QFileInfo::exists(path)) {
         platform::Platform().Beep();
-        CreatePref();
+        SavePreferences();
         return;
     }
     // A file that is not taken leaves the start values; the quit keeps a
@@ -295,7 +295,7 @@ void ReadPref() {
     for (const auto& [name, value] : *settings) Apply(name, value);
 }
 
-bool WritePref() {
+bool StorePreferences() {
     const QString path = PreferencesFilePath();
     if (path.isEmpty()) return true;
     const std::optional<QString> replaced = ReplacedFile(path);
@@ -333,8 +333,8 @@ bool WritePref() {
     return true;
 }
 
-void CreatePref() {
-    if (!WritePref()) platform::Platform().ShowMessage(kSaveError);
+void SavePreferences() {
+    if (!StorePreferences()) platform::Platform().ShowMessage(kSaveError);
 }
 
 }  // namespace velmora::preferences

@@ -16,10 +16,10 @@
 #include "settings/Preferences.h"
 #include "ui/AppStyle.h"
 #include "ui/FileTypes.h"
-#include "ui/MenuBar1.h"
-#include "ui/WindAbout.h"
-#include "ui/Window1.h"
-#include "update/InternetSoftVersion.h"
+#include "ui/MenuBar.h"
+#include "ui/AboutWindow.h"
+#include "ui/MainWindow.h"
+#include "update/VersionCheck.h"
 
 namespace velmora::ui {
 
@@ -51,17 +51,17 @@ void App::Open() {
     opened_ = true;
     {
         // The version-check client: made and released here, no request sent.
-        update::internetSoftVersion versionCheck;
+        update::VersionCheck versionCheck;
     }
     prefs::AssignStartValues();
-    prefs::ReadPref();
+    prefs::LoadPreferences();
     // Qt ends a program whose display went away with exit(): the settings
     // are stored on the way out.
     [[maybe_unused]] static const bool storedAtExit = std::atexit(&App::StoreAtExit) == 0;
 
     // The main window takes its state from the settings just read.
-    Window1* window = Window1::Instance();
-    window->OpenControls();
+    MainWindow* window = MainWindow::Instance();
+    window->LoadControls();
 
     // Files handed over before start-up are read now. In the quick
     // cut-and-quit mode the first caption ends the program: then no window
@@ -78,15 +78,15 @@ void App::Open() {
     if (prefs::g_autoQuit && prefs::g_ButtAutoCut) {
         Globals::splash = true;
     } else {
-        WindAbout::Instance()->show();
+        AboutWindow::Instance()->show();
     }
     Globals::g_alertURLerror = false;
     EnableMenuItems();
 }
 
 void App::EnableMenuItems() {
-    MenuBar1* menuBar = MenuBar1::Instance();
-    for (const char* name : {"FileAboutVelmora", "FileReadEXIFdatas"}) {
+    MenuBar* menuBar = MenuBar::Instance();
+    for (const char* name : {"about", "readPicture"}) {
         if (QAction* item = menuBar->Item(QString::fromLatin1(name))) item->setEnabled(true);
     }
 }
@@ -102,21 +102,21 @@ void App::Close() {
     }
     // Before the start-up handler read the file, the settings are only the
     // start values: the file is not the place for them.
-    if (opened_) prefs::CreatePref();
+    if (opened_) prefs::SavePreferences();
 }
 
 bool App::CommitData() {
     // Nothing shown here: the session may be ending. A failure that remains
     // shows at the quit.
     if (!opened_ || closed_) return true;
-    return prefs::WritePref();
+    return prefs::StorePreferences();
 }
 
 void App::StoreAtExit() {
     App* app = Instance();
     if (app == nullptr || !app->opened_ || app->closed_) return;
     app->closed_ = true;
-    prefs::WritePref();
+    prefs::StorePreferences();
 }
 
 void App::OpenDocument(const std::filesystem::path& path) {
@@ -129,42 +129,42 @@ void App::OpenDocument(const std::filesystem::path& path) {
     auto picture = intake::PictureAt(path);
     if (!picture) return;
     Globals::globalf = std::move(picture);
-    Window1::Instance()->readExif(*Globals::globalf);
+    MainWindow::Instance()->ReadPicture(*Globals::globalf);
 }
 
 void App::OpenDocument(const QString& path) {
     OpenDocument(std::filesystem::path(QFile::encodeName(path).toStdString()));
 }
 
-void App::FileAboutVelmora_Action() {
-    WindAbout* about = WindAbout::Instance();
+void App::ShowAbout() {
+    AboutWindow* about = AboutWindow::Instance();
     about->show();
     about->raise();
     about->activateWindow();
 }
 
-bool App::FileReadEXIFdatas_Action() {
+bool App::ChooseAndReadPicture() {
     // The dialog belongs to the floating panel, so that it shows in front of it.
     const QString path = QFileDialog::getOpenFileName(platform::DialogParent(), QString(), QString(),
                                                       FileTypes::DialogFilter(FileTypes::pSpecialAny));
     auto picture = intake::PictureAt(QFile::encodeName(path).toStdString());
     if (!picture) return false;
     Globals::globalf = std::move(picture);
-    Window1::Instance()->readExif(*Globals::globalf);
+    MainWindow::Instance()->ReadPicture(*Globals::globalf);
     return false;
 }
 
-void App::BindMenuActions(MenuBar1& menuBar) {
-    if (QAction* about = menuBar.Item(QStringLiteral("FileAboutVelmora"))) {
-        connect(about, &QAction::triggered, this, &App::FileAboutVelmora_Action, Qt::UniqueConnection);
+void App::BindMenuActions(MenuBar& menuBar) {
+    if (QAction* about = menuBar.Item(QStringLiteral("about"))) {
+        connect(about, &QAction::triggered, this, &App::ShowAbout, Qt::UniqueConnection);
     }
-    if (QAction* read = menuBar.Item(QStringLiteral("FileReadEXIFdatas"))) {
-        connect(read, &QAction::triggered, this, [this] { FileReadEXIFdatas_Action(); });
+    if (QAction* read = menuBar.Item(QStringLiteral("readPicture"))) {
+        connect(read, &QAction::triggered, this, [this] { ChooseAndReadPicture(); });
     }
-    if (QAction* quit = menuBar.Item(QStringLiteral("FileQuit"))) {
+    if (QAction* quit = menuBar.Item(QStringLiteral("quit"))) {
         connect(quit, &QAction::triggered, this, [this] { QuitProgram(); });
     }
-    if (QMenu* file = menuBar.FileMenu()) {
+    if (QMenu* file = menuBar.fileMenu()) {
         connect(file, &QMenu::aboutToShow, this, &App::EnableMenuItems, Qt::UniqueConnection);
     }
 }

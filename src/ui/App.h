@@ -12,7 +12,7 @@
 
 namespace velmora::ui {
 
-class MenuBar1;
+class MenuBar;
 
 class App : public QApplication {
     Q_OBJECT
@@ -43,12 +43,12 @@ public:
     void OpenDocument(const std::filesystem::path& path);
     void OpenDocument(const QString& path);
     // The About item: shows the shared About window.
-    void FileAboutVelmora_Action();
+    void ShowAbout();
     // The "Read EXIF datas..." item: the open dialog, then intake. Always
     // returns false.
-    bool FileReadEXIFdatas_Action();
+    bool ChooseAndReadPicture();
     // Binds the application's handlers to the menu items by item name.
-    void BindMenuActions(MenuBar1& menuBar);
+    void BindMenuActions(MenuBar& menuBar);
 
     // The ordinary quit: every way of quitting comes here. afterCut marks
     // the quit of the quick cut-and-quit mode.

@@ -19,7 +19,7 @@
 
 #include "HostileSupport.h"
 #include "HostileCases.h"
-#include "metadata/ExifReader.h"
+#include "metadata/ReadExif.h"
 #include "metadata/FileRef.h"
 #include "metadata/PhotoshopResources.h"
 #include "metadata/ResourceFork.h"
@@ -125,8 +125,8 @@ TEST_P(BoundedAllocationTest, NoAllocationBeyondTheFile) {
         total += f.bytes.size();
     }
     const metadata::FileRef picture(scratch.Path() / files.front().name);
-    metadata::InitEXIFInfoDictionary();
-    const Usage usage = Measure([&] { metadata::EXIFInfo(&picture); });
+    metadata::ResetRecord();
+    const Usage usage = Measure([&] { metadata::ReadExif(&picture); });
     EXPECT_LE(usage.largest, Bound(total)) << "largest single allocation for a file of " << total << " bytes";
     EXPECT_LE(usage.peak, Bound(total)) << "most memory held at once for a file of " << total << " bytes";
     // The counter sees the reader's allocations at all.
@@ -141,8 +141,8 @@ TEST(BoundedAllocationPiecesTest, EpsBlockAndResourceWalk) {
     const std::string eps = EpsText(PhotoshopResource(1058, "", std::string(100, 'x'), 0xFFFFFFFF));
     const Usage usage = Measure([&] {
         auto stream = metadata::BinaryStream::FromBytes(eps);
-        const std::string block = metadata::ii_EPSGetIRB(*stream);
-        EXPECT_EQ(metadata::EPSGetEXIF(block), std::string(100, 'x'));
+        const std::string block = metadata::EpsResourceBlockHex(*stream);
+        EXPECT_EQ(metadata::ExifFromResourceBlockHex(block), std::string(100, 'x'));
     });
     EXPECT_LE(usage.largest, Bound(eps.size()));
 }
@@ -177,12 +177,12 @@ TEST(BoundedAllocationPiecesTest, SparseCompanionOfFourGiB) {
     ASSERT_FALSE(ec) << ec.message();
     const metadata::FileRef picture(scratch.Write("sparse.jpg", Jpeg()));
 
-    metadata::InitEXIFInfoDictionary();
+    metadata::ResetRecord();
     const Usage usage = Measure([&] {
         EXPECT_EQ(picture.MacType(), "JPEG");
-        const metadata::Record record = metadata::EXIFInfo(&picture);
+        const metadata::Record record = metadata::ReadExif(&picture);
         EXPECT_FALSE(record->HasKey("Error"));
-        EXPECT_EQ(metadata::Read8BIM1058Resource(picture), tiff);
+        EXPECT_EQ(metadata::ForkExifResource(picture), tiff);
     });
     // The companion's first block, the map as far as its offsets reach, the
     // resource and the reader's own: about 1 MiB whatever the entries claim.
@@ -233,9 +233,9 @@ TEST(BoundedAllocationTextsTest, TextsAsLargeAsTheFileAreNotCopied) {
             std::ofstream(path, std::ios::binary | std::ios::app) << std::string(c.size - head.size(), c.fill);
         }
         const metadata::FileRef picture(path);
-        metadata::InitEXIFInfoDictionary();
+        metadata::ResetRecord();
         metadata::Record record;
-        const Usage usage = Measure([&] { record = metadata::EXIFInfo(&picture); });
+        const Usage usage = Measure([&] { record = metadata::ReadExif(&picture); });
         ASSERT_FALSE(record->HasKey("Error"));
         EXPECT_EQ(record->Text("Software").size() + record->Text("Date Time").size() + record->Text("Artist").size(),
                   c.textBytes);

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "HostileSupport.h"
-#include "metadata/ExifReader.h"
+#include "metadata/ReadExif.h"
 #include "metadata/FileRef.h"
 #include "metadata/Formatters.h"
 
@@ -98,12 +98,12 @@ Expected MemoryErrorRecord() {
 
 TEST(DamagedPictureTest, TagsOfUnexpectedTypesGiveTheFullRecord) {
     const FileRef file(Damaged("33-type_error.jpg"));
-    ExpectRecord(EXIFInfo(&file), TypeErrorRecord());
+    ExpectRecord(ReadExif(&file), TypeErrorRecord());
 }
 
 TEST(DamagedPictureTest, LargeMakerNoteGivesTheFullRecord) {
     const FileRef file(Damaged("36-memory_error.jpg"));
-    ExpectRecord(EXIFInfo(&file), MemoryErrorRecord());
+    ExpectRecord(ReadExif(&file), MemoryErrorRecord());
 }
 
 // A record of either kind: a message of the reader with the 34 entries
@@ -129,7 +129,7 @@ TEST(DamagedPictureTest, CutShortAnywhereEndsWithARecordOrAMessage) {
         for (std::size_t length = 0; length < whole.size(); length += (length < 3000 ? 1 : 4093)) {
             const auto path = scratch.Write("cut.jpg", std::string_view(whole).substr(0, length));
             const FileRef file(path);
-            const Record record = EXIFInfo(&file);
+            const Record record = ReadExif(&file);
             ExpectWellFormed(record, length);
             if (!record->HasKey("Error")) ++readOk;
         }

@@ -17,7 +17,7 @@
 #include "HostileSupport.h"
 #include "Process.h"
 #include "intake/CaptionComposer.h"
-#include "metadata/ExifReader.h"
+#include "metadata/ReadExif.h"
 #include "metadata/FileRef.h"
 
 namespace velmora::hostile {
@@ -86,7 +86,7 @@ TEST_P(ExtremeValuesTest, CaptionAndJsonStayClean) {
     Scratch scratch;
     const auto path = scratch.Write("extreme.jpg", Picture(GetParam()));
     const metadata::FileRef file(path);
-    const auto record = metadata::EXIFInfo(&file);
+    const auto record = metadata::ReadExif(&file);
     ASSERT_FALSE(record->HasKey("Error")) << record->Text("Error");
     EXPECT_EQ(record->Text("Model"), "Extreme");
 

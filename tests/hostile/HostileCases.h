@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "HostileSupport.h"
-#include "metadata/ExifReader.h"
+#include "metadata/ReadExif.h"
 
 namespace velmora::hostile {
 

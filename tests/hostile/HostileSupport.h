@@ -23,7 +23,7 @@
 #include "PictureBuilders.h"
 #include "ScratchFolder.h"
 #include "TiffBuilder.h"
-#include "metadata/ExifReader.h"
+#include "metadata/ReadExif.h"
 #include "metadata/MetadataRecord.h"
 
 namespace velmora::hostile {

@@ -18,7 +18,7 @@
 
 #include "HostileSupport.h"
 #include "Process.h"
-#include "metadata/ExifReader.h"
+#include "metadata/ReadExif.h"
 #include "metadata/FileRef.h"
 
 namespace velmora::hostile {
@@ -67,7 +67,7 @@ TEST_P(NamesTest, TheReaderReadsThePicture) {
     scratch.Write(name.bytes, Jpeg(OrdinaryTiff().Build()));
     const metadata::FileRef file(scratch.Path() / name.bytes);
     EXPECT_EQ(file.Name(), name.bytes);
-    const auto record = metadata::EXIFInfo(&file);
+    const auto record = metadata::ReadExif(&file);
     EXPECT_FALSE(record->HasKey("Error")) << record->Text("Error");
     EXPECT_EQ(record->Text("Model"), "Canon EOS 20D");
 }
@@ -144,7 +144,7 @@ TEST(SpecialFilesTest, EndWithAMessage) {
     };
     for (const Special& special : specials) {
         const metadata::FileRef file{std::filesystem::path(special.path)};
-        const auto record = metadata::EXIFInfo(&file);
+        const auto record = metadata::ReadExif(&file);
         const std::string message = record->Text("Error");
         EXPECT_NE(std::find(special.messages.begin(), special.messages.end(), message), special.messages.end())
             << special.path << ": reader says \"" << message << "\"";

@@ -21,7 +21,7 @@
 
 #include "HostileSupport.h"
 #include "metadata/BinaryStream.h"
-#include "metadata/ExifReader.h"
+#include "metadata/ReadExif.h"
 #include "metadata/FileRef.h"
 #include "metadata/FileType.h"
 
@@ -106,14 +106,14 @@ TEST_P(ShrinkingFileTest, ReadEndsWithItsRecordOrMessage) {
 
     // Unchanged, the file reads in full.
     const FileRef file(path);
-    ExpectRecord(EXIFInfo(&file), Success({{"Manufacturer", std::string("Canon")}, {"Aperture", 2.8},
+    ExpectRecord(ReadExif(&file), Success({{"Manufacturer", std::string("Canon")}, {"Aperture", 2.8},
                                            {"ISO Rating", 100.0}}));
 
     trap.inode = info.st_ino;
     trap.fromOffset = 131072;
     trap.action = [&] { GetParam().apply(path); };
     trap.armed = true;
-    const Record record = EXIFInfo(&file);
+    const Record record = ReadExif(&file);
     ASSERT_TRUE(trap.fired) << "the reader never read beyond its first blocks";
     ExpectRecord(record, GetParam().expected);
 }
@@ -154,7 +154,7 @@ TEST(ShrinkingStreamTest, ReadsComeBackShortAfterTheFileShrank) {
     const FileRef file(path);
     auto stream = file.OpenAsBinaryFile();
     ASSERT_TRUE(stream);
-    EXPECT_EQ(ii_GetFileType(*stream, file), "JPEG");
+    EXPECT_EQ(DetectFileType(*stream, file), "JPEG");
     Resize(path, 1000);
     stream->SetPosition(kDirectories);
     EXPECT_EQ(stream->Read(100), "");
@@ -163,7 +163,7 @@ TEST(ShrinkingStreamTest, ReadsComeBackShortAfterTheFileShrank) {
     EXPECT_LE(stream->Read(100).size(), 10U);
     // The header is found in what the stream still has.
     stream->SetPosition(0);
-    EXPECT_EQ(TIFFTagOffset(*stream, "JPEG"), static_cast<std::int64_t>(TiffStart() + 1));
+    EXPECT_EQ(FindTiffHeader(*stream, "JPEG"), static_cast<std::int64_t>(TiffStart() + 1));
     stream->Close();
 }
 

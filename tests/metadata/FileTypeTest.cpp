@@ -41,7 +41,7 @@ TEST(HexToStringTest, Decoding) {
         {"3842494D", "8BIM"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ii_HexToString(c.hex), c.bytes) << "hex '" << c.hex << "'";
+        EXPECT_EQ(HexToBytes(c.hex), c.bytes) << "hex '" << c.hex << "'";
     }
 }
 
@@ -132,7 +132,7 @@ TEST_P(FileTypeTableTest, DetectsFromTheFile) {
     const auto& c = GetParam();
     ScratchFolder folder;
     const FileRef file(folder.Write(c.name, c.content));
-    EXPECT_EQ(ii_GetFileType(file), c.type);
+    EXPECT_EQ(DetectFileType(file), c.type);
 }
 
 // The same detection on an open stream leaves it at position 0, most
@@ -147,7 +147,7 @@ TEST_P(FileTypeTableTest, DetectsFromAnOpenStreamAndRewindsIt) {
         ASSERT_NE(stream, nullptr);
         stream->SetByteOrder(metadata::ByteOrder::LittleEndian);
         stream->SetPosition(7);
-        EXPECT_EQ(ii_GetFileType(*stream, file), c.type);
+        EXPECT_EQ(DetectFileType(*stream, file), c.type);
         EXPECT_EQ(stream->Position(), 0);
         EXPECT_EQ(stream->Order(), metadata::ByteOrder::LittleEndian);  // as it was
     }
@@ -171,32 +171,32 @@ std::string CompanionWithType(const std::string& type) {
 TEST(FileTypeTest, FallsBackOnTheFinderTypeCode) {
     ScratchFolder folder;
     const FileRef file(folder.Write("letter", "plain bytes"));
-    EXPECT_EQ(ii_GetFileType(file), "");
+    EXPECT_EQ(DetectFileType(file), "");
     folder.Write("._letter", CompanionWithType("TEXT"));
-    EXPECT_EQ(ii_GetFileType(file), "TEXT");
+    EXPECT_EQ(DetectFileType(file), "TEXT");
     auto stream = BinaryStream::FromBytes("plain bytes");
-    EXPECT_EQ(ii_GetFileType(*stream, file), "TEXT");
+    EXPECT_EQ(DetectFileType(*stream, file), "TEXT");
     // A signature or a name decides before the type code.
     const FileRef jpeg(folder.Write("photo", Bytes({0xFF, 0xD8})));
     folder.Write("._photo", CompanionWithType("TEXT"));
-    EXPECT_EQ(ii_GetFileType(jpeg), "JPEG");
+    EXPECT_EQ(DetectFileType(jpeg), "JPEG");
     const FileRef targa(folder.Write("photo.tga", "plain"));
     folder.Write("._photo.tga", CompanionWithType("TEXT"));
-    EXPECT_EQ(ii_GetFileType(targa), "TPIC");
+    EXPECT_EQ(DetectFileType(targa), "TPIC");
 }
 
 TEST(FileTypeTest, UnopenableFilesGiveTheEmptyText) {
     ScratchFolder folder;
-    EXPECT_EQ(ii_GetFileType(FileRef(folder.Path() / "missing.tga")), "");
-    EXPECT_EQ(ii_GetFileType(FileRef(folder.Path())), "");
-    EXPECT_EQ(ii_GetFileType(FileRef()), "");
+    EXPECT_EQ(DetectFileType(FileRef(folder.Path() / "missing.tga")), "");
+    EXPECT_EQ(DetectFileType(FileRef(folder.Path())), "");
+    EXPECT_EQ(DetectFileType(FileRef()), "");
 
     const auto locked = folder.Write("locked.jpg", Bytes({0xFF, 0xD8}));
     std::filesystem::permissions(locked, std::filesystem::perms::none);
     if (BinaryStream::OpenAsBinaryFile(locked) != nullptr) {
         GTEST_SKIP() << "running with rights that read any file";
     }
-    EXPECT_EQ(ii_GetFileType(FileRef(locked)), "");
+    EXPECT_EQ(DetectFileType(FileRef(locked)), "");
 }
 
 // A stream whose reads fail as an operating system's read can.
@@ -227,13 +227,13 @@ TEST(FileTypeTest, AReadFailureGivesErrorAndRewinds) {
         FailingStream stream(failFrom);
         stream.SetPosition(3);
         stream.SetByteOrder(metadata::ByteOrder::LittleEndian);
-        EXPECT_EQ(ii_GetFileType(stream, file), "Error");
+        EXPECT_EQ(DetectFileType(stream, file), "Error");
         EXPECT_EQ(stream.Position(), 0);
         EXPECT_EQ(stream.Order(), metadata::ByteOrder::LittleEndian);  // as it was
     }
     // With no failure the same stream falls through to the name.
     FailingStream sound(1 << 30);
-    EXPECT_EQ(ii_GetFileType(sound, file), "TPIC");
+    EXPECT_EQ(DetectFileType(sound, file), "TPIC");
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST(RecordKeysTest, TheThirtyFourKeysInOrder) {
 }
 
 TEST(InitEXIFInfoDictionaryTest, ResetHoldsTheKeysEmptyAndNoError) {
-    InitEXIFInfoDictionary();
+    ResetRecord();
     const Record record = Info();
     ASSERT_NE(record, nullptr);
     const auto& entries = record->Entries();
@@ -75,11 +75,11 @@ TEST(InitEXIFInfoDictionaryTest, ResetHoldsTheKeysEmptyAndNoError) {
 }
 
 TEST(InitEXIFInfoDictionaryTest, ResetMakesANewDictionaryAndLeavesTheOldOne) {
-    InitEXIFInfoDictionary();
+    ResetRecord();
     const Record first = Info();
     first->Set("Model", std::string("Canon EOS 40D"));
     first->Set("Error", std::string("File does not contain EXIF info"));
-    InitEXIFInfoDictionary();
+    ResetRecord();
     const Record second = Info();
     EXPECT_NE(first.get(), second.get());
     EXPECT_EQ(first->Text("Model"), "Canon EOS 40D");
@@ -92,13 +92,13 @@ TEST(InitEXIFInfoDictionaryTest, ResetMakesANewDictionaryAndLeavesTheOldOne) {
 // A record that nobody else holds may be reused by the reset: it must still
 // read exactly as a fresh one.
 TEST(InitEXIFInfoDictionaryTest, ResetOfAnUnheldRecordReadsAsNew) {
-    InitEXIFInfoDictionary();
+    ResetRecord();
     Info()->Set("Model", std::string(40, 'M'));
     Info()->Set("Width", 640.0);
     Info()->Set("flash", 7.0);
     Info()->Set("Error", std::string("Error reading EXIF info"));
     Info()->Set("Later Key", std::string("x"));
-    InitEXIFInfoDictionary();
+    ResetRecord();
     const auto& entries = Info()->Entries();
     ASSERT_EQ(entries.size(), 34u);
     for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -63,10 +63,10 @@ protected:
 
     fs::path File() const { return fs::path(prefs::PreferencesFilePath().toStdString()); }
 
-    // The file's bytes as CreatePref writes them for these settings.
+    // The file's bytes as SavePreferences writes them for these settings.
     std::string Written(const Settings& settings) {
         settings.Assign();
-        prefs::CreatePref();
+        prefs::SavePreferences();
         std::ifstream in(File(), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
@@ -74,7 +74,7 @@ protected:
     static Settings ReadBack() {
         prefs::g_ButtURL = false;
         prefs::AssignStartValues();
-        prefs::ReadPref();
+        prefs::LoadPreferences();
         return Settings::Current();
     }
 
@@ -216,7 +216,7 @@ TEST_F(PrefsFaultsTest, KilledWhileKeepingAFileNotTakenLosesNothing) {
 struct ChildResult {
     int status = -1;  // exit status, or 128 + signal
     long maxRssKiB = 0;
-    Settings read;    // the settings after ReadPref
+    Settings read;    // the settings after LoadPreferences
 };
 
 // Longer than any start may take: a read still going then hangs the start.
@@ -238,7 +238,7 @@ constexpr long kMemoryLimitKiB = 64 * 1024;
 constexpr long kMemoryLimitKiB = 64 * 1024;
 #endif
 
-// Runs ReadPref on the file in a child process, with a time limit, and
+// Runs LoadPreferences on the file in a child process, with a time limit, and
 // reports how it ended, the memory it used and the settings it read (their
 // yes/no values and the lengths of the two texts are enough here).
 ChildResult ReadInChild() {
@@ -250,7 +250,7 @@ ChildResult ReadInChild() {
         ::alarm(kTimeLimitSeconds);
         prefs::g_ButtURL = false;
         prefs::AssignStartValues();
-        prefs::ReadPref();
+        prefs::LoadPreferences();
         const Settings now = Settings::Current();
         const std::string report = std::to_string(now.bbcode) + std::to_string(now.autoCut) +
                                    std::to_string(now.url) + std::to_string(now.autoQuit) + " " +
@@ -352,7 +352,7 @@ TEST_P(HostilePrefsTest, LeavesTheStartValuesWithinBoundedMemory) {
         out << GetParam().content();
     }
     const ChildResult hostile = ReadInChild();
-    EXPECT_EQ(hostile.status, 0) << "ReadPref did not return normally (128 + signal; 142: still reading after "
+    EXPECT_EQ(hostile.status, 0) << "LoadPreferences did not return normally (128 + signal; 142: still reading after "
                                  << kTimeLimitSeconds << " s)";
     RecordProperty("peak_rss_growth_kib", static_cast<int>(hostile.maxRssKiB - baseline.maxRssKiB));
     EXPECT_LT(hostile.maxRssKiB - baseline.maxRssKiB, kMemoryLimitKiB)
@@ -380,7 +380,7 @@ class SpecialFileTest : public PrefsFaultsTest, public ::testing::WithParamInter
 TEST_P(SpecialFileTest, ReadReturnsWithTheStartValues) {
     GetParam().make(File(), home_);
     const ChildResult result = ReadInChild();
-    EXPECT_EQ(result.status, 0) << "ReadPref did not return normally (128 + signal; 142: still reading after "
+    EXPECT_EQ(result.status, 0) << "LoadPreferences did not return normally (128 + signal; 142: still reading after "
                                 << kTimeLimitSeconds << " s)";
     EXPECT_EQ(result.read, StartValues());
 }

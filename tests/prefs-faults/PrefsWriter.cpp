@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     for (unsigned round = 0;; ++round) {
         if (keep && !(PutNotTakenInPlace(file) && Report('K'))) return 1;
         sets[round % 2].Assign();
-        preferences::CreatePref();
+        preferences::SavePreferences();
         if (!Report(static_cast<char>('A' + round % 2))) return 1;
     }
 }

@@ -13,7 +13,7 @@
 #include "ForkBuilder.h"
 #include "PictureBuilders.h"
 #include "TiffBuilder.h"
-#include "metadata/ExifReader.h"
+#include "metadata/ReadExif.h"
 #include "metadata/MetadataRecord.h"
 
 namespace velmora::testing {

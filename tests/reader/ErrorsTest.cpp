@@ -14,7 +14,7 @@
 #include "PictureBuilders.h"
 #include "TiffBuilder.h"
 #include "metadata/BinaryStream.h"
-#include "metadata/ExifReader.h"
+#include "metadata/ReadExif.h"
 #include "metadata/Formatters.h"
 #include "metadata/MetadataRecord.h"
 
@@ -87,7 +87,7 @@ TEST_P(EarlyCheckTest, KeepsThePreviousRecord) {
     const auto path = GetParam().make(dir);
     metadata::Record second;
     if (path.empty()) {
-        second = metadata::EXIFInfo(nullptr);
+        second = metadata::ReadExif(nullptr);
     } else {
         second = ReadPath(path);
     }
@@ -103,7 +103,7 @@ TEST_P(EarlyCheckTest, MakesARecordWhenThereIsNone) {
     ScratchDir dir;
     const auto path = GetParam().make(dir);
     metadata::Info().reset();
-    const auto record = path.empty() ? metadata::EXIFInfo(nullptr) : ReadPath(path);
+    const auto record = path.empty() ? metadata::ReadExif(nullptr) : ReadPath(path);
     ASSERT_TRUE(record);
     EXPECT_EQ(record.get(), metadata::Info().get());
     EXPECT_EQ(ErrorOf(record), GetParam().message);
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Checks, EarlyCheckTest, ::testing::ValuesIn(EarlyCases(
 
 TEST(ReaderErrors, OptionalOverloadTakesNoneAsNoFile) {
     const std::optional<metadata::FileRef> none;
-    EXPECT_EQ(ErrorOf(metadata::EXIFInfo(none)), "File wasn't found");
+    EXPECT_EQ(ErrorOf(metadata::ReadExif(none)), "File wasn't found");
 }
 
 TEST(ReaderErrors, LinkToAPictureIsThatPicture) {

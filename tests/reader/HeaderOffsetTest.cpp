@@ -8,14 +8,14 @@
 #include "Bytes.h"
 #include "PictureBuilders.h"
 #include "metadata/BinaryStream.h"
-#include "metadata/ExifReader.h"
+#include "metadata/ReadExif.h"
 
 namespace velmora::testing {
 namespace {
 
 using metadata::BinaryStream;
-using metadata::ii_ReadRational;
-using metadata::TIFFTagOffset;
+using metadata::ReadRational;
+using metadata::FindTiffHeader;
 
 const std::string kBig("MM\0*", 4);
 const std::string kLittle("II*\0", 4);
@@ -58,7 +58,7 @@ TEST_P(HeaderSearchTest, FindsTheFirstSignature) {
     const SearchCase& c = GetParam();
     auto stream = BinaryStream::FromBytes(c.bytes);
     stream->SetByteOrder((!c.littleAfter) ? metadata::ByteOrder::LittleEndian : metadata::ByteOrder::BigEndian);
-    EXPECT_EQ(TIFFTagOffset(*stream, c.type), c.expected);
+    EXPECT_EQ(FindTiffHeader(*stream, c.type), c.expected);
     if (c.expected > 0) {
         EXPECT_EQ(stream->Order() == metadata::ByteOrder::LittleEndian, c.littleAfter);
     }
@@ -77,7 +77,7 @@ TEST(PhotoshopHeader, FirstDataByteOfResource1058) {
     const std::string psd = Psd(PhotoshopResource(1005, "", "12345") + PhotoshopResource(1058, "", exif));
     auto stream = BinaryStream::FromBytes(psd);
     const std::int64_t expected = 26 + 4 + 4 + (4 + 2 + 2 + 4 + 6) + (4 + 2 + 2 + 4) + 1;
-    EXPECT_EQ(TIFFTagOffset(*stream, "8BPS"), expected);
+    EXPECT_EQ(FindTiffHeader(*stream, "8BPS"), expected);
     EXPECT_EQ(psd.substr(static_cast<std::size_t>(expected - 1), exif.size()), exif);
 }
 
@@ -88,7 +88,7 @@ TEST(PhotoshopHeader, NamesAndColourModeDataAreSteppedOver) {
             const std::string psd =
                 Psd(PhotoshopResource(1000, name, "xyz") + PhotoshopResource(1058, name, exif), std::string(colour, '\x42'));
             auto stream = BinaryStream::FromBytes(psd);
-            const std::int64_t at = TIFFTagOffset(*stream, "8BPS");
+            const std::int64_t at = FindTiffHeader(*stream, "8BPS");
             ASSERT_GT(at, 0) << name.size() << " " << colour;
             EXPECT_EQ(psd.substr(static_cast<std::size_t>(at - 1), exif.size()), exif) << name.size() << " " << colour;
         }
@@ -99,7 +99,7 @@ TEST(PhotoshopHeader, SignatureComparedWithoutRegardToCase) {
     std::string resources = PhotoshopResource(1005, "", "1234") + PhotoshopResource(1058, "", kBig);
     resources.replace(0, 4, "8bim");
     auto stream = BinaryStream::FromBytes(Psd(resources));
-    EXPECT_EQ(TIFFTagOffset(*stream, "8BPS"), 26 + 4 + 4 + 16 + 12 + 1);
+    EXPECT_EQ(FindTiffHeader(*stream, "8BPS"), 26 + 4 + 4 + 16 + 12 + 1);
 }
 
 TEST(PhotoshopHeader, ManyBlocksBefore1058) {
@@ -108,13 +108,13 @@ TEST(PhotoshopHeader, ManyBlocksBefore1058) {
     const std::size_t before = resources.size();
     resources += PhotoshopResource(1058, "", kBig);
     auto stream = BinaryStream::FromBytes(Psd(resources));
-    EXPECT_EQ(TIFFTagOffset(*stream, "8BPS"), static_cast<std::int64_t>(26 + 4 + 4 + before + 12 + 1));
+    EXPECT_EQ(FindTiffHeader(*stream, "8BPS"), static_cast<std::int64_t>(26 + 4 + 4 + before + 12 + 1));
 }
 
 TEST(PhotoshopHeader, BlockWithoutSignatureEndsTheWalk) {
     const std::string resources = PhotoshopResource(1005, "", "1234") + "8BIX" + PhotoshopResource(1058, "", kBig);
     auto stream = BinaryStream::FromBytes(Psd(resources));
-    EXPECT_EQ(TIFFTagOffset(*stream, "8BPS"), -1);
+    EXPECT_EQ(FindTiffHeader(*stream, "8BPS"), -1);
 }
 
 TEST(PhotoshopHeader, SizesPointingAnywhereEnd) {
@@ -123,14 +123,14 @@ TEST(PhotoshopHeader, SizesPointingAnywhereEnd) {
     w.Raw("8BIM").U16(1005).U16(0).U32(0xFFFFFFFF).Raw(PhotoshopResource(1058, "", kBig));
     const std::string psd = Psd(w.Take());
     auto stream = BinaryStream::FromBytes(psd);
-    EXPECT_EQ(TIFFTagOffset(*stream, "8BPS"), -1);
+    EXPECT_EQ(FindTiffHeader(*stream, "8BPS"), -1);
     for (std::size_t n = 0; n < 40; ++n) {
         auto cut = BinaryStream::FromBytes(psd.substr(0, n));
-        EXPECT_EQ(TIFFTagOffset(*cut, "8BPS"), -1) << n;
+        EXPECT_EQ(FindTiffHeader(*cut, "8BPS"), -1) << n;
     }
 }
 
-// --- ii_ReadRational ----------------------------------------------------------
+// --- ReadRational ----------------------------------------------------------
 
 struct RationalCase {
     std::int32_t numerator;
@@ -147,7 +147,7 @@ TEST_P(RationalTest, DividesWhenTheDenominatorIsPositive) {
     auto stream = BinaryStream::FromBytes(w.Take());
     stream->SetByteOrder((little) ? metadata::ByteOrder::LittleEndian : metadata::ByteOrder::BigEndian);
     stream->SetPosition(2);
-    EXPECT_EQ(ii_ReadRational(*stream), c.expected);
+    EXPECT_EQ(ReadRational(*stream), c.expected);
     EXPECT_EQ(stream->Position(), 10);
 }
 
@@ -164,7 +164,7 @@ TEST(Rational, NearTheEndReadsMissingBytesAsZeroAndStillMovesEight) {
     ByteWriter w(false);
     w.U32(7);
     auto stream = BinaryStream::FromBytes(w.Take());
-    EXPECT_EQ(ii_ReadRational(*stream), 0);
+    EXPECT_EQ(ReadRational(*stream), 0);
     EXPECT_EQ(stream->Position(), 8);
 }
 

@@ -11,7 +11,7 @@
 #include "ReaderSupport.h"
 #include "PictureBuilders.h"
 #include "TiffBuilder.h"
-#include "metadata/ExifReader.h"
+#include "metadata/ReadExif.h"
 #include "metadata/PhotoshopResources.h"
 
 namespace velmora::testing {
@@ -50,8 +50,8 @@ TEST(Hostile, EpsWalkOverRecordsOfNothing) {
     // 50,000 digits of empty records: the walk moves on and ends.
     std::string hex;
     while (hex.size() < 50000) hex += "3842494D03ED000000000000";
-    EXPECT_EQ(metadata::EPSGetEXIF(hex), "");
-    EXPECT_EQ(metadata::EPSGetEXIF(hex + "3842494D042200000000000161"), "a");
+    EXPECT_EQ(metadata::ExifFromResourceBlockHex(hex), "");
+    EXPECT_EQ(metadata::ExifFromResourceBlockHex(hex + "3842494D042200000000000161"), "a");
 }
 
 }  // namespace

@@ -18,15 +18,15 @@ namespace velmora::testing {
 namespace {
 
 using metadata::BinaryStream;
-using metadata::EPSGetEXIF;
-using metadata::ii_EPSGetIRB;
+using metadata::ExifFromResourceBlockHex;
+using metadata::EpsResourceBlockHex;
 
 std::string Irb(const std::string& file) {
     auto stream = BinaryStream::FromBytes(file);
-    return ii_EPSGetIRB(*stream);
+    return EpsResourceBlockHex(*stream);
 }
 
-// --- ii_EPSGetIRB -------------------------------------------------------
+// --- EpsResourceBlockHex -------------------------------------------------------
 
 struct IrbCase {
     std::string name;
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Eps, IrbTest, ::testing::ValuesIn(IrbCases()),
 TEST(EpsBlock, WithoutSignatureGivesTheWindowFromItsSecondByte) {
     const std::string ps = "%!PS-Adobe-3.0 EPSF-3.0\n%%EOF\n";
     EXPECT_EQ(Irb(ps), ps.substr(1));
-    EXPECT_EQ(EPSGetEXIF(Irb(ps)), "");
+    EXPECT_EQ(ExifFromResourceBlockHex(Irb(ps)), "");
     // The window holds 65,536 bytes.
     const std::string big = "%!PS" + std::string(70000, 'x');
     EXPECT_EQ(Irb(big), big.substr(1, 65536));
@@ -76,14 +76,14 @@ TEST(EpsBlock, SignatureBeyondTheWindowIsNotFound) {
     const std::string block = PhotoshopResource(1058, "", "abc");
     std::string ps = "%!PS-Adobe-3.0\n%" + std::string(65536, ' ') + "\n";
     ps += EpsText(block, "\n");
-    EXPECT_EQ(EPSGetEXIF(Irb(ps)), "");
+    EXPECT_EQ(ExifFromResourceBlockHex(Irb(ps)), "");
 }
 
 TEST(EpsBlock, DosHeaderReadTheSameInEitherStreamByteOrder) {
     for (const auto order : {metadata::ByteOrder::BigEndian, metadata::ByteOrder::LittleEndian}) {
         auto stream = BinaryStream::FromBytes(DosEps(EpsText(PhotoshopResource(1058, "", "ab"), "\r\n")));
         stream->SetByteOrder(order);
-        EXPECT_EQ(ii_EPSGetIRB(*stream), "3842494D04220000000000026162");
+        EXPECT_EQ(EpsResourceBlockHex(*stream), "3842494D04220000000000026162");
         EXPECT_EQ(stream->Order(), order);  // left as it was
     }
 }
@@ -101,11 +101,11 @@ TEST(EpsBlock, DosHeaderPointingAnywhere) {
         ByteWriter w(true);
         w.U8(0xC5).U8(0xD0).U8(0xD3).U8(0xC6).U32(offset).Raw(text);
         auto stream = BinaryStream::FromBytes(w.Take());
-        EXPECT_EQ(ii_EPSGetIRB(*stream), expected) << offset;
+        EXPECT_EQ(EpsResourceBlockHex(*stream), expected) << offset;
     }
 }
 
-// --- EPSGetEXIF -----------------------------------------------------------
+// --- ExifFromResourceBlockHex -----------------------------------------------------------
 
 struct WalkCase {
     std::string name;
@@ -146,7 +146,7 @@ void PrintTo(const WalkCase& c, std::ostream* out) { *out << c.name; }
 
 class WalkTest : public ::testing::TestWithParam<WalkCase> {};
 
-TEST_P(WalkTest, FindsResource1058) { EXPECT_EQ(EPSGetEXIF(GetParam().hex), GetParam().expected); }
+TEST_P(WalkTest, FindsResource1058) { EXPECT_EQ(ExifFromResourceBlockHex(GetParam().hex), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(Records, WalkTest, ::testing::ValuesIn(WalkCases()),
                          [](const ::testing::TestParamInfo<WalkCase>& param) { return param.param.name; });
@@ -156,30 +156,30 @@ TEST(EpsWalk, NameLengthsAdvanceByTheirRule) {
     // the data size that follows is read right behind them.
     for (const std::string& name : {std::string("00") + "00", std::string("01") + "41", std::string("02") + "414200"}) {
         const std::string hex = "3842494D0422" + name + "00000002" + "CAFE";
-        EXPECT_EQ(EPSGetEXIF(hex), "\xCA\xFE") << name;
+        EXPECT_EQ(ExifFromResourceBlockHex(hex), "\xCA\xFE") << name;
     }
 }
 
-// --- Read8BIM1058Resource ---------------------------------------------------
+// --- ForkExifResource ---------------------------------------------------
 
 TEST(ForkResource, FromTheAppleDoubleCompanion) {
     ScratchDir dir;
     const auto file = dir.Write("any", "whatever the data holds");
     dir.Write("._any", BuildAppleDouble({{9, FinderInfoBytes("TEXT", "8BIM", 0)},
                                          {2, BuildFork({{"8BIM", 1058, "EXIF BYTES"}}).bytes}}));
-    EXPECT_EQ(metadata::Read8BIM1058Resource(metadata::FileRef(file)), "EXIF BYTES");
+    EXPECT_EQ(metadata::ForkExifResource(metadata::FileRef(file)), "EXIF BYTES");
 }
 
 TEST(ForkResource, NoCompanionOrNoResource) {
     ScratchDir dir;
     const auto lone = dir.Write("lone", "data");
-    EXPECT_EQ(metadata::Read8BIM1058Resource(metadata::FileRef(lone)), "");
+    EXPECT_EQ(metadata::ForkExifResource(metadata::FileRef(lone)), "");
     const auto other = dir.Write("other", "data");
     dir.Write("._other", BuildAppleDouble({{2, BuildFork({{"8BIM", 1059, "not it"}}).bytes}}));
-    EXPECT_EQ(metadata::Read8BIM1058Resource(metadata::FileRef(other)), "");
+    EXPECT_EQ(metadata::ForkExifResource(metadata::FileRef(other)), "");
     const auto type = dir.Write("type", "data");
     dir.Write("._type", BuildAppleDouble({{2, BuildFork({{"8BIN", 1058, "not it"}}).bytes}}));
-    EXPECT_EQ(metadata::Read8BIM1058Resource(metadata::FileRef(type)), "");
+    EXPECT_EQ(metadata::ForkExifResource(metadata::FileRef(type)), "");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "metadata/ExifReader.h"
+#include "metadata/ReadExif.h"
 #include "ScratchFolder.h"
 #include "metadata/FileRef.h"
 #include "metadata/MetadataRecord.h"
@@ -27,7 +27,7 @@ inline std::string ReadWhole(const std::filesystem::path& file) {
 
 inline metadata::Record ReadPath(const std::filesystem::path& file) {
     const metadata::FileRef ref(file);
-    return metadata::EXIFInfo(&ref);
+    return metadata::ReadExif(&ref);
 }
 
 // The fixture folder: the environment's VELMORA_FIXTURES when set (CTest

@@ -14,7 +14,7 @@
 #include "ForkBuilder.h"
 #include "PictureBuilders.h"
 #include "TiffBuilder.h"
-#include "metadata/ExifReader.h"
+#include "metadata/ReadExif.h"
 
 namespace velmora::testing {
 namespace {

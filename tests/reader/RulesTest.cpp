@@ -12,7 +12,7 @@
 #include "ReaderSupport.h"
 #include "PictureBuilders.h"
 #include "TiffBuilder.h"
-#include "metadata/ExifReader.h"
+#include "metadata/ReadExif.h"
 #include "metadata/Formatters.h"
 #include "metadata/MetadataRecord.h"
 

@@ -144,7 +144,7 @@ TEST_F(PreferencesTest, FileLiesInTheUsersConfigFolder) {
 
 TEST_F(PreferencesTest, FirstStartBeepsOnceAndWritesTheStartValues) {
     ASSERT_FALSE(QDir(configDir_).exists());
-    prefs::ReadPref();
+    prefs::LoadPreferences();
     EXPECT_EQ(log_.beeps, 1);
     EXPECT_TRUE(log_.messages.isEmpty());
     const QByteArray content = ReadAll(FilePath());
@@ -152,7 +152,7 @@ TEST_F(PreferencesTest, FirstStartBeepsOnceAndWritesTheStartValues) {
     ExpectSettings(Settings{}, "first start");
 
     // The file now exists: the next start reads it without a beep.
-    prefs::ReadPref();
+    prefs::LoadPreferences();
     EXPECT_EQ(log_.beeps, 1);
     EXPECT_EQ(ReadAll(FilePath()), content);
 }
@@ -178,10 +178,10 @@ TEST_F(PreferencesTest, WrittenSettingsReadBackTheSame) {
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         Set(cases[i]);
-        prefs::CreatePref();
+        prefs::SavePreferences();
         prefs::AssignStartValues();
         prefs::g_ButtURL = !cases[i].url;
-        prefs::ReadPref();
+        prefs::LoadPreferences();
         ExpectSettings(cases[i], "round trip " + std::to_string(i));
     }
     EXPECT_EQ(log_.beeps, 0);
@@ -190,7 +190,7 @@ TEST_F(PreferencesTest, WrittenSettingsReadBackTheSame) {
 
 TEST_F(PreferencesTest, SpecialCharactersAreEscapedInTheFile) {
     prefs::g_URLimage = QStringLiteral("http://a/b?c=1&d=<e>");
-    prefs::CreatePref();
+    prefs::SavePreferences();
     const QByteArray content = ReadAll(FilePath());
     EXPECT_TRUE(content.contains("<URLimage>http://a/b?c=1&amp;d=&lt;e></URLimage>") ||
                 content.contains("<URLimage>http://a/b?c=1&amp;d=&lt;e&gt;</URLimage>"))
@@ -266,7 +266,7 @@ TEST_F(PreferencesTest, HandMadeFilesReadAsTheRulesSay) {
         prefs::AssignStartValues();
         prefs::g_ButtURL = false;
         prefs::g_URLimage = QStringLiteral("before");  // an empty URLimage must replace it
-        prefs::ReadPref();
+        prefs::LoadPreferences();
         Settings expected = c.expected;
         if (!QByteArray(c.content).contains("URLimage") && !QByteArray(c.content).contains("URLIMAGE"))
             expected.urlImage = QStringLiteral("before");
@@ -287,7 +287,7 @@ TEST_F(PreferencesTest, WindPosIsWrittenAsExactlyFourFields) {
     };
     for (const auto& [stored, written] : cases) {
         prefs::g_windPos = stored;
-        prefs::CreatePref();
+        prefs::SavePreferences();
         EXPECT_EQ(WrittenElement(QStringLiteral("windPos")), written) << stored.toStdString();
         // Written, not kept: the setting itself is left as it was.
         EXPECT_EQ(prefs::g_windPos, stored);
@@ -320,7 +320,7 @@ TEST_F(PreferencesTest, FilesThatAreNotOursLeaveTheStartValues) {
     for (const auto& [name, content] : cases) {
         WritePrefs(content);
         prefs::AssignStartValues();
-        prefs::ReadPref();
+        prefs::LoadPreferences();
         ExpectSettings(Settings{}, name);
         // Left as it was (it is replaced at quit, not at start).
         EXPECT_EQ(ReadAll(FilePath()), content) << name;
@@ -331,18 +331,18 @@ TEST_F(PreferencesTest, FilesThatAreNotOursLeaveTheStartValues) {
 
 TEST_F(PreferencesTest, AFolderInPlaceOfTheFileLeavesTheStartValues) {
     ASSERT_TRUE(QDir().mkpath(FilePath()));
-    prefs::ReadPref();
+    prefs::LoadPreferences();
     ExpectSettings(Settings{}, "folder");
     EXPECT_EQ(log_.beeps, 0);
     // And writing over it fails with the message.
-    prefs::CreatePref();
+    prefs::SavePreferences();
     EXPECT_EQ(log_.messages, QStringList{QStringLiteral("Error : Impossible to save preferences !!! (#2)")});
 }
 
 TEST_F(PreferencesTest, ReplacingTheFileLeavesNothingElseBehind) {
     WritePrefs("<root><BBcode>yes</BBcode></root>");
     prefs::g_ButtBBcode = false;
-    prefs::CreatePref();
+    prefs::SavePreferences();
     EXPECT_EQ(WrittenElement(QStringLiteral("BBcode")), QStringLiteral("no"));
     EXPECT_EQ(QDir(configDir_).entryList(QDir::Files | QDir::Hidden | QDir::System),
               QStringList{QStringLiteral("Velmora.plist")});
@@ -356,7 +356,7 @@ TEST_F(PreferencesTest, AFailedWriteLeavesTheOldFileWhole) {
     WritePrefs(old);
     prefs::g_URLimage = QString(4096, QLatin1Char('u'));
 
-    WithFileSizeLimit(64, [] { prefs::CreatePref(); });
+    WithFileSizeLimit(64, [] { prefs::SavePreferences(); });
 
     EXPECT_EQ(log_.messages, QStringList{QStringLiteral("Error : Impossible to save preferences !!! (#2)")});
     EXPECT_EQ(ReadAll(FilePath()), old);
@@ -369,7 +369,7 @@ TEST_F(PreferencesTest, AnUnwritableFolderShowsTheMessageAndKeepsTheOldFile) {
     const QByteArray old = "<root><AutoCut>no</AutoCut></root>";
     WritePrefs(old);
     ASSERT_TRUE(QFile::setPermissions(configDir_, QFile::ReadOwner | QFile::ExeOwner));
-    prefs::CreatePref();
+    prefs::SavePreferences();
     QFile::setPermissions(configDir_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(log_.messages, QStringList{QStringLiteral("Error : Impossible to save preferences !!! (#2)")});
     EXPECT_EQ(ReadAll(FilePath()), old);
@@ -410,7 +410,7 @@ TEST_F(PreferencesTest, AQuitThatChangedNothingLeavesTheFileUntouched) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const std::string where = "settings " + std::to_string(i);
         Set(cases[i]);
-        prefs::CreatePref();
+        prefs::SavePreferences();
         const QByteArray content = ReadAll(FilePath());
         Backdate(FilePath());
         const FileStamp before = Stamp(FilePath());
@@ -418,8 +418,8 @@ TEST_F(PreferencesTest, AQuitThatChangedNothingLeavesTheFileUntouched) {
 
         // The start reads it, the quit writes the same settings back.
         prefs::AssignStartValues();
-        prefs::ReadPref();
-        WithoutAnyWrite([] { prefs::CreatePref(); });
+        prefs::LoadPreferences();
+        WithoutAnyWrite([] { prefs::SavePreferences(); });
 
         EXPECT_TRUE(log_.messages.isEmpty()) << where << ": a write was attempted";
         EXPECT_EQ(Stamp(FilePath()), before) << where << ": the file was replaced or written";
@@ -435,7 +435,7 @@ TEST_F(PreferencesTest, AQuitThatChangedNothingLeavesTheFileUntouched) {
 // new text goes to a new file renamed into place, so that another name of
 // the old file (a hard link elsewhere) keeps the old text whole.
 TEST_F(PreferencesTest, AFileThatDiffersInAnyByteIsReplacedAtomically) {
-    prefs::CreatePref();
+    prefs::SavePreferences();
     const QByteArray current = ReadAll(FilePath());
     ASSERT_GT(current.size(), 40);
     const qsizetype yes = current.indexOf("<AutoCut>yes<");
@@ -467,7 +467,7 @@ TEST_F(PreferencesTest, AFileThatDiffersInAnyByteIsReplacedAtomically) {
         const FileStamp before = Stamp(FilePath());
 
         prefs::AssignStartValues();
-        prefs::CreatePref();
+        prefs::SavePreferences();
 
         EXPECT_EQ(ReadAll(FilePath()), current) << name;
         const FileStamp after = Stamp(FilePath());
@@ -485,7 +485,7 @@ TEST_F(PreferencesTest, AFileThatDiffersInAnyByteIsReplacedAtomically) {
 }
 
 TEST_F(PreferencesTest, AChangedSettingIsWrittenAtQuit) {
-    prefs::CreatePref();
+    prefs::SavePreferences();
     const FileStamp first = Stamp(FilePath());
     Backdate(FilePath());
     const FileStamp before = Stamp(FilePath());
@@ -501,20 +501,20 @@ TEST_F(PreferencesTest, AChangedSettingIsWrittenAtQuit) {
     for (const auto& [name, change] : changes) {
         prefs::g_ButtURL = false;
         prefs::AssignStartValues();
-        prefs::CreatePref();  // back to the start values
+        prefs::SavePreferences();  // back to the start values
         const QByteArray start = ReadAll(FilePath());
         Backdate(FilePath());
         const FileStamp unchanged = Stamp(FilePath());
 
         change();
-        prefs::CreatePref();
+        prefs::SavePreferences();
         EXPECT_NE(ReadAll(FilePath()), start) << name;
         EXPECT_NE(Stamp(FilePath()), unchanged) << name;
         // And it reads back as changed.
         const Settings written = Current();
         prefs::AssignStartValues();
         prefs::g_ButtURL = !written.url;
-        prefs::ReadPref();
+        prefs::LoadPreferences();
         ExpectSettings(written, name);
     }
     EXPECT_TRUE(log_.messages.isEmpty());
@@ -524,14 +524,14 @@ TEST_F(PreferencesTest, AChangedSettingIsWrittenAtQuit) {
 // can fail to be saved: no message, even where no file may be written.
 TEST_F(PreferencesTest, AnUnchangedFileInAnUnwritableFolderNeedsNoMessage) {
     if (geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind root";
-    prefs::CreatePref();
+    prefs::SavePreferences();
     const QByteArray content = ReadAll(FilePath());
     ASSERT_TRUE(QFile::setPermissions(configDir_, QFile::ReadOwner | QFile::ExeOwner));
-    prefs::CreatePref();
+    prefs::SavePreferences();
     EXPECT_TRUE(log_.messages.isEmpty());
     // A change cannot be stored there, and says so.
     prefs::g_ButtBBcode = false;
-    prefs::CreatePref();
+    prefs::SavePreferences();
     QFile::setPermissions(configDir_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(log_.messages, QStringList{QStringLiteral("Error : Impossible to save preferences !!! (#2)")});
     EXPECT_EQ(ReadAll(FilePath()), content);
@@ -673,7 +673,7 @@ TEST_F(ThePlaceOfTheFile, AnythingButARegularFileOfTheUsersIsLeftAlone) {
         c.make(FilePath(), Elsewhere());
         const std::string before = Snapshot();
         prefs::g_ButtBBcode = false;  // something to save
-        prefs::CreatePref();
+        prefs::SavePreferences();
         EXPECT_EQ(log_.messages, QStringList{kSaveError}) << c.name;
         EXPECT_EQ(Snapshot(), before) << c.name;
     }
@@ -707,10 +707,10 @@ TEST_F(ThePlaceOfTheFile, ALinkToARegularFileOfTheUsersHasThatFileReplaced) {
         const FileStamp before = Stamp(target);
 
         prefs::AssignStartValues();
-        prefs::ReadPref();
+        prefs::LoadPreferences();
         EXPECT_EQ(prefs::g_URLimage, QStringLiteral("http://kept.example/")) << c.name;
         prefs::g_ButtBBcode = false;
-        prefs::CreatePref();
+        prefs::SavePreferences();
 
         EXPECT_TRUE(log_.messages.isEmpty()) << c.name;
         EXPECT_EQ(LinkText(FilePath()), linkText) << c.name << ": the link was replaced";
@@ -749,10 +749,10 @@ protected:
     void RunWith(const QByteArray& content) {
         WriteAll(FilePath(), content);
         prefs::AssignStartValues();
-        prefs::ReadPref();
+        prefs::LoadPreferences();
         ExpectSettings(Settings{}, "start values while the file is not taken");
         prefs::g_ButtAutoCut = false;
-        prefs::CreatePref();
+        prefs::SavePreferences();
     }
 };
 
@@ -781,10 +781,10 @@ TEST_F(NotTaken, IsKeptBesideTheNewFileAndStaysThere) {
         // The next runs read the new file and leave the copy as it is.
         for (int run = 0; run < 2; ++run) {
             prefs::AssignStartValues();
-            prefs::ReadPref();
+            prefs::LoadPreferences();
             EXPECT_FALSE(prefs::g_ButtAutoCut) << c.name;
             prefs::g_ButtBBcode = run == 0;
-            prefs::CreatePref();
+            prefs::SavePreferences();
             EXPECT_EQ(ReadAll(Kept()), c.content) << c.name << ", run " << run;
             EXPECT_EQ(Names().size(), 2) << c.name << ", run " << run;
         }
@@ -821,10 +821,10 @@ TEST_F(NotTaken, AFailedWriteLeavesTheFileAndNoCopy) {
     const QByteArray old = WithAddress("<!DOCTYPE root>");
     WriteAll(FilePath(), old);
     prefs::AssignStartValues();
-    prefs::ReadPref();
+    prefs::LoadPreferences();
     prefs::g_URLimage = QString(4096, QLatin1Char('u'));
 
-    WithFileSizeLimit(64, [] { prefs::CreatePref(); });
+    WithFileSizeLimit(64, [] { prefs::SavePreferences(); });
 
     EXPECT_EQ(log_.messages, QStringList{kSaveError});
     EXPECT_EQ(ReadAll(FilePath()), old);
@@ -852,9 +852,9 @@ TEST_F(NotTaken, ThroughALinkTheCopyLiesBesideTheLinkedFile) {
     WriteAll(target, old);
     MakeLink(target, FilePath());
     prefs::AssignStartValues();
-    prefs::ReadPref();
+    prefs::LoadPreferences();
     prefs::g_ButtAutoCut = false;
-    prefs::CreatePref();
+    prefs::SavePreferences();
     EXPECT_TRUE(log_.messages.isEmpty());
     EXPECT_EQ(LinkText(FilePath()), target);
     EXPECT_EQ(ReadAll(There("velmora.plist.unread")), old);
@@ -869,9 +869,9 @@ TEST_F(NotTaken, AnUnreadableFileIsKept) {
     WriteAll(FilePath(), old);
     ASSERT_TRUE(QFile::setPermissions(FilePath(), QFileDevice::WriteOwner));
     prefs::AssignStartValues();
-    prefs::ReadPref();
+    prefs::LoadPreferences();
     ExpectSettings(Settings{}, "unreadable");
-    prefs::CreatePref();
+    prefs::SavePreferences();
     EXPECT_TRUE(log_.messages.isEmpty());
     ASSERT_TRUE(QFile::setPermissions(Kept(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     EXPECT_EQ(ReadAll(Kept()), old);

@@ -9,7 +9,7 @@
 #include "ExifBuilder.h"
 #include "Process.h"
 #include "intake/CaptionComposer.h"
-#include "metadata/ExifReader.h"
+#include "metadata/ReadExif.h"
 #include "metadata/FileRef.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <QToolButton>
 
 #include "UiTest.h"
-#include "ui/MenuBar1.h"
-#include "ui/WindAbout.h"
+#include "ui/MenuBar.h"
+#include "ui/AboutWindow.h"
 
 namespace velmora::uitest {
 namespace {
@@ -34,19 +34,19 @@ class Startup : public UiTest {};
 
 TEST_F(Startup, FirstStartBeepsOnceWritesTheFileAndShowsTheSplash) {
     ASSERT_FALSE(QFile::exists(PrefsPath()));
-    ui::Window1* window = Start(true);
+    ui::MainWindow* window = Start(true);
     EXPECT_EQ(fake_->beeps, 1);
     EXPECT_EQ(WithoutDeclaration(ReadPrefsFile()), QByteArray(kFirstStartFile));
-    EXPECT_TRUE(window->CheckBox1->isChecked());
-    EXPECT_TRUE(window->CheckBox2->isChecked());
-    EXPECT_FALSE(window->CheckBox3->isChecked());
-    EXPECT_TRUE(window->CheckBox3->isEnabled());
-    EXPECT_TRUE(window->BevelButton1->isEnabled());
-    EXPECT_EQ(window->BevelButton1_MenuValue(), 0);
-    ui::WindAbout* about = ui::WindAbout::Existing();
+    EXPECT_TRUE(window->bbcodeBox->isChecked());
+    EXPECT_TRUE(window->clipboardBox->isChecked());
+    EXPECT_FALSE(window->pictureUrlBox->isChecked());
+    EXPECT_TRUE(window->pictureUrlBox->isEnabled());
+    EXPECT_TRUE(window->afterCutButton->isEnabled());
+    EXPECT_EQ(window->AfterCutRow(), 0);
+    ui::AboutWindow* about = ui::AboutWindow::Existing();
     ASSERT_NE(about, nullptr);
     EXPECT_TRUE(about->isVisible());
-    EXPECT_TRUE(about->Timer1->isActive());
+    EXPECT_TRUE(about->splashTimer->isActive());
     EXPECT_FALSE(Globals::splash);
     EXPECT_FALSE(Globals::g_alertURLerror);
 }
@@ -62,20 +62,20 @@ class StoredSettings : public UiTest, public ::testing::WithParamInterface<Store
 TEST_P(StoredSettings, AreShownByTheWindowAndDecideTheSplash) {
     const StoredCase& c = GetParam();
     WritePrefs(Prefs(c.bbcode, c.autoCut, c.autoQuit, c.url, QStringLiteral("ftp://not-checked.example/")));
-    ui::Window1* window = Start(true);
+    ui::MainWindow* window = Start(true);
     EXPECT_EQ(fake_->beeps, 0);
-    EXPECT_EQ(window->CheckBox1->isChecked(), c.bbcode);
-    EXPECT_EQ(window->CheckBox2->isChecked(), c.autoCut);
-    EXPECT_EQ(window->CheckBox3->isChecked(), c.url);
-    EXPECT_EQ(window->CheckBox3->isEnabled(), c.bbcode);
-    EXPECT_EQ(window->BevelButton1->isEnabled(), c.autoCut);
-    EXPECT_EQ(window->BevelButton1_MenuValue(), c.autoQuit ? 1 : 0);
-    EXPECT_FALSE(window->initAction());
+    EXPECT_EQ(window->bbcodeBox->isChecked(), c.bbcode);
+    EXPECT_EQ(window->clipboardBox->isChecked(), c.autoCut);
+    EXPECT_EQ(window->pictureUrlBox->isChecked(), c.url);
+    EXPECT_EQ(window->pictureUrlBox->isEnabled(), c.bbcode);
+    EXPECT_EQ(window->afterCutButton->isEnabled(), c.autoCut);
+    EXPECT_EQ(window->AfterCutRow(), c.autoQuit ? 1 : 0);
+    EXPECT_FALSE(window->loadingUrlBox());
     EXPECT_EQ(preferences::g_URLimage, QStringLiteral("ftp://not-checked.example/"));
     // A stored address is not judged at start.
     EXPECT_FALSE(Globals::g_alertURLerror);
     EXPECT_TRUE(fake_->messages.isEmpty());
-    ui::WindAbout* about = ui::WindAbout::Existing();
+    ui::AboutWindow* about = ui::AboutWindow::Existing();
     EXPECT_EQ(about != nullptr && about->isVisible(), c.splashShown);
     EXPECT_EQ(Globals::splash, !c.splashShown);
 }
@@ -91,9 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Startup, MalformedFileLeavesTheStartValues) {
     WritePrefs("<root><BBcode>no</BBcode><AutoCut>");
-    ui::Window1* window = Start();
-    EXPECT_TRUE(window->CheckBox1->isChecked());
-    EXPECT_TRUE(window->CheckBox2->isChecked());
+    ui::MainWindow* window = Start();
+    EXPECT_TRUE(window->bbcodeBox->isChecked());
+    EXPECT_TRUE(window->clipboardBox->isChecked());
     EXPECT_TRUE(window->isVisible());
 }
 
@@ -108,13 +108,13 @@ class Quitting : public UiTest, public ::testing::WithParamInterface<QuitCase> {
 
 TEST_P(Quitting, EveryWayStoresTheCurrentSettings) {
     WritePrefs(Prefs(true, true, false, false, QStringLiteral("http://a.example/&<b>/")));
-    ui::Window1* window = Start();
-    QTest::mouseClick(window->CheckBox1, Qt::LeftButton);  // BBcode off
+    ui::MainWindow* window = Start();
+    QTest::mouseClick(window->bbcodeBox, Qt::LeftButton);  // BBcode off
     switch (GetParam().way) {
     case QuitWay::CloseWindow: window->close(); break;
-    case QuitWay::QuitItem: window->FileQuit()->trigger(); break;
+    case QuitWay::QuitItem: ui::MenuBar::Instance()->Item(QStringLiteral("quit"))->trigger(); break;
     case QuitWay::QuitAfterCut:
-        window->ChooseBevelButton1Row(1);
+        window->ChooseAfterCutRow(1);
         app_->OpenDocument(Picture(QStringLiteral("last.jpg")));
         break;
     }
@@ -158,15 +158,15 @@ TEST_F(Startup, AQuitBeforeStartUpLeavesTheFile) {
 // program runs on until it is told to quit.
 TEST_F(Startup, TheSessionsEndStoresTheSettingsAndTheProgramRunsOn) {
     WritePrefs(Prefs(true, true, false, false, {}));
-    ui::Window1* window = Start();
-    QTest::mouseClick(window->CheckBox1, Qt::LeftButton);  // BBcode off
+    ui::MainWindow* window = Start();
+    QTest::mouseClick(window->bbcodeBox, Qt::LeftButton);  // BBcode off
     EXPECT_TRUE(app_->CommitData());
     EXPECT_TRUE(WithoutDeclaration(ReadPrefsFile()).startsWith("<root><BBcode>no</BBcode>")) << ReadPrefsFile().toStdString();
     EXPECT_EQ(quits_, 0);
     EXPECT_TRUE(window->isVisible());
     // A later change is stored by the quit.
-    QTest::mouseClick(window->CheckBox2, Qt::LeftButton);  // AutoCut off
-    window->FileQuit()->trigger();
+    QTest::mouseClick(window->clipboardBox, Qt::LeftButton);  // AutoCut off
+    ui::MenuBar::Instance()->Item(QStringLiteral("quit"))->trigger();
     EXPECT_EQ(quits_, 1);
     EXPECT_TRUE(ReadPrefsFile().contains("<AutoCut>no</AutoCut>")) << ReadPrefsFile().toStdString();
 }
@@ -175,66 +175,66 @@ class Splash : public UiTest {};
 
 TEST_F(Splash, HidesItselfWhenItsTimerFires) {
     Start(true);
-    ui::WindAbout* about = ui::WindAbout::Existing();
+    ui::AboutWindow* about = ui::AboutWindow::Existing();
     ASSERT_NE(about, nullptr);
     ASSERT_TRUE(about->isVisible());
-    ASSERT_TRUE(about->Timer1->isActive());
-    EXPECT_LE(about->Timer1->remainingTime(), 3000);
-    EXPECT_GT(about->Timer1->remainingTime(), 0);
+    ASSERT_TRUE(about->splashTimer->isActive());
+    EXPECT_LE(about->splashTimer->remainingTime(), 3000);
+    EXPECT_GT(about->splashTimer->remainingTime(), 0);
     // Let the running timer come due at once.
-    about->Timer1->start(0);
+    about->splashTimer->start(0);
     EXPECT_TRUE(ProcessUntil([about] { return !about->isVisible(); }));
     EXPECT_TRUE(Globals::splash);
-    EXPECT_EQ(ui::WindAbout::Existing(), about);  // hidden, not closed
+    EXPECT_EQ(ui::AboutWindow::Existing(), about);  // hidden, not closed
 }
 
 TEST_F(Splash, ClickHidesItAndTheAboutItemBringsTheSameWindowBackUntilTheTimer) {
     Start(true);
-    ui::WindAbout* about = ui::WindAbout::Existing();
+    ui::AboutWindow* about = ui::AboutWindow::Existing();
     ASSERT_NE(about, nullptr);
     QTest::mouseClick(about, Qt::LeftButton, Qt::NoModifier, QPoint(300, 60));
     EXPECT_FALSE(about->isVisible());
-    EXPECT_TRUE(about->Timer1->isActive());
+    EXPECT_TRUE(about->splashTimer->isActive());
     EXPECT_FALSE(Globals::splash);
 
-    ui::MenuBar1::Instance()->Item(QStringLiteral("FileAboutVelmora"))->trigger();
-    EXPECT_EQ(ui::WindAbout::Existing(), about);
+    ui::MenuBar::Instance()->Item(QStringLiteral("about"))->trigger();
+    EXPECT_EQ(ui::AboutWindow::Existing(), about);
     EXPECT_TRUE(about->isVisible());
-    EXPECT_TRUE(about->Timer1->isActive());
+    EXPECT_TRUE(about->splashTimer->isActive());
 
-    about->Timer1->start(0);
+    about->splashTimer->start(0);
     EXPECT_TRUE(ProcessUntil([about] { return !about->isVisible(); }));
     EXPECT_TRUE(Globals::splash);
-    EXPECT_FALSE(about->Timer1->isActive());
+    EXPECT_FALSE(about->splashTimer->isActive());
 }
 
 TEST_F(Splash, AboutItemAfterTheSplashStaysUntilClicked) {
     Start(true);
-    ui::WindAbout* about = ui::WindAbout::Existing();
+    ui::AboutWindow* about = ui::AboutWindow::Existing();
     ASSERT_NE(about, nullptr);
-    about->Timer1->start(0);
+    about->splashTimer->start(0);
     ASSERT_TRUE(ProcessUntil([] { return Globals::splash; }));
     ASSERT_FALSE(about->isVisible());
     for (int i = 0; i < 2; ++i) {
-        app_->FileAboutVelmora_Action();
+        app_->ShowAbout();
         EXPECT_TRUE(about->isVisible());
-        EXPECT_FALSE(about->Timer1->isActive());
+        EXPECT_FALSE(about->splashTimer->isActive());
         QTest::mouseClick(about, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
         EXPECT_FALSE(about->isVisible());
     }
-    EXPECT_EQ(ui::WindAbout::Existing(), about);
+    EXPECT_EQ(ui::AboutWindow::Existing(), about);
 }
 
 TEST_F(Splash, QuickModeShowsNoSplashAndTheFirstAboutStays) {
     WritePrefs(Prefs(true, true, true, false, {}));
     Start(true);
-    EXPECT_EQ(ui::WindAbout::Existing(), nullptr);
+    EXPECT_EQ(ui::AboutWindow::Existing(), nullptr);
     EXPECT_TRUE(Globals::splash);
-    ui::MenuBar1::Instance()->Item(QStringLiteral("FileAboutVelmora"))->trigger();
-    ui::WindAbout* about = ui::WindAbout::Existing();
+    ui::MenuBar::Instance()->Item(QStringLiteral("about"))->trigger();
+    ui::AboutWindow* about = ui::AboutWindow::Existing();
     ASSERT_NE(about, nullptr);
     EXPECT_TRUE(about->isVisible());
-    EXPECT_FALSE(about->Timer1->isActive());
+    EXPECT_FALSE(about->splashTimer->isActive());
 }
 
 }  // namespace

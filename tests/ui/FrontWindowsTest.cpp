@@ -12,10 +12,10 @@
 
 #include "UiTest.h"
 #include "platform/WindowStacking.h"
-#include "ui/MenuBar1.h"
-#include "ui/WindAbout.h"
-#include "ui/WindAlert.h"
-#include "ui/WindURL.h"
+#include "ui/MenuBar.h"
+#include "ui/AboutWindow.h"
+#include "ui/UrlAlert.h"
+#include "ui/UrlWindow.h"
 
 namespace velmora::uitest {
 namespace {
@@ -39,7 +39,7 @@ protected:
     // Brings up the case's window in front and runs act on it, active;
     // the URL window and the alert run their own modal loops meanwhile.
     void WithWindowInFront(Front front, const std::function<void(QWidget*)>& act) {
-        ui::Window1* window = Start(front == Front::Splash);
+        ui::MainWindow* window = Start(front == Front::Splash);
         const auto run = [act](QWidget* shown) {
             QApplication::setActiveWindow(shown);
             act(shown);
@@ -49,39 +49,39 @@ protected:
             run(window);
             break;
         case Front::Splash:
-            ASSERT_NE(ui::WindAbout::Existing(), nullptr);
-            ASSERT_TRUE(ui::WindAbout::Existing()->isVisible());
-            run(ui::WindAbout::Existing());
+            ASSERT_NE(ui::AboutWindow::Existing(), nullptr);
+            ASSERT_TRUE(ui::AboutWindow::Existing()->isVisible());
+            run(ui::AboutWindow::Existing());
             break;
         case Front::AboutFromMenu:
-            ui::MenuBar1::Instance()->Item(QStringLiteral("FileAboutVelmora"))->trigger();
-            run(ui::WindAbout::Existing());
+            ui::MenuBar::Instance()->Item(QStringLiteral("about"))->trigger();
+            run(ui::AboutWindow::Existing());
             break;
         case Front::UrlWindow:
             AnswerModal([run](QWidget* modal) {
-                auto* url = qobject_cast<ui::WindURL*>(modal);
+                auto* url = qobject_cast<ui::UrlWindow*>(modal);
                 ASSERT_NE(url, nullptr);
                 run(url);
                 // An address that brings no alert after it.
-                url->EditField1->setText(QStringLiteral("http://example.org/"));
-                url->PushButton1->click();
+                url->addressField->setText(QStringLiteral("http://example.org/"));
+                url->okButton->click();
             });
-            window->CheckBox3->click();
+            window->pictureUrlBox->click();
             break;
         case Front::Alert:
             AnswerModal([run](QWidget* modal) {
-                auto* url = qobject_cast<ui::WindURL*>(modal);
+                auto* url = qobject_cast<ui::UrlWindow*>(modal);
                 ASSERT_NE(url, nullptr);
                 AnswerModal([run](QWidget* next) {
-                    auto* alert = qobject_cast<ui::WindAlert*>(next);
+                    auto* alert = qobject_cast<ui::UrlAlert*>(next);
                     ASSERT_NE(alert, nullptr);
                     run(alert);
-                    alert->PushButton1->click();
+                    alert->closeButton->click();
                 });
-                url->EditField1->setText(QStringLiteral("ftp://example.org"));
-                url->PushButton1->click();
+                url->addressField->setText(QStringLiteral("ftp://example.org"));
+                url->okButton->click();
             });
-            window->CheckBox3->click();
+            window->pictureUrlBox->click();
             break;
         }
     }
@@ -119,7 +119,7 @@ TEST_P(OwnWindows, BelongToThePanel) {
     QWindow* belongsTo = nullptr;
     QWindow* dialogBelongsTo = nullptr;
     WithWindowInFront(GetParam().front, [&](QWidget* front) {
-        panel = ui::Window1::Instance()->windowHandle();
+        panel = ui::MainWindow::Instance()->windowHandle();
         belongsTo = TransientParent(front);
         // The open dialog asked for from this window belongs to the panel
         // too, not to a window that may hide while it is up.
@@ -161,12 +161,12 @@ INSTANTIATE_TEST_SUITE_P(Windows, FrontWindows,
 
 TEST_F(FrontWindows, DialogsBelongToThePanelWhileItShows) {
     EXPECT_EQ(platform::FloatingPanel(), nullptr);
-    ui::Window1* window = Start();
+    ui::MainWindow* window = Start();
     EXPECT_EQ(platform::FloatingPanel(), window);
     EXPECT_EQ(platform::DialogParent(), window);
     // An About window in front does not take the dialogs over.
-    app_->FileAboutVelmora_Action();
-    QApplication::setActiveWindow(ui::WindAbout::Existing());
+    app_->ShowAbout();
+    QApplication::setActiveWindow(ui::AboutWindow::Existing());
     EXPECT_EQ(platform::DialogParent(), window);
 }
 

@@ -24,7 +24,7 @@ QString GlobalfPath() {
     return QFile::decodeName(QByteArray::fromStdString(Globals::globalf->Path().string()));
 }
 
-void Drop(ui::Window1& window, const QStringList& paths) {
+void Drop(ui::MainWindow& window, const QStringList& paths) {
     QList<QUrl> urls;
     for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
     QMimeData data;
@@ -45,7 +45,7 @@ struct RouteCase {
 class IntakeRoute : public UiTest, public ::testing::WithParamInterface<RouteCase> {};
 
 TEST_P(IntakeRoute, ReadsThePictureAndDeliversItsCaption) {
-    ui::Window1* window = Start();
+    ui::MainWindow* window = Start();
     const QString first = Picture(QStringLiteral("IMG_0042.JPG"));
     const QString second = Picture(QStringLiteral("second.jpg"), Camera{.model = "Second Body"});
     const QString third = Picture(QStringLiteral("third.jpg"));
@@ -67,7 +67,7 @@ TEST_P(IntakeRoute, ReadsThePictureAndDeliversItsCaption) {
             dialog->selectFile(first);
             static_cast<QDialog*>(dialog)->accept();
         });
-        EXPECT_FALSE(app_->FileReadEXIFdatas_Action());
+        EXPECT_FALSE(app_->ChooseAndReadPicture());
         break;
     case Route::DropOne: Drop(*window, {first}); break;
     case Route::DropThree: Drop(*window, {first, second, third}); break;
@@ -76,9 +76,9 @@ TEST_P(IntakeRoute, ReadsThePictureAndDeliversItsCaption) {
     const QString caption = ExpectedCaption(first, CaptionForm::BBcode);
     ASSERT_TRUE(caption.startsWith(QStringLiteral("[font=Trebuchet Ms]"))) << caption.toStdString();
     EXPECT_TRUE(caption.contains(QStringLiteral("Velmora T1")));
-    EXPECT_EQ(window->StaticText3->text(), QStringLiteral("IMG_0042.JPG"));
+    EXPECT_EQ(window->pictureName->text(), QStringLiteral("IMG_0042.JPG"));
     EXPECT_EQ(FieldCaption(*window), caption);
-    EXPECT_TRUE(window->StaticText2->text().isEmpty());
+    EXPECT_TRUE(window->errorLine->text().isEmpty());
     EXPECT_EQ(fake_->clipboard, caption);
     EXPECT_EQ(fake_->clipboardWrites, 1);
     EXPECT_EQ(fake_->beeps, beepsBefore);
@@ -109,15 +109,15 @@ TEST_P(RealPicture, FromACameraGivesItsCaptionOrItsError) {
     const RealPictureCase& c = GetParam();
     const QString path = QStringLiteral(VELMORA_FIXTURES "/") + QString::fromLatin1(c.file);
     ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
-    ui::Window1* window = Start();
+    ui::MainWindow* window = Start();
     app_->OpenDocument(path);
     if (c.error) {
-        EXPECT_EQ(window->StaticText2->text(), QString::fromUtf8(c.shown));
-        EXPECT_TRUE(window->EditField1->toPlainText().isEmpty());
+        EXPECT_EQ(window->errorLine->text(), QString::fromUtf8(c.shown));
+        EXPECT_TRUE(window->captionField->toPlainText().isEmpty());
         EXPECT_EQ(fake_->clipboardWrites, 0);
     } else {
-        EXPECT_TRUE(window->StaticText2->text().isEmpty());
-        EXPECT_EQ(window->StaticText3->text(), QString::fromLatin1(c.file));
+        EXPECT_TRUE(window->errorLine->text().isEmpty());
+        EXPECT_EQ(window->pictureName->text(), QString::fromLatin1(c.file));
         EXPECT_EQ(FieldCaption(*window), QStringLiteral("[font=Trebuchet Ms][color=#666666][b]Nom de l'image:[/b] ") +
                                               QString::fromLatin1(c.file) + QStringLiteral("[/color][/font]\r") +
                                               QString::fromUtf8(c.shown));
@@ -146,16 +146,16 @@ INSTANTIATE_TEST_SUITE_P(
     ParamName());
 
 TEST_F(Intake, CaptionFieldEndsWithItsWholeTextSelected) {
-    ui::Window1* window = Start();
+    ui::MainWindow* window = Start();
     app_->OpenDocument(Picture(QStringLiteral("a.jpg")));
-    const QTextCursor cursor = window->EditField1->textCursor();
-    ASSERT_FALSE(window->EditField1->toPlainText().isEmpty());
+    const QTextCursor cursor = window->captionField->textCursor();
+    ASSERT_FALSE(window->captionField->toPlainText().isEmpty());
     EXPECT_EQ(cursor.selectionStart(), 0);
-    EXPECT_EQ(cursor.selectionEnd(), window->EditField1->document()->characterCount() - 1);
+    EXPECT_EQ(cursor.selectionEnd(), window->captionField->document()->characterCount() - 1);
 }
 
 TEST_F(Intake, FolderIsIgnoredByEveryRoute) {
-    ui::Window1* window = Start();
+    ui::MainWindow* window = Start();
     const QString picture = Picture(QStringLiteral("kept.jpg"));
     app_->OpenDocument(picture);
     const QString caption = FieldCaption(*window);
@@ -165,30 +165,30 @@ TEST_F(Intake, FolderIsIgnoredByEveryRoute) {
     Drop(*window, {folder});
     Drop(*window, {folder, picture});
     app_->OpenDocument(folder);
-    window->DropObject(folder);
+    window->ReadDroppedFile(folder);
 
     EXPECT_EQ(fake_->beeps, beeps);
-    EXPECT_EQ(window->StaticText3->text(), QStringLiteral("kept.jpg"));
+    EXPECT_EQ(window->pictureName->text(), QStringLiteral("kept.jpg"));
     EXPECT_EQ(FieldCaption(*window), caption);
     EXPECT_EQ(fake_->clipboardWrites, 1);
     EXPECT_EQ(GlobalfPath(), picture);
 }
 
 TEST_F(Intake, CancelledOpenDialogChangesNothing) {
-    ui::Window1* window = Start();
+    ui::MainWindow* window = Start();
     AnswerModal([](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         static_cast<QDialog*>(dialog)->reject();
     });
-    EXPECT_FALSE(app_->FileReadEXIFdatas_Action());
+    EXPECT_FALSE(app_->ChooseAndReadPicture());
     EXPECT_FALSE(Globals::globalf.has_value());
-    EXPECT_TRUE(window->StaticText3->text().isEmpty());
+    EXPECT_TRUE(window->pictureName->text().isEmpty());
     EXPECT_EQ(fake_->clipboardWrites, 0);
 }
 
 TEST_F(Intake, PictureWithoutExifBeepsAndShowsTheErrorLineOnly) {
-    ui::Window1* window = Start();
+    ui::MainWindow* window = Start();
     const QString good = Picture(QStringLiteral("good.jpg"));
     app_->OpenDocument(good);
     const QString caption = FieldCaption(*window);
@@ -200,8 +200,8 @@ TEST_F(Intake, PictureWithoutExifBeepsAndShowsTheErrorLineOnly) {
     const QString error = QStringLiteral("Error: File does not contain EXIF info");
     ASSERT_TRUE(error.startsWith(QStringLiteral("Error: "))) << error.toStdString();
     EXPECT_EQ(fake_->beeps, beeps + 1);
-    EXPECT_EQ(window->StaticText2->text(), error);
-    EXPECT_EQ(window->StaticText3->text(), QStringLiteral("good.jpg"));
+    EXPECT_EQ(window->errorLine->text(), error);
+    EXPECT_EQ(window->pictureName->text(), QStringLiteral("good.jpg"));
     EXPECT_EQ(FieldCaption(*window), caption);
     EXPECT_EQ(fake_->clipboard, caption);
     EXPECT_EQ(fake_->clipboardWrites, 1);
@@ -209,22 +209,22 @@ TEST_F(Intake, PictureWithoutExifBeepsAndShowsTheErrorLineOnly) {
 
     // The next good picture clears the error line.
     app_->OpenDocument(Picture(QStringLiteral("again.jpg")));
-    EXPECT_TRUE(window->StaticText2->text().isEmpty());
-    EXPECT_EQ(window->StaticText3->text(), QStringLiteral("again.jpg"));
+    EXPECT_TRUE(window->errorLine->text().isEmpty());
+    EXPECT_EQ(window->pictureName->text(), QStringLiteral("again.jpg"));
 }
 
 TEST_F(Intake, MissingFileIsAnError) {
-    ui::Window1* window = Start();
+    ui::MainWindow* window = Start();
     const int beeps = fake_->beeps;
     app_->OpenDocument(pictures_.filePath(QStringLiteral("gone.jpg")));
     EXPECT_EQ(fake_->beeps, beeps + 1);
-    EXPECT_TRUE(window->StaticText2->text().startsWith(QStringLiteral("Error: ")));
+    EXPECT_TRUE(window->errorLine->text().startsWith(QStringLiteral("Error: ")));
     EXPECT_EQ(fake_->clipboardWrites, 0);
 }
 
 TEST_F(Intake, ClipboardIsUntouchedWhenTheBoxIsUnticked) {
-    ui::Window1* window = Start();
-    window->CheckBox2->setChecked(false);
+    ui::MainWindow* window = Start();
+    window->clipboardBox->setChecked(false);
     const QString picture = Picture(QStringLiteral("p.jpg"));
     app_->OpenDocument(picture);
     EXPECT_EQ(FieldCaption(*window), ExpectedCaption(picture, CaptionForm::BBcode));
@@ -241,8 +241,8 @@ struct PasteCase {
 class CommandKeyPaste : public UiTest, public ::testing::WithParamInterface<PasteCase> {};
 
 TEST_P(CommandKeyPaste, BeepsAndRunsThePasteScriptForTheBrowser) {
-    ui::Window1* window = Start();
-    window->CheckBox2->setChecked(GetParam().clipboardBox);
+    ui::MainWindow* window = Start();
+    window->clipboardBox->setChecked(GetParam().clipboardBox);
     fake_->commandKey = GetParam().commandKey;
     fake_->log.clear();
     const int beeps = fake_->beeps;
@@ -324,8 +324,8 @@ TEST_F(Intake, FilesHandedOverBeforeStartUpAreReadAfterIt) {
     const QString picture = Picture(QStringLiteral("early.jpg"));
     app_->OpenDocument(picture);
     EXPECT_FALSE(Globals::globalf.has_value());
-    ui::Window1* window = Start();
-    EXPECT_EQ(window->StaticText3->text(), QStringLiteral("early.jpg"));
+    ui::MainWindow* window = Start();
+    EXPECT_EQ(window->pictureName->text(), QStringLiteral("early.jpg"));
     EXPECT_EQ(GlobalfPath(), picture);
 }
 
@@ -334,46 +334,37 @@ TEST_F(Intake, QuickModeWithAFileAtStartQuitsWithoutShowingAnyWindow) {
     const QString picture = Picture(QStringLiteral("cut.jpg"));
     app_->OpenDocument(picture);
     app_->OpenDocument(Picture(QStringLiteral("never.jpg")));
-    ui::Window1* window = Start(true);
+    ui::MainWindow* window = Start(true);
     EXPECT_EQ(quits_, 1);
     EXPECT_EQ(fake_->clipboard, ExpectedCaption(picture, CaptionForm::BBcode));
     EXPECT_EQ(fake_->clipboardWrites, 1);
     EXPECT_EQ(fake_->keepClipboard, 1);
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(ui::WindAbout::Existing(), nullptr);
-    EXPECT_EQ(window->StaticText3->text(), QStringLiteral("cut.jpg"));
+    EXPECT_EQ(ui::AboutWindow::Existing(), nullptr);
+    EXPECT_EQ(window->pictureName->text(), QStringLiteral("cut.jpg"));
 }
 
 TEST_F(Intake, GetEXIFInfoFollowsTheBoxesNotTheSettings) {
-    ui::Window1* window = Start();
+    ui::MainWindow* window = Start();
     const QString picture = Picture(QStringLiteral("form.jpg"));
     const metadata::FileRef file(std::filesystem::path(QFile::encodeName(picture).toStdString()));
     {
-        const QSignalBlocker blocker(window->CheckBox1);
-        window->CheckBox1->setChecked(false);
+        const QSignalBlocker blocker(window->bbcodeBox);
+        window->bbcodeBox->setChecked(false);
     }
     preferences::g_ButtBBcode = true;
-    EXPECT_EQ(window->GetEXIFInfo(file), ExpectedCaption(picture, CaptionForm::Plain));
+    EXPECT_EQ(window->CaptionFor(file), ExpectedCaption(picture, CaptionForm::Plain));
     {
-        const QSignalBlocker blocker(window->CheckBox1);
-        window->CheckBox1->setChecked(true);
+        const QSignalBlocker blocker(window->bbcodeBox);
+        window->bbcodeBox->setChecked(true);
     }
     preferences::g_ButtURL = true;
     preferences::g_URLimage = QStringLiteral("http://example.org/p/");
-    EXPECT_EQ(window->GetEXIFInfo(file),
+    EXPECT_EQ(window->CaptionFor(file),
               ExpectedCaption(picture, CaptionForm::BBcode, true, QStringLiteral("http://example.org/p/")));
-    EXPECT_TRUE(window->GetEXIFInfo(file).startsWith(QStringLiteral("[img]http://example.org/p/form.jpg[/img]\r")));
+    EXPECT_TRUE(window->CaptionFor(file).startsWith(QStringLiteral("[img]http://example.org/p/form.jpg[/img]\r")));
 }
 
-TEST_F(Intake, DoRoundForwardsToTheComposer) {
-    struct Case {
-        const char* in;
-        const char* out;
-    };
-    for (const Case& c : {Case{"50,0", "50"}, Case{"5,6", "5,6"}, Case{"8.0", "8.0"}, Case{",0", ""}}) {
-        EXPECT_EQ(ui::Window1::doRound(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
-    }
-}
 
 }  // namespace
 }  // namespace velmora::uitest

@@ -8,7 +8,7 @@
 #include <QPlainTextEdit>
 
 #include "UiTest.h"
-#include "ui/MenuBar1.h"
+#include "ui/MenuBar.h"
 
 namespace velmora::uitest {
 namespace {
@@ -22,42 +22,42 @@ struct ItemCase {
 };
 
 const ItemCase kItems[] = {
-    {"FileAboutVelmora", "FileMenu", "About Velmora...", QKeySequence(), QAction::AboutRole},
-    {"FileQuit", "FileMenu", "Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), QAction::QuitRole},
-    {"FileReadEXIFdatas", "FileMenu", "Read EXIF datas...", QKeySequence(Qt::CTRL | Qt::Key_O),
+    {"about", "fileMenu", "About Velmora...", QKeySequence(), QAction::AboutRole},
+    {"quit", "fileMenu", "Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), QAction::QuitRole},
+    {"readPicture", "fileMenu", "Read EXIF datas...", QKeySequence(Qt::CTRL | Qt::Key_O),
      QAction::TextHeuristicRole},
-    {"EditUndo", "EditMenu", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), QAction::TextHeuristicRole},
-    {"UntitledMenu1", "EditMenu", "-", QKeySequence(), QAction::TextHeuristicRole},
-    {"EditCut", "EditMenu", "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X), QAction::TextHeuristicRole},
-    {"EditCopy", "EditMenu", "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C), QAction::TextHeuristicRole},
-    {"EditPaste", "EditMenu", "&Paste", QKeySequence(Qt::CTRL | Qt::Key_V), QAction::TextHeuristicRole},
-    {"EditClear", "EditMenu", "&Delete", QKeySequence(), QAction::TextHeuristicRole},
-    {"UntitledMenu0", "EditMenu", "-", QKeySequence(), QAction::TextHeuristicRole},
-    {"EditSelectAll", "EditMenu", "Select &All", QKeySequence(Qt::CTRL | Qt::Key_A), QAction::TextHeuristicRole},
+    {"undo", "editMenu", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), QAction::TextHeuristicRole},
+    {"separatorAfterUndo", "editMenu", "-", QKeySequence(), QAction::TextHeuristicRole},
+    {"cut", "editMenu", "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X), QAction::TextHeuristicRole},
+    {"copy", "editMenu", "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C), QAction::TextHeuristicRole},
+    {"paste", "editMenu", "&Paste", QKeySequence(Qt::CTRL | Qt::Key_V), QAction::TextHeuristicRole},
+    {"clear", "editMenu", "&Delete", QKeySequence(), QAction::TextHeuristicRole},
+    {"separatorBeforeSelectAll", "editMenu", "-", QKeySequence(), QAction::TextHeuristicRole},
+    {"selectAll", "editMenu", "Select &All", QKeySequence(Qt::CTRL | Qt::Key_A), QAction::TextHeuristicRole},
 };
 
-class MenuBar : public UiTest {};
+class MenuBarTest : public UiTest {};
 
-TEST_F(MenuBar, HasTheTwoMenusWithTheirTitlesInOrder) {
-    ui::MenuBar1* bar = ui::MenuBar1::Instance();
+TEST_F(MenuBarTest, HasTheTwoMenusWithTheirTitlesInOrder) {
+    ui::MenuBar* bar = ui::MenuBar::Instance();
     const QList<QAction*> menus = bar->actions();
     ASSERT_EQ(menus.size(), 2);
     EXPECT_EQ(menus[0]->text(), QStringLiteral("&File"));
-    EXPECT_EQ(menus[0]->objectName(), QStringLiteral("FileMenu"));
+    EXPECT_EQ(menus[0]->objectName(), QStringLiteral("fileMenu"));
     EXPECT_EQ(menus[1]->text(), QStringLiteral("&Edit"));
-    EXPECT_EQ(menus[1]->objectName(), QStringLiteral("EditMenu"));
-    EXPECT_EQ(bar->Item(QStringLiteral("FileMenu")), bar->FileMenu()->menuAction());
-    EXPECT_EQ(bar->Item(QStringLiteral("EditMenu")), bar->EditMenu()->menuAction());
+    EXPECT_EQ(menus[1]->objectName(), QStringLiteral("editMenu"));
+    EXPECT_EQ(bar->Item(QStringLiteral("fileMenu")), bar->fileMenu()->menuAction());
+    EXPECT_EQ(bar->Item(QStringLiteral("editMenu")), bar->editMenu()->menuAction());
 }
 
-TEST_F(MenuBar, ItemsHaveTheirTextsShortcutsAndRolesInOrder) {
-    ui::MenuBar1* bar = ui::MenuBar1::Instance();
+TEST_F(MenuBarTest, ItemsHaveTheirTextsShortcutsAndRolesInOrder) {
+    ui::MenuBar* bar = ui::MenuBar::Instance();
     QStringList fileNames, editNames;
-    for (QAction* action : bar->FileMenu()->actions()) fileNames << action->objectName();
-    for (QAction* action : bar->EditMenu()->actions()) editNames << action->objectName();
+    for (QAction* action : bar->fileMenu()->actions()) fileNames << action->objectName();
+    for (QAction* action : bar->editMenu()->actions()) editNames << action->objectName();
     QStringList expectedFile, expectedEdit;
     for (const ItemCase& c : kItems) {
-        (QString::fromLatin1(c.menu) == QStringLiteral("FileMenu") ? expectedFile : expectedEdit)
+        (QString::fromLatin1(c.menu) == QStringLiteral("fileMenu") ? expectedFile : expectedEdit)
             << QString::fromLatin1(c.name);
         QAction* item = bar->Item(QString::fromLatin1(c.name));
         ASSERT_NE(item, nullptr) << c.name;
@@ -74,63 +74,45 @@ TEST_F(MenuBar, ItemsHaveTheirTextsShortcutsAndRolesInOrder) {
     }
     EXPECT_EQ(fileNames, expectedFile);
     EXPECT_EQ(editNames, expectedEdit);
-    EXPECT_EQ(bar->Item(QStringLiteral("FileReadEXIFdatas"))->shortcutContext(), Qt::ApplicationShortcut);
+    EXPECT_EQ(bar->Item(QStringLiteral("readPicture"))->shortcutContext(), Qt::ApplicationShortcut);
 }
 
-TEST_F(MenuBar, IsOneInstanceSharedWithTheMainWindow) {
-    ui::Window1* window = Start();
-    ui::MenuBar1* bar = ui::MenuBar1::Instance();
-    EXPECT_EQ(ui::MenuBar1::Instance(), bar);
+TEST_F(MenuBarTest, IsOneInstanceSharedWithTheMainWindow) {
+    ui::MainWindow* window = Start();
+    ui::MenuBar* bar = ui::MenuBar::Instance();
+    EXPECT_EQ(ui::MenuBar::Instance(), bar);
     EXPECT_EQ(bar->parentWidget(), window);
     EXPECT_TRUE(bar->isVisible());
-    struct Accessor {
-        const char* name;
-        QAction* (ui::Window1::*get)() const;
-    };
-    const Accessor accessors[] = {
-        {"EditMenu", &ui::Window1::EditMenu},           {"EditSelectAll", &ui::Window1::EditSelectAll},
-        {"UntitledMenu0", &ui::Window1::UntitledMenu0}, {"EditClear", &ui::Window1::EditClear},
-        {"EditPaste", &ui::Window1::EditPaste},         {"EditCopy", &ui::Window1::EditCopy},
-        {"EditCut", &ui::Window1::EditCut},             {"UntitledMenu1", &ui::Window1::UntitledMenu1},
-        {"EditUndo", &ui::Window1::EditUndo},           {"FileMenu", &ui::Window1::FileMenu},
-        {"FileReadEXIFdatas", &ui::Window1::FileReadEXIFdatas}, {"FileQuit", &ui::Window1::FileQuit},
-        {"FileAboutVelmora", &ui::Window1::FileAboutVelmora},
-    };
-    for (const Accessor& a : accessors) {
-        QAction* item = (window->*a.get)();
-        ASSERT_NE(item, nullptr) << a.name;
-        EXPECT_EQ(item, bar->Item(QString::fromLatin1(a.name))) << a.name;
-    }
 }
 
-TEST_F(MenuBar, StaysInTheWindowOutsideMacOS) {
+TEST_F(MenuBarTest, StaysInTheWindowOutsideMacOS) {
     // No global menu bar is asked of the desktop (that would open a D-Bus
     // connection at start).
     ASSERT_NE(QGuiApplication::platformName(), QStringLiteral("cocoa"));
     EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_DontUseNativeMenuBar));
-    EXPECT_FALSE(ui::MenuBar1::Instance()->isNativeMenuBar());
+    EXPECT_FALSE(ui::MenuBar::Instance()->isNativeMenuBar());
 }
 
-TEST_F(MenuBar, EnableMenuItemsEnablesAboutAndRead) {
+TEST_F(MenuBarTest, EnableMenuItemsEnablesAboutAndRead) {
     Start();
-    ui::MenuBar1* bar = ui::MenuBar1::Instance();
-    for (const char* name : {"FileAboutVelmora", "FileReadEXIFdatas"}) bar->Item(QString::fromLatin1(name))->setEnabled(false);
-    emit bar->FileMenu()->aboutToShow();
-    for (const char* name : {"FileAboutVelmora", "FileReadEXIFdatas"}) {
+    ui::MenuBar* bar = ui::MenuBar::Instance();
+    for (const char* name : {"about", "readPicture"}) bar->Item(QString::fromLatin1(name))->setEnabled(false);
+    emit bar->fileMenu()->aboutToShow();
+    for (const char* name : {"about", "readPicture"}) {
         EXPECT_TRUE(bar->Item(QString::fromLatin1(name))->isEnabled()) << name;
     }
 }
 
-TEST_F(MenuBar, QuitItemQuitsAndStoresTheSettings) {
-    ui::Window1* window = Start();
-    window->ChooseBevelButton1Row(1);
-    ui::MenuBar1::Instance()->Item(QStringLiteral("FileQuit"))->trigger();
+TEST_F(MenuBarTest, QuitItemQuitsAndStoresTheSettings) {
+    ui::MainWindow* window = Start();
+    window->ChooseAfterCutRow(1);
+    ui::MenuBar::Instance()->Item(QStringLiteral("quit"))->trigger();
     EXPECT_EQ(quits_, 1);
     EXPECT_TRUE(ReadPrefsFile().contains("<AutoQuit>yes</AutoQuit>"));
 }
 
-TEST_F(MenuBar, ReadItemRunsTheApplicationsHandler) {
-    ui::Window1* window = Start();
+TEST_F(MenuBarTest, ReadItemRunsTheApplicationsHandler) {
+    ui::MainWindow* window = Start();
     const QString picture = Picture(QStringLiteral("menu.jpg"));
     AnswerModal([picture](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -138,28 +120,28 @@ TEST_F(MenuBar, ReadItemRunsTheApplicationsHandler) {
         dialog->selectFile(picture);
         static_cast<QDialog*>(dialog)->accept();
     });
-    ui::MenuBar1::Instance()->Item(QStringLiteral("FileReadEXIFdatas"))->trigger();
-    EXPECT_EQ(window->StaticText3->text(), QStringLiteral("menu.jpg"));
+    ui::MenuBar::Instance()->Item(QStringLiteral("readPicture"))->trigger();
+    EXPECT_EQ(window->pictureName->text(), QStringLiteral("menu.jpg"));
 }
 
-TEST_F(MenuBar, EditItemsActOnTheFocusedField) {
-    ui::Window1* window = Start();
+TEST_F(MenuBarTest, EditItemsActOnTheFocusedField) {
+    ui::MainWindow* window = Start();
     app_->OpenDocument(Picture(QStringLiteral("edit.jpg")));
     QApplication::setActiveWindow(window);
-    window->EditField1->setFocus();
-    ASSERT_EQ(QApplication::focusWidget(), window->EditField1);
-    QTextCursor cursor = window->EditField1->textCursor();
+    window->captionField->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), window->captionField);
+    QTextCursor cursor = window->captionField->textCursor();
     cursor.clearSelection();
-    window->EditField1->setTextCursor(cursor);
-    ASSERT_FALSE(window->EditField1->textCursor().hasSelection());
-    window->EditSelectAll()->trigger();
-    EXPECT_EQ(window->EditField1->textCursor().selectedText().size(),
-              window->EditField1->toPlainText().size());
+    window->captionField->setTextCursor(cursor);
+    ASSERT_FALSE(window->captionField->textCursor().hasSelection());
+    ui::MenuBar::Instance()->Item(QStringLiteral("selectAll"))->trigger();
+    EXPECT_EQ(window->captionField->textCursor().selectedText().size(),
+              window->captionField->toPlainText().size());
     // Delete on the read-only caption field removes nothing.
-    const QString text = window->EditField1->toPlainText();
-    window->EditClear()->trigger();
-    window->EditCut()->trigger();
-    EXPECT_EQ(window->EditField1->toPlainText(), text);
+    const QString text = window->captionField->toPlainText();
+    ui::MenuBar::Instance()->Item(QStringLiteral("clear"))->trigger();
+    ui::MenuBar::Instance()->Item(QStringLiteral("cut"))->trigger();
+    EXPECT_EQ(window->captionField->toPlainText(), text);
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include <QToolButton>
 
 #include "UiTest.h"
-#include "ui/WindAlert.h"
-#include "ui/WindURL.h"
+#include "ui/UrlAlert.h"
+#include "ui/UrlWindow.h"
 
 namespace velmora::uitest {
 namespace {
@@ -33,85 +33,85 @@ struct ModalAnswers {
 
 class Options : public UiTest {
 protected:
-    // Ticks CheckBox3 by a click, answering the URL window with typed and
+    // Ticks pictureUrlBox by a click, answering the URL window with typed and
     // the alert with "close" when it comes.
-    void TickUrlBox(ui::Window1& window, const QString& typed, ModalAnswers& seen) {
+    void TickUrlBox(ui::MainWindow& window, const QString& typed, ModalAnswers& seen) {
         AnswerModal([typed, &seen](QWidget* modal) {
-            auto* url = qobject_cast<ui::WindURL*>(modal);
+            auto* url = qobject_cast<ui::UrlWindow*>(modal);
             ASSERT_NE(url, nullptr) << "the URL window did not come up";
             ++seen.urlWindows;
-            seen.fieldAtOpen = url->EditField1->text();
+            seen.fieldAtOpen = url->addressField->text();
             seen.urlWasSheetOnWindow1 = url->windowModality() == Qt::WindowModal &&
-                                        qobject_cast<ui::Window1*>(url->parentWidget()) != nullptr &&
+                                        qobject_cast<ui::MainWindow*>(url->parentWidget()) != nullptr &&
                                         (url->windowFlags() & Qt::Sheet) == Qt::Sheet;
-            url->EditField1->setText(typed);
-            if (!ui::WindURL::AcceptableAddress(typed)) {
+            url->addressField->setText(typed);
+            if (!ui::UrlWindow::AcceptableAddress(typed)) {
                 AnswerModal([&seen](QWidget* next) {
-                    auto* alert = qobject_cast<ui::WindAlert*>(next);
+                    auto* alert = qobject_cast<ui::UrlAlert*>(next);
                     ASSERT_NE(alert, nullptr) << "the alert did not follow";
                     ++seen.alerts;
                     seen.alertWasSheetOnWindow1 = alert->windowModality() == Qt::WindowModal &&
-                                                  qobject_cast<ui::Window1*>(alert->parentWidget()) != nullptr &&
+                                                  qobject_cast<ui::MainWindow*>(alert->parentWidget()) != nullptr &&
                                                   (alert->windowFlags() & Qt::Sheet) == Qt::Sheet;
-                    QTest::mouseClick(alert->PushButton1, Qt::LeftButton);
+                    QTest::mouseClick(alert->closeButton, Qt::LeftButton);
                 });
             }
-            QTest::mouseClick(url->PushButton1, Qt::LeftButton);
+            QTest::mouseClick(url->okButton, Qt::LeftButton);
         });
-        QTest::mouseClick(window.CheckBox3, Qt::LeftButton);
+        QTest::mouseClick(window.pictureUrlBox, Qt::LeftButton);
     }
 };
 
 TEST_F(Options, BBcodeBoxRecomposesAtOnceAndGovernsTheUrlBox) {
-    ui::Window1* window = Start();
+    ui::MainWindow* window = Start();
     const QString picture = Picture(QStringLiteral("IMG_1.JPG"));
     app_->OpenDocument(picture);
     ASSERT_EQ(FieldCaption(*window), ExpectedCaption(picture, CaptionForm::BBcode));
 
-    QTest::mouseClick(window->CheckBox1, Qt::LeftButton);
-    EXPECT_FALSE(window->CheckBox1->isChecked());
+    QTest::mouseClick(window->bbcodeBox, Qt::LeftButton);
+    EXPECT_FALSE(window->bbcodeBox->isChecked());
     EXPECT_EQ(FieldCaption(*window), ExpectedCaption(picture, CaptionForm::Plain));
     EXPECT_EQ(fake_->clipboard, ExpectedCaption(picture, CaptionForm::Plain));
     EXPECT_FALSE(preferences::g_ButtBBcode);
-    EXPECT_FALSE(window->CheckBox3->isEnabled());
+    EXPECT_FALSE(window->pictureUrlBox->isEnabled());
 
-    QTest::mouseClick(window->CheckBox1, Qt::LeftButton);
+    QTest::mouseClick(window->bbcodeBox, Qt::LeftButton);
     EXPECT_EQ(FieldCaption(*window), ExpectedCaption(picture, CaptionForm::BBcode));
     EXPECT_TRUE(preferences::g_ButtBBcode);
-    EXPECT_TRUE(window->CheckBox3->isEnabled());
+    EXPECT_TRUE(window->pictureUrlBox->isEnabled());
 }
 
 TEST_F(Options, ClipboardBoxDoesNotRecomposeAndGovernsTheQuitMenu) {
-    ui::Window1* window = Start();
+    ui::MainWindow* window = Start();
     app_->OpenDocument(Picture(QStringLiteral("c.jpg")));
     const int writes = fake_->clipboardWrites;
     const QString shown = FieldCaption(*window);
 
-    QTest::mouseClick(window->CheckBox2, Qt::LeftButton);
+    QTest::mouseClick(window->clipboardBox, Qt::LeftButton);
     EXPECT_FALSE(preferences::g_ButtAutoCut);
-    EXPECT_FALSE(window->BevelButton1->isEnabled());
+    EXPECT_FALSE(window->afterCutButton->isEnabled());
     EXPECT_EQ(fake_->clipboardWrites, writes);
     EXPECT_EQ(FieldCaption(*window), shown);
 
-    QTest::mouseClick(window->CheckBox2, Qt::LeftButton);
+    QTest::mouseClick(window->clipboardBox, Qt::LeftButton);
     EXPECT_TRUE(preferences::g_ButtAutoCut);
-    EXPECT_TRUE(window->BevelButton1->isEnabled());
+    EXPECT_TRUE(window->afterCutButton->isEnabled());
     EXPECT_EQ(fake_->clipboardWrites, writes);
 }
 
 TEST_F(Options, QuitMenuRowsSetTheQuitAfterACut) {
-    ui::Window1* window = Start();
-    QMenu* menu = window->BevelButton1->menu();
+    ui::MainWindow* window = Start();
+    QMenu* menu = window->afterCutButton->menu();
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->actions().size(), 2);
     EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Don't quit after a cut (default)"));
     EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Quit immediatly after a cut"));
-    EXPECT_EQ(window->BevelButton1->text(), QStringLiteral("..."));
-    EXPECT_EQ(window->BevelButton1_MenuValue(), 0);
+    EXPECT_EQ(window->afterCutButton->text(), QStringLiteral("..."));
+    EXPECT_EQ(window->AfterCutRow(), 0);
 
     menu->actions()[1]->trigger();
     EXPECT_TRUE(preferences::g_autoQuit);
-    EXPECT_EQ(window->BevelButton1_MenuValue(), 1);
+    EXPECT_EQ(window->AfterCutRow(), 1);
     EXPECT_TRUE(menu->actions()[1]->isChecked());
 
     // The next successful caption ends the program.
@@ -120,11 +120,11 @@ TEST_F(Options, QuitMenuRowsSetTheQuitAfterACut) {
 
     menu->actions()[0]->trigger();
     EXPECT_FALSE(preferences::g_autoQuit);
-    EXPECT_EQ(window->BevelButton1_MenuValue(), 0);
+    EXPECT_EQ(window->AfterCutRow(), 0);
 }
 
 TEST_F(Options, TickingTheUrlBoxBeepsAndAsksForTheAddressAsASheet) {
-    ui::Window1* window = Start();
+    ui::MainWindow* window = Start();
     const QString picture = Picture(QStringLiteral("web.jpg"));
     app_->OpenDocument(picture);
     fake_->log.clear();
@@ -150,7 +150,7 @@ TEST_F(Options, TickingTheUrlBoxBeepsAndAsksForTheAddressAsASheet) {
 
     // Unticking opens nothing and drops the line again.
     const int beeps = fake_->beeps;
-    QTest::mouseClick(window->CheckBox3, Qt::LeftButton);
+    QTest::mouseClick(window->pictureUrlBox, Qt::LeftButton);
     EXPECT_FALSE(preferences::g_ButtURL);
     EXPECT_EQ(fake_->beeps, beeps);
     EXPECT_EQ(FieldCaption(*window), ExpectedCaption(picture, CaptionForm::BBcode));
@@ -174,7 +174,7 @@ class UrlAddress : public Options, public ::testing::WithParamInterface<AddressC
 
 TEST_P(UrlAddress, IsStoredWithASlashAndJudged) {
     const AddressCase& c = GetParam();
-    ui::Window1* window = Start();
+    ui::MainWindow* window = Start();
     ModalAnswers seen;
     const int beeps = fake_->beeps;
     TickUrlBox(*window, QString::fromUtf8(c.typed), seen);
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
     ParamName());
 
 TEST_F(Options, AlertIsASheetThatChangesNothing) {
-    ui::Window1* window = Start();
+    ui::MainWindow* window = Start();
     ModalAnswers seen;
     TickUrlBox(*window, QStringLiteral("www.example.org"), seen);
     EXPECT_EQ(seen.alerts, 1);
@@ -231,16 +231,16 @@ class UrlBoxAtStart : public Options, public ::testing::WithParamInterface<Start
 
 TEST_P(UrlBoxAtStart, NoStartOpensTheUrlWindowAndTheFirstUserTickDoes) {
     WritePrefs(Prefs(true, true, false, GetParam().storedUrl, QStringLiteral("http://x.example/")));
-    ui::Window1* window = Start();
-    EXPECT_EQ(qobject_cast<ui::WindURL*>(QApplication::activeModalWidget()), nullptr);
+    ui::MainWindow* window = Start();
+    EXPECT_EQ(qobject_cast<ui::UrlWindow*>(QApplication::activeModalWidget()), nullptr);
     EXPECT_EQ(fake_->beeps, 0);
-    EXPECT_FALSE(window->initAction());
-    EXPECT_EQ(window->CheckBox3->isChecked(), GetParam().storedUrl);
-    EXPECT_TRUE(window->CheckBox3->isEnabled());
+    EXPECT_FALSE(window->loadingUrlBox());
+    EXPECT_EQ(window->pictureUrlBox->isChecked(), GetParam().storedUrl);
+    EXPECT_TRUE(window->pictureUrlBox->isEnabled());
     EXPECT_EQ(preferences::g_ButtURL, GetParam().storedUrl);
 
     if (GetParam().storedUrl) {
-        QTest::mouseClick(window->CheckBox3, Qt::LeftButton);  // untick: no window
+        QTest::mouseClick(window->pictureUrlBox, Qt::LeftButton);  // untick: no window
         EXPECT_FALSE(preferences::g_ButtURL);
         EXPECT_EQ(fake_->beeps, 0);
     }
@@ -263,38 +263,38 @@ TEST_F(Options, ControlsFollowTheStoredSettingsAtOpening) {
     // change from their creation values.
     const Case c{false, false, true, true};
     WritePrefs(Prefs(c.bbcode, c.autoCut, c.autoQuit, c.url, {}));
-    ui::Window1* window = Start();
-    EXPECT_EQ(window->CheckBox1->isChecked(), c.bbcode);
-    EXPECT_EQ(window->CheckBox2->isChecked(), c.autoCut);
-    EXPECT_EQ(window->CheckBox3->isChecked(), c.url);
-    EXPECT_EQ(window->CheckBox3->isEnabled(), c.bbcode);
-    EXPECT_EQ(window->BevelButton1->isEnabled(), c.autoCut);
-    EXPECT_EQ(window->BevelButton1_MenuValue(), 1);
-    EXPECT_FALSE(window->initAction());
+    ui::MainWindow* window = Start();
+    EXPECT_EQ(window->bbcodeBox->isChecked(), c.bbcode);
+    EXPECT_EQ(window->clipboardBox->isChecked(), c.autoCut);
+    EXPECT_EQ(window->pictureUrlBox->isChecked(), c.url);
+    EXPECT_EQ(window->pictureUrlBox->isEnabled(), c.bbcode);
+    EXPECT_EQ(window->afterCutButton->isEnabled(), c.autoCut);
+    EXPECT_EQ(window->AfterCutRow(), 1);
+    EXPECT_FALSE(window->loadingUrlBox());
     EXPECT_EQ(fake_->beeps, 0);
 }
 
 TEST_F(Options, QuickModeQuitsAfterARecomposeByTheBoxes) {
     WritePrefs(Prefs(true, true, true, false, {}));
-    ui::Window1* window = Start();
+    ui::MainWindow* window = Start();
     const QString picture = Picture(QStringLiteral("q.jpg"));
     // Read without the quick mode, then turn it on.
     preferences::g_autoQuit = false;
     app_->OpenDocument(picture);
     ASSERT_EQ(quits_, 0);
     preferences::g_autoQuit = true;
-    QTest::mouseClick(window->CheckBox1, Qt::LeftButton);
+    QTest::mouseClick(window->bbcodeBox, Qt::LeftButton);
     EXPECT_EQ(quits_, 1);
     EXPECT_EQ(FieldCaption(*window), ExpectedCaption(picture, CaptionForm::Plain));
 }
 
 TEST_F(Options, CommandKeyHeldWhileABoxRecomposesPastesTheNewCaption) {
-    ui::Window1* window = Start();
+    ui::MainWindow* window = Start();
     const QString picture = Picture(QStringLiteral("held.jpg"));
     app_->OpenDocument(picture);
     ASSERT_TRUE(fake_->scripts.empty());
     fake_->commandKey = true;
-    QTest::mouseClick(window->CheckBox1, Qt::LeftButton);
+    QTest::mouseClick(window->bbcodeBox, Qt::LeftButton);
     ASSERT_EQ(fake_->scripts.size(), 1u);
     EXPECT_EQ(fake_->scripts[0].id, platform::kScriptRevealApplToFrontAndPasteClipboard);
     EXPECT_EQ(fake_->clipboard, ExpectedCaption(picture, CaptionForm::Plain));
@@ -302,9 +302,9 @@ TEST_F(Options, CommandKeyHeldWhileABoxRecomposesPastesTheNewCaption) {
 
 TEST_F(Options, PlainCaptionIgnoresAStoredAddress) {
     WritePrefs(Prefs(false, true, false, true, QStringLiteral("http://site.example/p/")));
-    ui::Window1* window = Start();
+    ui::MainWindow* window = Start();
     ASSERT_TRUE(preferences::g_ButtURL);
-    EXPECT_FALSE(window->CheckBox3->isEnabled());
+    EXPECT_FALSE(window->pictureUrlBox->isEnabled());
     const QString picture = Picture(QStringLiteral("plain.jpg"));
     app_->OpenDocument(picture);
     EXPECT_EQ(FieldCaption(*window), ExpectedCaption(picture, CaptionForm::Plain));
@@ -313,8 +313,8 @@ TEST_F(Options, PlainCaptionIgnoresAStoredAddress) {
 }
 
 TEST_F(Options, UrlWindowBeepsOnAClickOutsideItsControls) {
-    ui::Window1* window = Start();
-    ui::WindURL* url = ui::WindURL::Instance(window);
+    ui::MainWindow* window = Start();
+    ui::UrlWindow* url = ui::UrlWindow::Instance(window);
     const int beeps = fake_->beeps;
     QTest::mouseClick(url, Qt::LeftButton, Qt::NoModifier, QPoint(5, 90));
     EXPECT_EQ(fake_->beeps, beeps + 1);
@@ -323,14 +323,14 @@ TEST_F(Options, UrlWindowBeepsOnAClickOutsideItsControls) {
 }
 
 TEST_F(Options, UrlWindowHasNoWayOutButOk) {
-    ui::Window1* window = Start();
-    ui::WindURL* url = ui::WindURL::Instance(window);
+    ui::MainWindow* window = Start();
+    ui::UrlWindow* url = ui::UrlWindow::Instance(window);
     url->show();
     url->reject();
     EXPECT_TRUE(url->isVisible());
     QTest::keyClick(url, Qt::Key_Escape);
     EXPECT_TRUE(url->isVisible());
-    EXPECT_EQ(ui::WindURL::Instance(window), url);
+    EXPECT_EQ(ui::UrlWindow::Instance(window), url);
     url->hide();
     delete url;
 }
@@ -347,7 +347,7 @@ class NameLineClick : public UiTest, public ::testing::WithParamInterface<Reveal
 
 TEST_P(NameLineClick, RevealsThePictureInTheFileManager) {
     const RevealCase& c = GetParam();
-    ui::Window1* window = Start();
+    ui::MainWindow* window = Start();
     const QString picture = Picture(QStringLiteral("shown.jpg"));
     app_->OpenDocument(picture);
     fake_->scriptResult = QString::fromLatin1(c.scriptResult);
@@ -355,7 +355,7 @@ TEST_P(NameLineClick, RevealsThePictureInTheFileManager) {
     fake_->log.clear();
     const int beeps = fake_->beeps;
 
-    QTest::mouseClick(window->StaticText3, Qt::LeftButton);
+    QTest::mouseClick(window->pictureName, Qt::LeftButton);
 
     ASSERT_FALSE(fake_->log.isEmpty());
     EXPECT_EQ(fake_->log.first(), QStringLiteral("script 168 FINDER"));
@@ -375,20 +375,20 @@ INSTANTIATE_TEST_SUITE_P(
     ParamName());
 
 TEST_F(Options, NameLineClickBeforeAnyPictureDoesNothing) {
-    ui::Window1* window = Start();
-    QTest::mouseClick(window->StaticText3, Qt::LeftButton);
+    ui::MainWindow* window = Start();
+    QTest::mouseClick(window->pictureName, Qt::LeftButton);
     EXPECT_TRUE(fake_->scripts.empty());
     EXPECT_TRUE(fake_->revealed.isEmpty());
-    EXPECT_FALSE(window->StaticText3_MouseDown(1, 1));
+    EXPECT_FALSE(window->RevealPicture(1, 1));
 }
 
 TEST_F(Options, NameLineClickAfterAFailedIntakeRevealsTheFailedPicture) {
-    ui::Window1* window = Start();
+    ui::MainWindow* window = Start();
     app_->OpenDocument(Picture(QStringLiteral("ok.jpg")));
     const QString bad = PictureWithoutExif(QStringLiteral("bad.jpg"));
     app_->OpenDocument(bad);
-    ASSERT_EQ(window->StaticText3->text(), QStringLiteral("ok.jpg"));
-    EXPECT_FALSE(window->StaticText3_MouseDown(3, 3));
+    ASSERT_EQ(window->pictureName->text(), QStringLiteral("ok.jpg"));
+    EXPECT_FALSE(window->RevealPicture(3, 3));
     EXPECT_EQ(fake_->revealed, QStringList{bad});
 }
 

@@ -4,8 +4,8 @@
 
 namespace velmora::uitest {
 
-QString UiTest::FieldCaption(const ui::Window1& window) {
-    QString text = window.EditField1->toPlainText();
+QString UiTest::FieldCaption(const ui::MainWindow& window) {
+    QString text = window.captionField->toPlainText();
     text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
     return text;
 }

@@ -27,8 +27,8 @@
 #include "settings/Globals.h"
 #include "settings/Preferences.h"
 #include "ui/App.h"
-#include "ui/WindAbout.h"
-#include "ui/Window1.h"
+#include "ui/AboutWindow.h"
+#include "ui/MainWindow.h"
 
 // Readable texts in the failure messages.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -100,12 +100,12 @@ protected:
 
     // Runs the start-up handler and returns the main window. The splash is
     // put away at once unless the test is about it.
-    ui::Window1* Start(bool keepSplash = false) {
+    ui::MainWindow* Start(bool keepSplash = false) {
         app_->Open();
         if (!keepSplash) {
-            if (ui::WindAbout* about = ui::WindAbout::Existing()) about->hide();
+            if (ui::AboutWindow* about = ui::AboutWindow::Existing()) about->hide();
         }
-        return ui::Window1::Instance();
+        return ui::MainWindow::Instance();
     }
 
     // A picture with EXIF data in the temporary folder.
@@ -143,7 +143,7 @@ protected:
 
     // The caption field's text with the separators of the caption: the
     // field shows a carriage return as a line break.
-    static QString FieldCaption(const ui::Window1& window);
+    static QString FieldCaption(const ui::MainWindow& window);
 
     // Runs answer on the first modal window that comes up, from a timer, while
     // the code under test waits in that window's own event loop.

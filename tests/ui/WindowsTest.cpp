@@ -16,10 +16,10 @@
 #include <velmora/Version.h>
 
 #include "UiTest.h"
-#include "ui/WindAbout.h"
-#include "ui/WindAlert.h"
-#include "ui/WindURL.h"
-#include "ui/splashScreen.h"
+#include "ui/AboutWindow.h"
+#include "ui/UrlAlert.h"
+#include "ui/UrlWindow.h"
+#include "ui/SplashPicture.h"
 
 namespace velmora::uitest {
 namespace {
@@ -81,10 +81,10 @@ void CheckControls(const QWidget& parent, const std::vector<ControlCase>& cases)
 class Windows : public UiTest {};
 
 TEST_F(Windows, MainWindowIsTheSmallFloatingPanel) {
-    ui::Window1* window = Start();
+    ui::MainWindow* window = Start();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Velmora"));
-    EXPECT_EQ(window->Content->size(), QSize(196, 198));
-    EXPECT_EQ(window->Content->geometry().top(), window->layout()->menuBar()->height());
+    EXPECT_EQ(window->content->size(), QSize(196, 198));
+    EXPECT_EQ(window->content->geometry().top(), window->layout()->menuBar()->height());
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     EXPECT_EQ(window->size().width(), 196);
     const Qt::WindowFlags flags = window->windowFlags();
@@ -94,44 +94,44 @@ TEST_F(Windows, MainWindowIsTheSmallFloatingPanel) {
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(window->acceptDrops());
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(ui::Window1::Instance(), window);
+    EXPECT_EQ(ui::MainWindow::Instance(), window);
 }
 
 TEST_F(Windows, MainWindowControls) {
-    ui::Window1* window = Start();
-    const QString version = ui::Window1::VersionLabel(version::MajorVersion, version::MinorVersion,
+    ui::MainWindow* window = Start();
+    const QString version = ui::MainWindow::VersionLabel(version::MajorVersion, version::MinorVersion,
                                                       version::BugVersion, version::NonReleaseVersion);
     const std::string versionText = version.toStdString();
-    CheckControls(*window->Content,
+    CheckControls(*window->content,
                   {
-                      {"CheckBox1", "QCheckBox", QRect(18, 130, 130, 20), "Include BBcode tags", 11, false, 0,
+                      {"bbcodeBox", "QCheckBox", QRect(18, 130, 130, 20), "Include BBcode tags", 11, false, 0,
                        "BBcodes are tags used and compatible by PHPBB, IPB forums and others one."},
-                      {"EditField1", "QPlainTextEdit", QRect(24, 44, 152, 68), "", 9, false, 0xFF000000, nullptr},
-                      {"CheckBox2", "QCheckBox", QRect(18, 150, 130, 20), "Easy \"Cut and Paste\"", 11, false, 0,
+                      {"captionField", "QPlainTextEdit", QRect(24, 44, 152, 68), "", 9, false, 0xFF000000, nullptr},
+                      {"clipboardBox", "QCheckBox", QRect(18, 150, 130, 20), "Easy \"Cut and Paste\"", 11, false, 0,
                        "This option avoid to copy automatically the content of the field above into the "
                        "Clipboard. You can easily and imediately paste it into your forum's field..."},
-                      {"StaticText1", "QLabel", QRect(0, 4, 196, 20), "Drag an EXIF/JPEG Image here", 10, true,
+                      {"dropPrompt", "QLabel", QRect(0, 4, 196, 20), "Drag an EXIF/JPEG Image here", 10, true,
                        0xFF000000, nullptr},
-                      {"StaticText2", "QLabel", QRect(0, 115, 196, 17), "", 10, false, 0xFFFF0000, nullptr},
-                      {"StaticText3", "QLabel", QRect(0, 23, 196, 20), "", 10, false, 0xFF6E6E6E, nullptr},
-                      {"StaticText4", "QLabel", QRect(133, 176, 60, 20), versionText.c_str(), 9, false, 0xFF000000,
+                      {"errorLine", "QLabel", QRect(0, 115, 196, 17), "", 10, false, 0xFFFF0000, nullptr},
+                      {"pictureName", "QLabel", QRect(0, 23, 196, 20), "", 10, false, 0xFF6E6E6E, nullptr},
+                      {"versionLabel", "QLabel", QRect(133, 176, 60, 20), versionText.c_str(), 9, false, 0xFF000000,
                        nullptr},
-                      {"CheckBox3", "QCheckBox", QRect(18, 170, 102, 20), "Add pict URL...", 11, false, 0,
+                      {"pictureUrlBox", "QCheckBox", QRect(18, 170, 102, 20), "Add pict URL...", 11, false, 0,
                        "Check this option if you want to add the URL of your picture before EXIF datas (BBcode "
                        "checked only)"},
-                      {"BevelButton1", "QToolButton", QRect(153, 150, 20, 20), "...", 9, false, 0, nullptr},
+                      {"afterCutButton", "QToolButton", QRect(153, 150, 20, 20), "...", 9, false, 0, nullptr},
                   });
-    EXPECT_TRUE(window->EditField1->isReadOnly());
-    EXPECT_EQ(window->EditField1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_EQ(window->EditField1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_EQ(window->EditField1->palette().color(QPalette::Base).rgb(), 0xFFFFFFFFu);
-    EXPECT_EQ(window->StaticText1->alignment(), Qt::AlignCenter);
-    EXPECT_EQ(window->StaticText2->alignment(), Qt::AlignCenter);
-    EXPECT_TRUE(window->StaticText2->wordWrap());
-    EXPECT_EQ(window->StaticText3->alignment(), Qt::AlignCenter);
-    EXPECT_TRUE(window->StaticText4->alignment() & Qt::AlignRight);
-    EXPECT_EQ(window->BevelButton1->focusPolicy(), Qt::NoFocus);
-    EXPECT_EQ(window->BevelButton1->popupMode(), QToolButton::InstantPopup);
+    EXPECT_TRUE(window->captionField->isReadOnly());
+    EXPECT_EQ(window->captionField->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(window->captionField->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(window->captionField->palette().color(QPalette::Base).rgb(), 0xFFFFFFFFu);
+    EXPECT_EQ(window->dropPrompt->alignment(), Qt::AlignCenter);
+    EXPECT_EQ(window->errorLine->alignment(), Qt::AlignCenter);
+    EXPECT_TRUE(window->errorLine->wordWrap());
+    EXPECT_EQ(window->pictureName->alignment(), Qt::AlignCenter);
+    EXPECT_TRUE(window->versionLabel->alignment() & Qt::AlignRight);
+    EXPECT_EQ(window->afterCutButton->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(window->afterCutButton->popupMode(), QToolButton::InstantPopup);
 }
 
 // What a tooltip shows of its text: markup as markup, anything else as it is.
@@ -152,11 +152,11 @@ class NameLine : public UiTest, public ::testing::WithParamInterface<NameCase> {
 
 TEST_P(NameLine, ShowsTheNameInOneLineAndWholeInItsTooltip) {
     const NameCase& c = GetParam();
-    ui::Window1* window = Start();
-    const QFont font = window->StaticText3->font();
+    ui::MainWindow* window = Start();
+    const QFont font = window->pictureName->font();
     app_->OpenDocument(Picture(c.file));
-    QLabel* line = window->StaticText3;
-    ASSERT_EQ(window->StaticText2->text(), QString()) << window->StaticText2->text().toStdString();
+    QLabel* line = window->pictureName;
+    ASSERT_EQ(window->errorLine->text(), QString()) << window->errorLine->text().toStdString();
     if (!c.line.isEmpty()) {
         EXPECT_EQ(line->text(), c.line);
     } else {
@@ -185,17 +185,17 @@ INSTANTIATE_TEST_SUITE_P(
     ParamName());
 
 TEST_F(Windows, LabelsThatShowDataShowPlainText) {
-    ui::Window1* window = Start();
-    const QLabel* labels[] = {window->StaticText2, window->StaticText3, window->StaticText4,
-                              ui::WindAbout::Instance()->StaticText2};
+    ui::MainWindow* window = Start();
+    const QLabel* labels[] = {window->errorLine, window->pictureName, window->versionLabel,
+                              ui::AboutWindow::Instance()->versionLine};
     for (const QLabel* label : labels) EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
 }
 
 TEST_F(Windows, VersionLabel) {
-    EXPECT_EQ(ui::Window1::VersionLabel(2, 1, 0, 5), QStringLiteral("v.2.1.0r5"));
-    EXPECT_EQ(ui::Window1::VersionLabel(1, 10, 3, 0), QStringLiteral("v.1.10.3r0"));
-    ui::Window1* window = Start();
-    EXPECT_EQ(window->StaticText4->text(), QStringLiteral("v.%1.%2.%3r%4")
+    EXPECT_EQ(ui::MainWindow::VersionLabel(2, 1, 0, 5), QStringLiteral("v.2.1.0r5"));
+    EXPECT_EQ(ui::MainWindow::VersionLabel(1, 10, 3, 0), QStringLiteral("v.1.10.3r0"));
+    ui::MainWindow* window = Start();
+    EXPECT_EQ(window->versionLabel->text(), QStringLiteral("v.%1.%2.%3r%4")
                                                .arg(version::MajorVersion)
                                                .arg(version::MinorVersion)
                                                .arg(version::BugVersion)
@@ -203,10 +203,10 @@ TEST_F(Windows, VersionLabel) {
 }
 
 TEST_F(Windows, UrlWindow) {
-    ui::Window1* window = Start();
+    ui::MainWindow* window = Start();
     preferences::g_URLimage = QStringLiteral("http://stored.example/");
-    ui::WindURL* url = ui::WindURL::Instance(window);
-    EXPECT_EQ(ui::WindURL::Instance(window), url);
+    ui::UrlWindow* url = ui::UrlWindow::Instance(window);
+    EXPECT_EQ(ui::UrlWindow::Instance(window), url);
     EXPECT_EQ(url->windowTitle(), QStringLiteral("Untitled"));
     EXPECT_EQ(url->size(), QSize(311, 95));
     EXPECT_EQ(url->minimumSize(), url->maximumSize());
@@ -214,49 +214,49 @@ TEST_F(Windows, UrlWindow) {
     EXPECT_EQ(url->windowModality(), Qt::WindowModal);
     EXPECT_EQ(url->windowFlags() & Qt::Sheet, Qt::Sheet);
     CheckControls(*url, {
-                            {"StaticText1", "QLabel", QRect(7, 8, 297, 20), "Enter the base URL of your picture :",
+                            {"promptLabel", "QLabel", QRect(7, 8, 297, 20), "Enter the base URL of your picture :",
                              10, true, 0xFF000000, nullptr},
-                            {"EditField1", "QLineEdit", QRect(15, 33, 276, 22), "http://stored.example/", 0, false, 0,
+                            {"addressField", "QLineEdit", QRect(15, 33, 276, 22), "http://stored.example/", 0, false, 0,
                              nullptr},
-                            {"PushButton1", "QPushButton", QRect(214, 62, 80, 20), "ok", 0, false, 0, nullptr},
+                            {"okButton", "QPushButton", QRect(214, 62, 80, 20), "ok", 0, false, 0, nullptr},
                         });
-    EXPECT_EQ(url->StaticText1->alignment(), Qt::AlignCenter);
-    EXPECT_FALSE(url->PushButton1->isDefault());
-    EXPECT_FALSE(url->PushButton1->autoDefault());
-    EXPECT_EQ(url->EditField1->maxLength(), 32767);
+    EXPECT_EQ(url->promptLabel->alignment(), Qt::AlignCenter);
+    EXPECT_FALSE(url->okButton->isDefault());
+    EXPECT_FALSE(url->okButton->autoDefault());
+    EXPECT_EQ(url->addressField->maxLength(), 32767);
     delete url;
 }
 
 TEST_F(Windows, AlertWindowDrawsTheInformationIcon) {
-    ui::Window1* window = Start();
-    ui::WindAlert* alert = ui::WindAlert::Instance(window);
+    ui::MainWindow* window = Start();
+    ui::UrlAlert* alert = ui::UrlAlert::Instance(window);
     EXPECT_EQ(alert->windowTitle(), QStringLiteral("Alert"));
     EXPECT_EQ(alert->size(), QSize(334, 80));
     EXPECT_EQ(alert->parentWidget(), window);
     EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
     EXPECT_EQ(alert->windowFlags() & Qt::Sheet, Qt::Sheet);
     CheckControls(*alert, {
-                              {"Canvas1", "velmora::ui::AlertIconCanvas", QRect(18, 8, 49, 51), nullptr, 0, false, 0,
+                              {"noteIcon", "velmora::ui::AlertIcon", QRect(18, 8, 49, 51), nullptr, 0, false, 0,
                                nullptr},
-                              {"StaticText1", "QLabel", QRect(81, 20, 221, 20), "URL doesn't start by \"http://\"", 0,
+                              {"messageLabel", "QLabel", QRect(81, 20, 221, 20), "URL doesn't start by \"http://\"", 0,
                                false, 0xFF000000, nullptr},
-                              {"PushButton1", "QPushButton", QRect(127, 49, 80, 20), "close", 0, false, 0, nullptr},
+                              {"closeButton", "QPushButton", QRect(127, 49, 80, 20), "close", 0, false, 0, nullptr},
                           });
-    EXPECT_EQ(alert->Canvas1->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(alert->noteIcon->focusPolicy(), Qt::NoFocus);
 
     // The canvas shows the style's information icon at its top-left corner
     // over its erased background.
-    const QImage drawn = alert->Canvas1->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage drawn = alert->noteIcon->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     QImage expected(drawn.size(), QImage::Format_ARGB32);
-    expected.fill(alert->Canvas1->palette().color(QPalette::Window));
+    expected.fill(alert->noteIcon->palette().color(QPalette::Window));
     {
         QPainter painter(&expected);
-        const QIcon icon = alert->style()->standardIcon(QStyle::SP_MessageBoxInformation, nullptr, alert->Canvas1);
+        const QIcon icon = alert->style()->standardIcon(QStyle::SP_MessageBoxInformation, nullptr, alert->noteIcon);
         ASSERT_FALSE(icon.isNull());
         painter.drawPixmap(QPoint(0, 0), icon.pixmap(QSize(49, 49)));
     }
     EXPECT_EQ(drawn, expected);
-    const QColor background = alert->Canvas1->palette().color(QPalette::Window);
+    const QColor background = alert->noteIcon->palette().color(QPalette::Window);
     int iconPixels = 0;
     for (int y = 0; y < drawn.height(); ++y) {
         for (int x = 0; x < drawn.width(); ++x) iconPixels += drawn.pixelColor(x, y) != background ? 1 : 0;
@@ -266,25 +266,25 @@ TEST_F(Windows, AlertWindowDrawsTheInformationIcon) {
 }
 
 TEST_F(Windows, AboutWindow) {
-    ui::WindAbout* about = ui::WindAbout::Instance();
-    EXPECT_EQ(ui::WindAbout::Instance(), about);
+    ui::AboutWindow* about = ui::AboutWindow::Instance();
+    EXPECT_EQ(ui::AboutWindow::Instance(), about);
     EXPECT_EQ(about->windowTitle(), QStringLiteral("Untitled"));
     EXPECT_EQ(about->size(), QSize(700, 205));
     EXPECT_EQ(about->minimumSize(), QSize(64, 64));
     EXPECT_EQ(about->maximumSize(), QSize(32000, 32000));
     EXPECT_TRUE(about->isModal());
     EXPECT_TRUE(about->HasBackground());
-    EXPECT_FALSE(about->Timer1->isActive());
-    EXPECT_EQ(about->Timer1->interval(), 3000);
-    EXPECT_TRUE(about->Timer1->isSingleShot());
-    EXPECT_EQ(about->StaticText2->geometry(), QRect(49, 181, 611, 22));
-    EXPECT_EQ(about->StaticText2->alignment(), Qt::AlignCenter);
-    EXPECT_EQ(about->StaticText2->palette().color(QPalette::WindowText).rgb(), 0xFFFFFFFFu);
-    EXPECT_EQ(about->StaticText2->font().family(), QStringLiteral("Geneva"));
-    EXPECT_EQ(about->StaticText2->font().pixelSize(), 10);
-    EXPECT_FALSE(about->StaticText2->font().bold());
-    EXPECT_EQ(about->StaticText2->text(),
-              ui::WindAbout::VersionLine(QString::fromUtf8(version::PackageInfo), version::MajorVersion,
+    EXPECT_FALSE(about->splashTimer->isActive());
+    EXPECT_EQ(about->splashTimer->interval(), 3000);
+    EXPECT_TRUE(about->splashTimer->isSingleShot());
+    EXPECT_EQ(about->versionLine->geometry(), QRect(49, 181, 611, 22));
+    EXPECT_EQ(about->versionLine->alignment(), Qt::AlignCenter);
+    EXPECT_EQ(about->versionLine->palette().color(QPalette::WindowText).rgb(), 0xFFFFFFFFu);
+    EXPECT_EQ(about->versionLine->font().family(), QStringLiteral("Geneva"));
+    EXPECT_EQ(about->versionLine->font().pixelSize(), 10);
+    EXPECT_FALSE(about->versionLine->font().bold());
+    EXPECT_EQ(about->versionLine->text(),
+              ui::AboutWindow::VersionLine(QString::fromUtf8(version::PackageInfo), version::MajorVersion,
                                          version::MinorVersion, version::BugVersion, version::NonReleaseVersion,
                                          QString::fromUtf8(version::LongVersion)));
 }
@@ -311,31 +311,31 @@ TEST_F(Windows, AboutVersionLine) {
     };
     for (const Case& c : {Case{0, "Velmora - v1.2.3 - Velmora 1.2.3 long"}, Case{4, "Velmora - v1.2.3 beta4 - Velmora 1.2.3 long"},
                           Case{12, "Velmora - v1.2.3 beta12 - Velmora 1.2.3 long"}}) {
-        EXPECT_EQ(ui::WindAbout::VersionLine(QStringLiteral("Velmora"), 1, 2, 3, c.nonRelease,
+        EXPECT_EQ(ui::AboutWindow::VersionLine(QStringLiteral("Velmora"), 1, 2, 3, c.nonRelease,
                                              QStringLiteral("Velmora 1.2.3 long")),
                   QString::fromLatin1(c.line));
     }
 }
 
 TEST_F(Windows, SplashPictureIsLoadedOnceAndRetriedWhenMissing) {
-    ui::splashScreen::Forget();
-    ui::splashScreen::SetPictureSource(pictures_.filePath(QStringLiteral("missing.png")));
-    EXPECT_TRUE(ui::splashScreen::splashScreen().isNull());
-    ui::splashScreen::SetPictureSource(QString());
-    const QPixmap picture = ui::splashScreen::splashScreen();
+    ui::splash::Forget();
+    ui::splash::SetPictureSource(pictures_.filePath(QStringLiteral("missing.png")));
+    EXPECT_TRUE(ui::splash::SplashPicture().isNull());
+    ui::splash::SetPictureSource(QString());
+    const QPixmap picture = ui::splash::SplashPicture();
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), QSize(700, 205));
     // Kept: a later call gives the same picture even when its source went.
-    ui::splashScreen::SetPictureSource(pictures_.filePath(QStringLiteral("missing.png")));
-    EXPECT_EQ(ui::splashScreen::splashScreen().cacheKey(), picture.cacheKey());
+    ui::splash::SetPictureSource(pictures_.filePath(QStringLiteral("missing.png")));
+    EXPECT_EQ(ui::splash::SplashPicture().cacheKey(), picture.cacheKey());
 }
 
 TEST_F(Windows, AboutWindowWithoutItsPictureHasNoBackground) {
-    ui::splashScreen::Forget();
-    ui::splashScreen::SetPictureSource(pictures_.filePath(QStringLiteral("missing.png")));
-    ui::WindAbout* about = ui::WindAbout::Instance();
+    ui::splash::Forget();
+    ui::splash::SetPictureSource(pictures_.filePath(QStringLiteral("missing.png")));
+    ui::AboutWindow* about = ui::AboutWindow::Instance();
     EXPECT_FALSE(about->HasBackground());
-    EXPECT_FALSE(about->StaticText2->text().isEmpty());
+    EXPECT_FALSE(about->versionLine->text().isEmpty());
 }
 
 }  // namespace

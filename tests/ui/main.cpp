@@ -10,7 +10,7 @@
 
 #include "ui/App.h"
 #include "ui/FileTypes.h"
-#include "ui/MenuBar1.h"
+#include "ui/MenuBar.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -31,6 +31,6 @@ int main(int argc, char** argv) {
     velmora::ui::App app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
     // As the program's entry does: the menu bar, its bindings by item name.
-    app.BindMenuActions(*velmora::ui::MenuBar1::Instance());
+    app.BindMenuActions(*velmora::ui::MenuBar::Instance());
     return RUN_ALL_TESTS();
 }

@@ -34,7 +34,7 @@
 #include "Output.h"
 #include "intake/CaptionComposer.h"
 #include "metadata/FileRef.h"
-#include "metadata/ExifReader.h"
+#include "metadata/ReadExif.h"
 #include "metadata/MetadataRecord.h"
 #include "metadata/TextEncoding.h"
 
@@ -257,11 +257,11 @@ int main(int argc, char** argv) {
         // to the record it holds: let go of the previous file's, and it
         // starts from the reset.
         md::Info().reset();
-        md::Record record = md::EXIFInfo(&file);
+        md::Record record = md::ReadExif(&file);
         const bool failed = record->HasKey("error");
         // A path that names nothing is no file at all. Asked only once the
         // read has failed, so that a picture costs no extra look-up.
-        if (failed && !file.Exists()) record = md::EXIFInfo(nullptr);
+        if (failed && !file.Exists()) record = md::ReadExif(nullptr);
         // The caption as the composer makes it, for JSON and for errors.
         const std::string caption = args.json || failed
                                         ? velmora::intake::ComposeCaption(*record, file.Name(), args.options)

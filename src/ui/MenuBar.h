@@ -12,14 +12,14 @@ class QMenu;
 
 namespace velmora::ui {
 
-class MenuBar1 : public QMenuBar {
+class MenuBar : public QMenuBar {
     Q_OBJECT
 public:
     // The one menu bar; made on the first call.
-    static MenuBar1* Instance();
+    static MenuBar* Instance();
 
-    // The item of that name ("FileReadEXIFdatas", "UntitledMenu0", ...):
-    // for the menu titles "FileMenu" and "EditMenu", the menu's own action.
+    // The item of that name ("readPicture", "separatorBeforeSelectAll", ...):
+    // for the menu titles "fileMenu" and "editMenu", the menu's own action.
     QAction* Item(const QString& name) const;
     // Every item name, in the order of creation.
     const QStringList& ItemNames() const { return names_; }
@@ -29,11 +29,11 @@ public:
     // menu bar of the main window).
     void ShareShortcuts(QWidget* window) const;
 
-    QMenu* FileMenu() const { return fileMenu_; }
-    QMenu* EditMenu() const { return editMenu_; }
+    QMenu* fileMenu() const { return fileMenu_; }
+    QMenu* editMenu() const { return editMenu_; }
 
 private:
-    MenuBar1();
+    MenuBar();
     QAction* AddItem(QMenu* menu, const QString& name, const QString& text, const QKeySequence& shortcut);
     QAction* AddSeparator(QMenu* menu, const QString& name);
 

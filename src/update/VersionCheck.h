@@ -10,10 +10,10 @@
 
 namespace velmora::update {
 
-class internetSoftVersion : public QObject {
+class VersionCheck : public QObject {
     Q_OBJECT
 public:
-    explicit internetSoftVersion(QObject* parent = nullptr);
+    explicit VersionCheck(QObject* parent = nullptr);
 
     // The page-received event: status, content and the rest of the page.
     void PageReceived(const QString& url, int httpStatus,

@@ -6,20 +6,20 @@
 
 namespace {
 
-using velmora::intake::doRound;
+using velmora::intake::TrimZeroFraction;
 
 struct RoundCase {
     const char* text;
     const char* expected;
 };
 
-class DoRound : public ::testing::TestWithParam<RoundCase> {};
+class TrimZeroFractionTest : public ::testing::TestWithParam<RoundCase> {};
 
-TEST_P(DoRound, DropsOnlyAZeroFraction) {
-    EXPECT_EQ(doRound(GetParam().text), GetParam().expected) << "text: \"" << GetParam().text << '"';
+TEST_P(TrimZeroFractionTest, DropsOnlyAZeroFraction) {
+    EXPECT_EQ(TrimZeroFraction(GetParam().text), GetParam().expected) << "text: \"" << GetParam().text << '"';
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DoRound, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Table, TrimZeroFractionTest, ::testing::Values(
     RoundCase{"50,0", "50"},          // a zero fraction goes
     RoundCase{"5,6", "5,6"},          // any other stays, comma and all
     RoundCase{",0", ""},              // a missing value: nothing left

@@ -1,4 +1,4 @@
-#include "metadata/ExifReader.h"
+#include "metadata/ReadExif.h"
 
 #include <algorithm>
 #include <array>
@@ -212,7 +212,7 @@ private:
                 break;
             case Rule::Rational:
                 stream_.SetPosition(At(entry.FieldLong()));
-                work_.Number(rule.slot) = ii_ReadRational(stream_);
+                work_.Number(rule.slot) = ReadRational(stream_);
                 break;
             case Rule::ApexTime:
             case Rule::ApexAperture: {
@@ -368,7 +368,7 @@ Located FromContainer(std::unique_ptr<BinaryStream> own, containers::ContainerEx
             // bytes as in any JPEG; the walk then reads the file.
             own->SetPosition(found.block.offset);
             const auto head = BinaryStream::FromBytes(own->Read(std::min<std::int64_t>(found.block.length, kHeaderSearchBytes)));
-            const std::int64_t header = TIFFTagOffset(*head, "JPEG");
+            const std::int64_t header = FindTiffHeader(*head, "JPEG");
             if (header == -1) break;
             return {std::move(own), found.block.offset + header - 1};
         }
@@ -392,12 +392,12 @@ Located FromResource(std::string block) {
 // EXIF resource in the resource fork wins over anything in the file's data,
 // whatever its type; then the file's type decides.
 Located Locate(const FileRef& file, std::unique_ptr<BinaryStream> own) {
-    if (std::string resource = Read8BIM1058Resource(file); !resource.empty()) {
+    if (std::string resource = ForkExifResource(file); !resource.empty()) {
         own->Close();
         return FromResource(std::move(resource));
     }
     bool fromData = false;
-    const std::string type = ii_GetFileType(*own, file, &fromData);
+    const std::string type = DetectFileType(*own, file, &fromData);
     // The containers of today's cameras and phones, told by their
     // signatures: the file's bytes decide before its name and its own type
     // code, after the four kinds the reader acts on when the bytes tell those.
@@ -406,12 +406,12 @@ Located Locate(const FileRef& file, std::unique_ptr<BinaryStream> own) {
         if (found.kind != containers::ContainerKind::None) return FromContainer(std::move(own), std::move(found));
     }
     if (IsType(type, "EPSF")) {
-        std::string block = EPSGetEXIF(ii_EPSGetIRB(*own));
+        std::string block = ExifFromResourceBlockHex(EpsResourceBlockHex(*own));
         own->Close();
         return FromResource(std::move(block));
     }
     // JPEG and TIFF: the header is searched for; Photoshop document: resource 1058.
-    const std::int64_t header = TIFFTagOffset(*own, type);
+    const std::int64_t header = FindTiffHeader(*own, type);
     if (header == -1) {
         own->Close();
         return {};
@@ -507,7 +507,7 @@ std::optional<Dictionary> ReadFile(const FileRef& file, std::unique_ptr<BinarySt
 }
 
 Record EarlyFailure(std::string_view message) {
-    if (!Info()) InitEXIFInfoDictionary();
+    if (!Info()) ResetRecord();
     Info()->Set(kErrorKey, std::string(message));
     return Info();
 }
@@ -530,7 +530,7 @@ bool& ExpandEXIFDate() {
     return expand;
 }
 
-Record EXIFInfo(const FileRef* file) {
+Record ReadExif(const FileRef* file) {
     if (file == nullptr) return EarlyFailure(kErrFileNotFound);
 
     // The file is opened once: the early checks that need its data (the
@@ -562,12 +562,12 @@ Record EXIFInfo(const FileRef* file) {
     } catch (const std::exception&) {
         error = kErrReading;
     }
-    InitEXIFInfoDictionary();
+    ResetRecord();
     Info()->Set(kErrorKey, std::string(error));
     return Info();
 }
 
-std::int64_t TIFFTagOffset(BinaryStream& stream, std::string_view fileType) {
+std::int64_t FindTiffHeader(BinaryStream& stream, std::string_view fileType) {
     if (IsType(fileType, "TIFF") || IsType(fileType, "JPEG")) {
         // The header is whichever signature comes first in the 65,536 bytes
         // from the stream's position: a big-endian mark further on (inside a
@@ -596,7 +596,7 @@ std::int64_t TIFFTagOffset(BinaryStream& stream, std::string_view fileType) {
     return -1;
 }
 
-double ii_ReadRational(BinaryStream& stream) {
+double ReadRational(BinaryStream& stream) {
     const std::int32_t numerator = stream.ReadLong();
     const std::int32_t denominator = stream.ReadLong();
     if (denominator > 0) return static_cast<double>(numerator) / static_cast<double>(denominator);

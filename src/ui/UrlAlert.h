@@ -10,30 +10,30 @@ class QPushButton;
 namespace velmora::ui {
 
 // Draws the platform's information icon at its top-left corner.
-class AlertIconCanvas : public QWidget {
+class AlertIcon : public QWidget {
     Q_OBJECT
 public:
-    explicit AlertIconCanvas(QWidget* parent);
+    explicit AlertIcon(QWidget* parent);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-class WindAlert : public QDialog {
+class UrlAlert : public QDialog {
     Q_OBJECT
 public:
     // The existing alert, or a new one attached to parent.
-    static WindAlert* Instance(QWidget* parent);
+    static UrlAlert* Instance(QWidget* parent);
     // Shows the alert modally within parent and waits until it closes.
     static void Show(QWidget* parent);
 
-    explicit WindAlert(QWidget* parent);
+    explicit UrlAlert(QWidget* parent);
 
-    void PushButton1_Action();
+    void CloseClicked();
 
-    AlertIconCanvas* Canvas1 = nullptr;
-    QLabel* StaticText1 = nullptr;
-    QPushButton* PushButton1 = nullptr;
+    AlertIcon* noteIcon = nullptr;
+    QLabel* messageLabel = nullptr;
+    QPushButton* closeButton = nullptr;
 
 public slots:
     // "close" is the only way out.

@@ -9,25 +9,25 @@ class QPushButton;
 
 namespace velmora::ui {
 
-class WindURL : public QDialog {
+class UrlWindow : public QDialog {
     Q_OBJECT
 public:
     // The existing URL window, or a new one attached to parent.
-    static WindURL* Instance(QWidget* parent);
+    static UrlWindow* Instance(QWidget* parent);
     // Shows the window modally within parent and waits until it closes.
     static void Show(QWidget* parent);
 
-    explicit WindURL(QWidget* parent);
+    explicit UrlWindow(QWidget* parent);
 
     // "http://" or "https://" at the start, letter case ignored.
     static bool AcceptableAddress(const QString& address);
 
-    void PushButton1_Open();
-    void PushButton1_Action();
+    void LoadAddress();
+    void OkClicked();
 
-    QLabel* StaticText1 = nullptr;
-    QLineEdit* EditField1 = nullptr;
-    QPushButton* PushButton1 = nullptr;
+    QLabel* promptLabel = nullptr;
+    QLineEdit* addressField = nullptr;
+    QPushButton* okButton = nullptr;
 
 public slots:
     // "ok" is the only way out: Escape and the close box do nothing.

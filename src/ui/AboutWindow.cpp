@@ -1,4 +1,4 @@
-#include "ui/WindAbout.h"
+#include "ui/AboutWindow.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -9,27 +9,27 @@
 
 #include "platform/WindowStacking.h"
 #include "settings/Globals.h"
-#include "ui/MenuBar1.h"
-#include "ui/splashScreen.h"
+#include "ui/MenuBar.h"
+#include "ui/SplashPicture.h"
 
 namespace velmora::ui {
 
 namespace {
-QPointer<WindAbout>& Shared() {
-    static QPointer<WindAbout> shared;
+QPointer<AboutWindow>& Shared() {
+    static QPointer<AboutWindow> shared;
     return shared;
 }
 }  // namespace
 
-WindAbout* WindAbout::Instance() {
-    if (!Shared()) Shared() = new WindAbout();
+AboutWindow* AboutWindow::Instance() {
+    if (!Shared()) Shared() = new AboutWindow();
     return Shared();
 }
 
-WindAbout* WindAbout::Existing() { return Shared(); }
+AboutWindow* AboutWindow::Existing() { return Shared(); }
 
-WindAbout::WindAbout() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint) {
-    setObjectName(QStringLiteral("WindAbout"));
+AboutWindow::AboutWindow() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("AboutWindow"));
     setWindowTitle(QStringLiteral("Untitled"));
     setModal(true);
     setMinimumSize(64, 64);
@@ -37,7 +37,7 @@ WindAbout::WindAbout() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint) 
     resize(700, 205);
     setSizeGripEnabled(false);
 
-    const QPixmap picture = splashScreen::splashScreen();
+    const QPixmap picture = splash::SplashPicture();
     if (!picture.isNull()) {
         QPalette palette = this->palette();
         palette.setBrush(QPalette::Window, QBrush(picture));
@@ -46,32 +46,32 @@ WindAbout::WindAbout() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint) 
         hasBackground_ = true;
     }
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setSingleShot(true);
-    Timer1->setInterval(3000);
-    Timer1->setTimerType(Qt::PreciseTimer);
-    connect(Timer1, &QTimer::timeout, this, &WindAbout::Timer1_Action);
+    splashTimer = new QTimer(this);
+    splashTimer->setObjectName(QStringLiteral("splashTimer"));
+    splashTimer->setSingleShot(true);
+    splashTimer->setInterval(3000);
+    splashTimer->setTimerType(Qt::PreciseTimer);
+    connect(splashTimer, &QTimer::timeout, this, &AboutWindow::SplashTimeUp);
 
-    StaticText2 = new QLabel(QStringLiteral("Label:"), this);
-    StaticText2->setObjectName(QStringLiteral("StaticText2"));
-    StaticText2->setGeometry(49, 181, 611, 22);
-    StaticText2->setAlignment(Qt::AlignCenter);
-    StaticText2->setTextFormat(Qt::PlainText);
+    versionLine = new QLabel(QStringLiteral("Label:"), this);
+    versionLine->setObjectName(QStringLiteral("versionLine"));
+    versionLine->setGeometry(49, 181, 611, 22);
+    versionLine->setAlignment(Qt::AlignCenter);
+    versionLine->setTextFormat(Qt::PlainText);
     QFont geneva(QStringLiteral("Geneva"));
     geneva.setPixelSize(10);
     geneva.setBold(false);
     geneva.setItalic(false);
-    StaticText2->setFont(geneva);
-    QPalette white = StaticText2->palette();
+    versionLine->setFont(geneva);
+    QPalette white = versionLine->palette();
     white.setColor(QPalette::WindowText, QColor(255, 255, 255));
-    StaticText2->setPalette(white);
-    StaticText2->setWordWrap(false);
-    StaticText2_Open();
-    MenuBar1::Instance()->ShareShortcuts(this);
+    versionLine->setPalette(white);
+    versionLine->setWordWrap(false);
+    ShowVersionLine();
+    MenuBar::Instance()->ShareShortcuts(this);
 }
 
-QString WindAbout::VersionLine(const QString& packageInfo, int major, int minor, int revision, int nonRelease,
+QString AboutWindow::VersionLine(const QString& packageInfo, int major, int minor, int revision, int nonRelease,
                                const QString& longVersion) {
     QString preRelease;
     if (nonRelease != 0) preRelease = QStringLiteral(" beta") + QString::number(nonRelease);
@@ -80,20 +80,20 @@ QString WindAbout::VersionLine(const QString& packageInfo, int major, int minor,
            QStringLiteral(" - ") + longVersion;
 }
 
-void WindAbout::StaticText2_Open() {
-    StaticText2->setText(VersionLine(QString::fromUtf8(version::PackageInfo), version::MajorVersion,
+void AboutWindow::ShowVersionLine() {
+    versionLine->setText(VersionLine(QString::fromUtf8(version::PackageInfo), version::MajorVersion,
                                      version::MinorVersion, version::BugVersion, version::NonReleaseVersion,
                                      QString::fromUtf8(version::LongVersion)));
 }
 
-void WindAbout::Timer1_Action() {
+void AboutWindow::SplashTimeUp() {
     Globals::splash = true;
     hide();
 }
 
-void WindAbout::reject() { hide(); }
+void AboutWindow::reject() { hide(); }
 
-void WindAbout::showEvent(QShowEvent* event) {
+void AboutWindow::showEvent(QShowEvent* event) {
     platform::KeepInFrontOfPanel(this);
     QDialog::showEvent(event);
     if (opened_) return;
@@ -101,13 +101,13 @@ void WindAbout::showEvent(QShowEvent* event) {
     // The first opening decides: the start-up splash goes away by itself,
     // the About window stays until clicked.
     if (!Globals::splash) {
-        Timer1->start();
+        splashTimer->start();
     } else {
-        Timer1->stop();
+        splashTimer->stop();
     }
 }
 
-void WindAbout::mousePressEvent(QMouseEvent* event) {
+void AboutWindow::mousePressEvent(QMouseEvent* event) {
     hide();
     event->accept();
 }

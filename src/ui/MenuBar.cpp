@@ -1,4 +1,4 @@
-#include "ui/MenuBar1.h"
+#include "ui/MenuBar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -52,38 +52,38 @@ void RunOnFocusedField(EditCommand command) {
 
 }  // namespace
 
-MenuBar1* MenuBar1::Instance() {
-    static QPointer<MenuBar1> instance;
-    if (!instance) instance = new MenuBar1();
+MenuBar* MenuBar::Instance() {
+    static QPointer<MenuBar> instance;
+    if (!instance) instance = new MenuBar();
     return instance;
 }
 
-MenuBar1::MenuBar1() : QMenuBar(nullptr) {
-    setObjectName(QStringLiteral("MenuBar1"));
+MenuBar::MenuBar() : QMenuBar(nullptr) {
+    setObjectName(QStringLiteral("MenuBar"));
 
     fileMenu_ = addMenu(QStringLiteral("&File"));
-    fileMenu_->setObjectName(QStringLiteral("FileMenu"));
-    fileMenu_->menuAction()->setObjectName(QStringLiteral("FileMenu"));
-    items_.insert(QStringLiteral("FileMenu"), fileMenu_->menuAction());
-    names_ << QStringLiteral("FileMenu");
+    fileMenu_->setObjectName(QStringLiteral("fileMenu"));
+    fileMenu_->menuAction()->setObjectName(QStringLiteral("fileMenu"));
+    items_.insert(QStringLiteral("fileMenu"), fileMenu_->menuAction());
+    names_ << QStringLiteral("fileMenu");
 
-    QAction* about = AddItem(fileMenu_, QStringLiteral("FileAboutVelmora"), QStringLiteral("About Velmora..."), {});
+    QAction* about = AddItem(fileMenu_, QStringLiteral("about"), QStringLiteral("About Velmora..."), {});
     about->setMenuRole(QAction::AboutRole);
-    QAction* quit = AddItem(fileMenu_, QStringLiteral("FileQuit"), QStringLiteral("Quit"),
+    QAction* quit = AddItem(fileMenu_, QStringLiteral("quit"), QStringLiteral("Quit"),
                             QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::QuitRole);
     quit->setShortcutContext(Qt::ApplicationShortcut);
-    QAction* read = AddItem(fileMenu_, QStringLiteral("FileReadEXIFdatas"), QStringLiteral("Read EXIF datas..."),
+    QAction* read = AddItem(fileMenu_, QStringLiteral("readPicture"), QStringLiteral("Read EXIF datas..."),
                             QKeySequence(Qt::CTRL | Qt::Key_O));
     // The handler belongs to the application: Ctrl+O answers whichever of
     // the program's windows is in front.
     read->setShortcutContext(Qt::ApplicationShortcut);
 
     editMenu_ = addMenu(QStringLiteral("&Edit"));
-    editMenu_->setObjectName(QStringLiteral("EditMenu"));
-    editMenu_->menuAction()->setObjectName(QStringLiteral("EditMenu"));
-    items_.insert(QStringLiteral("EditMenu"), editMenu_->menuAction());
-    names_ << QStringLiteral("EditMenu");
+    editMenu_->setObjectName(QStringLiteral("editMenu"));
+    editMenu_->menuAction()->setObjectName(QStringLiteral("editMenu"));
+    items_.insert(QStringLiteral("editMenu"), editMenu_->menuAction());
+    names_ << QStringLiteral("editMenu");
 
     struct EditItem {
         const char* name;
@@ -97,17 +97,17 @@ MenuBar1::MenuBar1() : QMenuBar(nullptr) {
         const EditCommand command = item.command;
         connect(action, &QAction::triggered, action, [command] { RunOnFocusedField(command); });
     };
-    addEdit({"EditUndo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), EditCommand::Undo});
-    AddSeparator(editMenu_, QStringLiteral("UntitledMenu1"));
-    addEdit({"EditCut", "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X), EditCommand::Cut});
-    addEdit({"EditCopy", "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C), EditCommand::Copy});
-    addEdit({"EditPaste", "&Paste", QKeySequence(Qt::CTRL | Qt::Key_V), EditCommand::Paste});
-    addEdit({"EditClear", "&Delete", QKeySequence(), EditCommand::Clear});
-    AddSeparator(editMenu_, QStringLiteral("UntitledMenu0"));
-    addEdit({"EditSelectAll", "Select &All", QKeySequence(Qt::CTRL | Qt::Key_A), EditCommand::SelectAll});
+    addEdit({"undo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), EditCommand::Undo});
+    AddSeparator(editMenu_, QStringLiteral("separatorAfterUndo"));
+    addEdit({"cut", "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X), EditCommand::Cut});
+    addEdit({"copy", "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C), EditCommand::Copy});
+    addEdit({"paste", "&Paste", QKeySequence(Qt::CTRL | Qt::Key_V), EditCommand::Paste});
+    addEdit({"clear", "&Delete", QKeySequence(), EditCommand::Clear});
+    AddSeparator(editMenu_, QStringLiteral("separatorBeforeSelectAll"));
+    addEdit({"selectAll", "Select &All", QKeySequence(Qt::CTRL | Qt::Key_A), EditCommand::SelectAll});
 }
 
-QAction* MenuBar1::AddItem(QMenu* menu, const QString& name, const QString& text, const QKeySequence& shortcut) {
+QAction* MenuBar::AddItem(QMenu* menu, const QString& name, const QString& text, const QKeySequence& shortcut) {
     QAction* action = menu->addAction(text);
     action->setObjectName(name);
     action->setShortcut(shortcut);
@@ -117,7 +117,7 @@ QAction* MenuBar1::AddItem(QMenu* menu, const QString& name, const QString& text
     return action;
 }
 
-QAction* MenuBar1::AddSeparator(QMenu* menu, const QString& name) {
+QAction* MenuBar::AddSeparator(QMenu* menu, const QString& name) {
     QAction* action = menu->addSeparator();
     action->setObjectName(name);
     items_.insert(name, action);
@@ -125,9 +125,9 @@ QAction* MenuBar1::AddSeparator(QMenu* menu, const QString& name) {
     return action;
 }
 
-QAction* MenuBar1::Item(const QString& name) const { return items_.value(name, nullptr); }
+QAction* MenuBar::Item(const QString& name) const { return items_.value(name, nullptr); }
 
-void MenuBar1::ShareShortcuts(QWidget* window) const {
+void MenuBar::ShareShortcuts(QWidget* window) const {
     for (const QString& name : names_) {
         QAction* item = items_.value(name);
         if (item != nullptr && !item->shortcut().isEmpty()) window->addAction(item);

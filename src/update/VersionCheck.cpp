@@ -1,4 +1,4 @@
-#include "update/InternetSoftVersion.h"
+#include "update/VersionCheck.h"
 
 #include <QUrl>
 
@@ -9,15 +9,15 @@
 
 namespace velmora::update {
 
-internetSoftVersion::internetSoftVersion(QObject* parent) : QObject(parent) {}
+VersionCheck::VersionCheck(QObject* parent) : QObject(parent) {}
 
-QString internetSoftVersion::ProductPageUrl() {
+QString VersionCheck::ProductPageUrl() {
     QString site = QString::fromUtf8(version::SiteUrl);
     while (site.endsWith(QLatin1Char('/'))) site.chop(1);
     return site + QStringLiteral("/velmora");
 }
 
-QString internetSoftVersion::OfferedVersion(const QString& content, int major, int minor,
+QString VersionCheck::OfferedVersion(const QString& content, int major, int minor,
                                             int bug) {
     // The page's whole body is the published version; white space around it
     // (a line end after the number) is not part of it.
@@ -28,7 +28,7 @@ QString internetSoftVersion::OfferedVersion(const QString& content, int major, i
     return CompareVersions(local, *remote) < 0 ? published : QString();
 }
 
-void internetSoftVersion::PageReceived(const QString& /*url*/, int httpStatus,
+void VersionCheck::PageReceived(const QString& /*url*/, int httpStatus,
                                        const QList<QPair<QByteArray, QByteArray>>& /*headers*/,
                                        const QString& content) {
     if (httpStatus != 200) return;

@@ -11,25 +11,25 @@ class QTimer;
 
 namespace velmora::ui {
 
-class WindAbout : public QDialog {
+class AboutWindow : public QDialog {
     Q_OBJECT
 public:
     // The one About window, shown or hidden; made on the first call.
-    static WindAbout* Instance();
+    static AboutWindow* Instance();
     // The shared window when one exists, else nullptr (nothing is made).
-    static WindAbout* Existing();
+    static AboutWindow* Existing();
 
-    WindAbout();
+    AboutWindow();
 
     // "P - vM.m.r betaN - L"; no " beta" part when nonRelease is 0.
     static QString VersionLine(const QString& packageInfo, int major, int minor, int revision, int nonRelease,
                                const QString& longVersion);
 
-    void StaticText2_Open();
-    void Timer1_Action();
+    void ShowVersionLine();
+    void SplashTimeUp();
 
-    QTimer* Timer1 = nullptr;
-    QLabel* StaticText2 = nullptr;
+    QTimer* splashTimer = nullptr;
+    QLabel* versionLine = nullptr;
     // True when the window has its splash picture as background.
     bool HasBackground() const { return hasBackground_; }
 

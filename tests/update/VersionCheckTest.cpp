@@ -9,12 +9,12 @@
 #include <velmora/Version.h>
 
 #include "RecordingPlatform.h"
-#include "update/InternetSoftVersion.h"
+#include "update/VersionCheck.h"
 #include "update/VersionCompare.h"
 
 using velmora::testing::PlatformLog;
 using velmora::testing::RecordingPlatform;
-using velmora::update::internetSoftVersion;
+using velmora::update::VersionCheck;
 
 namespace {
 
@@ -32,7 +32,7 @@ class OfferedVersionTest : public ::testing::TestWithParam<OfferCase> {};
 
 TEST_P(OfferedVersionTest, JudgesThePage) {
     const OfferCase& c = GetParam();
-    EXPECT_EQ(internetSoftVersion::OfferedVersion(QString::fromUtf8(c.page), c.major, c.minor, c.bug),
+    EXPECT_EQ(VersionCheck::OfferedVersion(QString::fromUtf8(c.page), c.major, c.minor, c.bug),
               QString::fromUtf8(c.offered))
         << c.major << "." << c.minor << "." << c.bug << " against [" << c.page << "]";
 }
@@ -111,7 +111,7 @@ protected:
     }
 
     PlatformLog log_;
-    internetSoftVersion checker_;
+    VersionCheck checker_;
 };
 
 TEST_F(PageReceivedTest, OnlyAnAnswerOf200IsJudged) {
@@ -141,7 +141,7 @@ TEST_F(PageReceivedTest, ANewerVersionIsOfferedAndUpdateOpensTheProductPage) {
                   QStringLiteral("). To download it freely, click on UPDATE button"));
     EXPECT_EQ(log_.updateOffers[0].second, QStringLiteral("or cancel by clicking 'No'"));
     ASSERT_EQ(log_.openedUrls.size(), 1u);
-    EXPECT_EQ(log_.openedUrls[0], QUrl(internetSoftVersion::ProductPageUrl()));
+    EXPECT_EQ(log_.openedUrls[0], QUrl(VersionCheck::ProductPageUrl()));
 }
 
 TEST_F(PageReceivedTest, NoOpensNothingAndEveryPageIsJudgedAfresh) {
@@ -154,7 +154,7 @@ TEST_F(PageReceivedTest, NoOpensNothingAndEveryPageIsJudgedAfresh) {
 
 TEST(ProductPage, IsTheSitePlusVelmora) {
     const QString site = QString::fromUtf8(velmora::version::SiteUrl);
-    const QString page = internetSoftVersion::ProductPageUrl();
+    const QString page = VersionCheck::ProductPageUrl();
     EXPECT_TRUE(page.endsWith(QStringLiteral("/velmora"))) << page.toStdString();
     // One slash between the site and the path.
     EXPECT_EQ(page.indexOf(QStringLiteral("//"), page.indexOf(QStringLiteral("://")) + 3), -1)

@@ -1,8 +1,8 @@
-#include "ui/splashScreen.h"
+#include "ui/SplashPicture.h"
 
 #include <QImageReader>
 
-namespace velmora::ui::splashScreen {
+namespace velmora::ui::splash {
 namespace {
 
 QPixmap& Kept() {
@@ -17,10 +17,10 @@ QString& Source() {
 
 }  // namespace
 
-QPixmap splashScreen() {
+QPixmap SplashPicture() {
     QPixmap& kept = Kept();
     if (kept.isNull()) {
-        const QString source = Source().isEmpty() ? QString::fromLatin1(kPicture168) : Source();
+        const QString source = Source().isEmpty() ? QString::fromLatin1(kSplashPicturePath) : Source();
         // The format is named so that no image plugin is loaded to guess it.
         QImageReader reader(source, "png");
         const QImage image = reader.read();
@@ -33,4 +33,4 @@ void SetPictureSource(const QString& path) { Source() = path; }
 
 void Forget() { Kept() = QPixmap(); }
 
-}  // namespace velmora::ui::splashScreen
+}  // namespace velmora::ui::splash

@@ -28,14 +28,14 @@ bool& ExpandEXIFDate();
 // alias) add their error to the current record, a fresh reset when there is
 // none; every other read replaces it: by the values read, or by the reset
 // and the error.
-Record EXIFInfo(const FileRef* file);
-inline Record EXIFInfo(const std::optional<FileRef>& file) { return EXIFInfo(file ? &*file : nullptr); }
+Record ReadExif(const FileRef* file);
+inline Record ReadExif(const std::optional<FileRef>& file) { return ReadExif(file ? &*file : nullptr); }
 
 // Position of the TIFF header counted from 1, or -1. Sets the stream's byte
 // order when it finds the header by search.
-std::int64_t TIFFTagOffset(BinaryStream& stream, std::string_view fileType);
+std::int64_t FindTiffHeader(BinaryStream& stream, std::string_view fileType);
 // A rational at the stream's position: numerator / denominator when the
 // denominator is greater than 0, else 0. Always reads 8 bytes.
-double ii_ReadRational(BinaryStream& stream);
+double ReadRational(BinaryStream& stream);
 
 }  // namespace velmora::metadata

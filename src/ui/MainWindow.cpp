@@ -1,0 +1,436 @@
+#include "ui/MainWindow.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <velmora/Version.h>
+
+#include "intake/CaptionComposer.h"
+#include "intake/Intake.h"
+#include "platform/PlatformServices.h"
+#include "settings/Globals.h"
+#include "settings/Preferences.h"
+#include "ui/App.h"
+#include "ui/FileTypes.h"
+#include "ui/MenuBar.h"
+#include "ui/UrlAlert.h"
+#include "ui/UrlWindow.h"
+
+namespace velmora::ui {
+
+namespace prefs = velmora::preferences;
+
+namespace {
+
+// Sizes are those of the window's own geometry: pixels.
+QFont SystemFont(int pixelSize, bool bold = false) {
+    QFont font = QApplication::font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+// The check boxes' captions were made to fit their width in a narrow system
+// font; a slightly condensed face keeps them whole in wider ones.
+QFont CheckBoxFont() {
+    QFont font = SystemFont(11);
+    font.setStretch(QFont::SemiCondensed);
+    return font;
+}
+
+void SetTextColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    widget->setPalette(palette);
+}
+
+QString FileName(const metadata::FileRef& file) {
+    return QFile::decodeName(QByteArray::fromStdString(file.Name()));
+}
+
+// A tooltip shows markup when its text looks like markup: a name that does
+// is given as the markup of its plain text.
+QString PlainToolTip(const QString& text) {
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+}
+
+bool IsErrorResult(const QString& text) { return text.startsWith(QStringLiteral("Error"), Qt::CaseInsensitive); }
+
+}  // namespace
+
+MainWindow* MainWindow::Instance() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<MainWindow*>(widget)) return window;
+    }
+    return new MainWindow();
+}
+
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(QStringLiteral("Velmora"));
+    // A floating panel above the windows of every application, with close
+    // and minimise buttons and no maximise button.
+    setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->setMenuBar(MenuBar::Instance());
+
+    content = new QWidget(this);
+    content->setObjectName(QStringLiteral("content"));
+    content->setFixedSize(kWidth, kHeight);
+    layout->addWidget(content);
+
+    bbcodeBox = new QCheckBox(QStringLiteral("Include BBcode tags"), content);
+    bbcodeBox->setObjectName(QStringLiteral("bbcodeBox"));
+    bbcodeBox->setGeometry(18, 130, 130, 20);
+    bbcodeBox->setFont(CheckBoxFont());
+    bbcodeBox->setChecked(true);
+    bbcodeBox->setToolTip(
+        QStringLiteral("BBcodes are tags used and compatible by PHPBB, IPB forums and others one."));
+
+    captionField = new QPlainTextEdit(content);
+    captionField->setObjectName(QStringLiteral("captionField"));
+    captionField->setGeometry(24, 44, 152, 68);
+    captionField->setFont(SystemFont(9));
+    {
+        QPalette palette = captionField->palette();
+        palette.setColor(QPalette::Text, Qt::black);
+        palette.setColor(QPalette::Base, Qt::white);
+        captionField->setPalette(palette);
+    }
+    captionField->setReadOnly(true);
+    captionField->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    captionField->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    captionField->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    captionField->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    captionField->setFrameShape(QFrame::StyledPanel);
+    captionField->setFocusPolicy(Qt::StrongFocus);
+    // Drops on the caption field go to the window.
+    captionField->setAcceptDrops(false);
+    captionField->viewport()->setAcceptDrops(false);
+
+    clipboardBox = new QCheckBox(QStringLiteral("Easy \"Cut and Paste\""), content);
+    clipboardBox->setObjectName(QStringLiteral("clipboardBox"));
+    clipboardBox->setGeometry(18, 150, 130, 20);
+    clipboardBox->setFont(CheckBoxFont());
+    clipboardBox->setChecked(true);
+    clipboardBox->setToolTip(QStringLiteral(
+        "This option avoid to copy automatically the content of the field above into the Clipboard. You can "
+        "easily and imediately paste it into your forum's field..."));
+
+    dropPrompt = new QLabel(QStringLiteral("Drag an EXIF/JPEG Image here"), content);
+    dropPrompt->setObjectName(QStringLiteral("dropPrompt"));
+    dropPrompt->setGeometry(0, 4, 196, 20);
+    dropPrompt->setFont(SystemFont(10, true));
+    dropPrompt->setAlignment(Qt::AlignCenter);
+    SetTextColour(dropPrompt, Qt::black);
+
+    errorLine = new QLabel(content);
+    errorLine->setObjectName(QStringLiteral("errorLine"));
+    errorLine->setGeometry(0, 115, 196, 17);
+    errorLine->setFont(SystemFont(10));
+    errorLine->setAlignment(Qt::AlignCenter);
+    errorLine->setTextFormat(Qt::PlainText);
+    errorLine->setWordWrap(true);
+    SetTextColour(errorLine, QColor(0xFF, 0x00, 0x00));
+
+    pictureName = new QLabel(content);
+    pictureName->setObjectName(QStringLiteral("pictureName"));
+    pictureName->setGeometry(0, 23, 196, 20);
+    pictureName->setFont(SystemFont(10));
+    pictureName->setAlignment(Qt::AlignCenter);
+    pictureName->setTextFormat(Qt::PlainText);
+    SetTextColour(pictureName, QColor(0x6E, 0x6E, 0x6E));
+    pictureName->setCursor(Qt::PointingHandCursor);
+    pictureName->installEventFilter(this);
+
+    versionLabel = new QLabel(content);
+    versionLabel->setObjectName(QStringLiteral("versionLabel"));
+    versionLabel->setGeometry(133, 176, 60, 20);
+    versionLabel->setFont(SystemFont(9));
+    versionLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    versionLabel->setTextFormat(Qt::PlainText);
+    SetTextColour(versionLabel, Qt::black);
+
+    pictureUrlBox = new QCheckBox(QStringLiteral("Add pict URL..."), content);
+    pictureUrlBox->setObjectName(QStringLiteral("pictureUrlBox"));
+    pictureUrlBox->setGeometry(18, 170, 102, 20);
+    pictureUrlBox->setFont(CheckBoxFont());
+    pictureUrlBox->setChecked(false);
+    pictureUrlBox->setToolTip(QStringLiteral(
+        "Check this option if you want to add the URL of your picture before EXIF datas (BBcode checked only)"));
+
+    afterCutButton = new QToolButton(content);
+    afterCutButton->setObjectName(QStringLiteral("afterCutButton"));
+    afterCutButton->setGeometry(153, 150, 20, 20);
+    afterCutButton->setFont(SystemFont(9));
+    afterCutButton->setText(QStringLiteral("..."));
+    afterCutButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    afterCutButton->setPopupMode(QToolButton::InstantPopup);
+    afterCutButton->setFocusPolicy(Qt::NoFocus);
+    afterCutMenu_ = new QMenu(afterCutButton);
+    afterCutMenu_->setObjectName(QStringLiteral("afterCutMenu"));
+    afterCutRows_ = new QActionGroup(afterCutMenu_);
+    afterCutRows_->setExclusive(true);
+    afterCutButton->setMenu(afterCutMenu_);
+
+    connect(bbcodeBox, &QCheckBox::toggled, this, [this] { BbcodeBoxChanged(); });
+    connect(clipboardBox, &QCheckBox::toggled, this, [this] { ClipboardBoxChanged(); });
+    connect(pictureUrlBox, &QCheckBox::toggled, this, [this] { PictureUrlBoxChanged(); });
+}
+
+MainWindow::~MainWindow() {
+    // The menu bar outlives the window: the application keeps using it.
+    if (QLayout* own = layout()) own->setMenuBar(nullptr);
+    MenuBar* menuBar = MenuBar::Instance();
+    if (menuBar->parentWidget() == this) menuBar->setParent(nullptr);
+}
+
+void MainWindow::LoadControls() {
+    if (opened_) return;
+    opened_ = true;
+    LoadBbcodeBox();
+    LoadClipboardBox();
+    ShowVersionLabel();
+    LoadPictureUrlBox();
+    LoadAfterCutButton();
+    Open();
+    SettleLoadedState();
+}
+
+void MainWindow::SettleLoadedState() {
+    // A box raises its change only when its value changes: whatever the
+    // stored values, the dependent controls follow the settings now, and
+    // the first tick of "Add pict URL..." by the user opens the URL window.
+    pictureUrlBox->setEnabled(prefs::g_ButtBBcode);
+    afterCutButton->setEnabled(prefs::g_ButtAutoCut);
+    loadingUrlBox_ = false;
+}
+
+void MainWindow::LoadBbcodeBox() { bbcodeBox->setChecked(prefs::g_ButtBBcode); }
+
+void MainWindow::LoadClipboardBox() { clipboardBox->setChecked(prefs::g_ButtAutoCut); }
+
+void MainWindow::ShowVersionLabel() {
+    versionLabel->setText(VersionLabel(version::MajorVersion, version::MinorVersion, version::BugVersion,
+                                      version::NonReleaseVersion));
+}
+
+void MainWindow::LoadPictureUrlBox() {
+    loadingUrlBox_ = true;
+    pictureUrlBox->setChecked(prefs::g_ButtURL);
+}
+
+void MainWindow::LoadAfterCutButton() {
+    afterCutButton->setText(QStringLiteral("..."));
+    if (afterCutMenu_->actions().isEmpty()) {
+        const QString rows[] = {QStringLiteral("Don't quit after a cut (default)"),
+                                QStringLiteral("Quit immediatly after a cut")};
+        for (int row = 0; row < 2; ++row) {
+            QAction* action = afterCutMenu_->addAction(rows[row]);
+            action->setObjectName(QStringLiteral("afterCutRow%1").arg(row));
+            action->setCheckable(true);
+            action->setData(row);
+            afterCutRows_->addAction(action);
+            connect(action, &QAction::triggered, this, [this, row] { ChooseAfterCutRow(row); });
+        }
+    }
+    afterCutRow_ = prefs::g_autoQuit ? 1 : 0;
+    afterCutMenu_->actions().at(afterCutRow_)->setChecked(true);
+}
+
+void MainWindow::Open() {
+    // Dropped files of the type set "special/any": any file.
+    setAcceptDrops(true);
+}
+
+void MainWindow::ChooseAfterCutRow(int row) {
+    const QList<QAction*> rows = afterCutMenu_->actions();
+    if (row < 0 || row >= rows.size()) return;
+    afterCutRow_ = row;
+    rows.at(row)->setChecked(true);
+    AfterCutRowChosen(row);
+}
+
+void MainWindow::BbcodeBoxChanged() {
+    // The caption follows the box first: the composer reads the box itself.
+    if (Globals::globalf) ReadPicture(*Globals::globalf);
+    prefs::g_ButtBBcode = bbcodeBox->isChecked();
+    pictureUrlBox->setEnabled(prefs::g_ButtBBcode);
+}
+
+void MainWindow::ClipboardBoxChanged() {
+    prefs::g_ButtAutoCut = clipboardBox->isChecked();
+    afterCutButton->setEnabled(prefs::g_ButtAutoCut);
+}
+
+void MainWindow::PictureUrlBoxChanged() {
+    prefs::g_ButtURL = pictureUrlBox->isChecked();
+    if (pictureUrlBox->isChecked() && !loadingUrlBox_) {
+        platform::Platform().Beep();
+        UrlWindow::Show(this);
+    } else {
+        loadingUrlBox_ = false;
+    }
+    if (Globals::g_alertURLerror && prefs::g_ButtURL) {
+        platform::Platform().Beep();
+        UrlAlert::Show(this);
+    }
+    if (Globals::globalf) ReadPicture(*Globals::globalf);
+}
+
+void MainWindow::AfterCutRowChosen(int row) { prefs::g_autoQuit = row != 0; }
+
+bool MainWindow::RevealPicture(int /*x*/, int /*y*/) {
+    if (!Globals::globalf) return false;
+    // A fresh reference to the item at the path itself (an alias is not
+    // followed).
+    const QString path = QFile::decodeName(QByteArray::fromStdString(Globals::globalf->AbsolutePath().string()));
+    platform::PlatformServices& services = platform::Platform();
+    const QString result = services.RunScript(platform::kScriptRevealApplToFront, {QStringLiteral("FINDER")});
+    if (result.compare(QStringLiteral("ok"), Qt::CaseInsensitive) != 0) services.Beep();
+    switch (services.RevealInFileManager(path)) {
+    case platform::RevealOutcome::Shown:
+    case platform::RevealOutcome::FirstSendFailed:
+        break;
+    case platform::RevealOutcome::SecondSendFailed:
+        services.ShowMessage(QStringLiteral("Problem to show file on finder"));
+        break;
+    }
+    return false;
+}
+
+void MainWindow::ReadDroppedFile(const QString& path) {
+    auto picture = intake::PictureAt(QFile::encodeName(path).toStdString());
+    if (!picture) return;
+    Globals::globalf = std::move(picture);
+    ReadPicture(*Globals::globalf);
+}
+
+void MainWindow::ReadPicture(const metadata::FileRef& file) {
+    const QString text = CaptionFor(file);
+    platform::PlatformServices& services = platform::Platform();
+    if (IsErrorResult(text)) {
+        services.Beep();
+        errorLine->setText(text);
+        return;
+    }
+    ShowPictureName(FileName(file));
+    errorLine->setText(QString());
+    captionField->setPlainText(text);
+    captionField->selectAll();
+    // The key's state now, not the one stored with the event that started
+    // the intake.
+    if (services.CommandKeyDown()) {
+        services.Beep();
+        services.RunScript(platform::kScriptRevealApplToFrontAndPasteClipboard, {QStringLiteral("Safari")});
+    }
+    if (prefs::g_autoQuit && prefs::g_ButtAutoCut) {
+        if (App* app = App::Instance()) {
+            app->QuitProgram(true);
+        } else {
+            QCoreApplication::exit(0);
+        }
+    }
+}
+
+QString MainWindow::CaptionFor(const metadata::FileRef& file) {
+    intake::CaptionOptions options;
+    options.form = bbcodeBox->isChecked() ? intake::CaptionForm::BBcode : intake::CaptionForm::Plain;
+    options.withUrl = prefs::g_ButtURL;
+    options.baseUrl = prefs::g_URLimage.toStdString();
+    const QString caption = QString::fromStdString(intake::CaptionForFile(&file, options));
+    if (IsErrorResult(caption)) return caption;
+    if (clipboardBox->isChecked()) {
+        platform::Platform().SetClipboardText(caption);
+        if (App* app = App::Instance()) app->NoteClipboardWritten();
+    }
+    return caption;
+}
+
+void MainWindow::ShowPictureName(const QString& name) {
+    // One line: a line feed or other control character in a name shows as a space.
+    QString line = name;
+    for (QChar& c : line) {
+        if (c.category() == QChar::Other_Control) c = QLatin1Char(' ');
+    }
+    pictureName->setText(
+        pictureName->fontMetrics().elidedText(line, Qt::ElideMiddle, pictureName->contentsRect().width()));
+    pictureName->setToolTip(PlainToolTip(name));
+}
+
+QString MainWindow::VersionLabel(int major, int minor, int bug, int nonRelease) {
+    return QStringLiteral("v.%1.%2.%3r%4").arg(major).arg(minor).arg(bug).arg(nonRelease);
+}
+
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (App* app = App::Instance()) {
+        app->QuitProgram();
+    } else {
+        QCoreApplication::exit(0);
+    }
+}
+
+QString MainWindow::FirstDroppedFile(const QDropEvent& event) {
+    const QMimeData* data = event.mimeData();
+    if (data == nullptr || !data->hasUrls()) return {};
+    const QList<QUrl> urls = data->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile()) return {};
+    return urls.first().toLocalFile();
+}
+
+void MainWindow::AcceptDrag(QDragMoveEvent* event) {
+    const QString path = FirstDroppedFile(*event);
+    if (!path.isEmpty() && FileTypes::Matches(FileTypes::pSpecialAny, path)) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) { AcceptDrag(event); }
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) { AcceptDrag(event); }
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QString path = FirstDroppedFile(*event);
+    if (path.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    ReadDroppedFile(path);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == pictureName && event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint at = mouse->position().toPoint();
+        return RevealPicture(at.x(), at.y());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace velmora::ui

@@ -1,0 +1,105 @@
+// The main window: a small floating panel that takes pictures by drop and
+// shows their name, their caption and the error line, with the caption
+// options.
+#pragma once
+
+#include <QWidget>
+#include <QString>
+
+#include "metadata/FileRef.h"
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QToolButton;
+
+namespace velmora::ui {
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    // The width and height of the window's own area (below the menu bar
+    // where the platform puts the menu bar in the window).
+    static constexpr int kWidth = 196;
+    static constexpr int kHeight = 198;
+
+    // The implicit-instance accessor: the open main window, or a new one.
+    static MainWindow* Instance();
+
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Runs the open handlers once: the controls take their state from the
+    // settings. The application shows the window afterwards.
+    void LoadControls();
+    bool loadingUrlBox() const { return loadingUrlBox_; }
+
+    // Open handlers.
+    void LoadBbcodeBox();
+    void LoadClipboardBox();
+    void ShowVersionLabel();
+    void LoadPictureUrlBox();
+    void LoadAfterCutButton();
+    // Change handlers.
+    void BbcodeBoxChanged();
+    void ClipboardBoxChanged();
+    void PictureUrlBoxChanged();
+    void AfterCutRowChosen(int row);
+    // A click on the picture's name line; always false.
+    bool RevealPicture(int x, int y);
+    // The dropped item (only the first file of a drag is taken).
+    void ReadDroppedFile(const QString& path);
+
+    // Intake of one picture; its caption or its error.
+    void ReadPicture(const metadata::FileRef& file);
+    QString CaptionFor(const metadata::FileRef& file);
+
+    // Shows a picture's name in the name line: in the middle elided ("…")
+    // when wider than the line, the whole name in its tooltip.
+    void ShowPictureName(const QString& name);
+
+    // "v." major "." minor "." bug "r" non-release.
+    static QString VersionLabel(int major, int minor, int bug, int nonRelease);
+
+
+    // The chosen row of afterCutButton's menu.
+    int AfterCutRow() const { return afterCutRow_; }
+    // Chooses a row of afterCutButton's menu as the user does.
+    void ChooseAfterCutRow(int row);
+
+    // The controls, in the order of creation.
+    QCheckBox* bbcodeBox = nullptr;
+    QPlainTextEdit* captionField = nullptr;
+    QCheckBox* clipboardBox = nullptr;
+    QLabel* dropPrompt = nullptr;
+    QLabel* errorLine = nullptr;
+    QLabel* pictureName = nullptr;
+    QLabel* versionLabel = nullptr;
+    QCheckBox* pictureUrlBox = nullptr;
+    QToolButton* afterCutButton = nullptr;
+    QWidget* content = nullptr;  // the window's own area
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Open();
+    void SettleLoadedState();
+    static QString FirstDroppedFile(const QDropEvent& event);
+    static void AcceptDrag(QDragMoveEvent* event);
+
+    bool loadingUrlBox_ = false;
+    bool opened_ = false;
+    int afterCutRow_ = 0;
+    QMenu* afterCutMenu_ = nullptr;
+    QActionGroup* afterCutRows_ = nullptr;
+};
+
+}  // namespace velmora::ui

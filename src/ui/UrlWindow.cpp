@@ -1,0 +1,105 @@
+#include "ui/UrlWindow.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+
+#include "platform/PlatformServices.h"
+#include "platform/WindowStacking.h"
+#include "settings/Globals.h"
+#include "settings/Preferences.h"
+#include "ui/MenuBar.h"
+
+namespace velmora::ui {
+
+namespace prefs = velmora::preferences;
+
+namespace {
+QPointer<UrlWindow>& Current() {
+    static QPointer<UrlWindow> current;
+    return current;
+}
+}  // namespace
+
+UrlWindow* UrlWindow::Instance(QWidget* parent) {
+    if (!Current()) Current() = new UrlWindow(parent);
+    return Current();
+}
+
+void UrlWindow::Show(QWidget* parent) {
+    UrlWindow* window = Instance(parent);
+    window->exec();
+}
+
+UrlWindow::UrlWindow(QWidget* parent) : QDialog(parent, Qt::Sheet) {
+    setObjectName(QStringLiteral("UrlWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(QStringLiteral("Untitled"));
+    setFixedSize(311, 95);
+    setSizeGripEnabled(false);
+
+    promptLabel = new QLabel(QStringLiteral("Enter the base URL of your picture :"), this);
+    promptLabel->setObjectName(QStringLiteral("promptLabel"));
+    promptLabel->setGeometry(7, 8, 297, 20);
+    QFont bold = font();
+    bold.setPixelSize(10);
+    bold.setBold(true);
+    promptLabel->setFont(bold);
+    promptLabel->setAlignment(Qt::AlignCenter);
+    QPalette black = promptLabel->palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    promptLabel->setPalette(black);
+
+    addressField = new QLineEdit(this);
+    addressField->setObjectName(QStringLiteral("addressField"));
+    addressField->setGeometry(15, 33, 276, 22);
+    addressField->setFrame(true);
+    addressField->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    okButton = new QPushButton(QStringLiteral("ok"), this);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    okButton->setGeometry(214, 62, 80, 20);
+    okButton->setAutoDefault(false);
+    okButton->setDefault(false);
+    LoadAddress();
+    MenuBar::Instance()->ShareShortcuts(this);
+    connect(okButton, &QPushButton::clicked, this, &UrlWindow::OkClicked);
+}
+
+bool UrlWindow::AcceptableAddress(const QString& address) {
+    return address.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive) ||
+           address.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
+}
+
+void UrlWindow::LoadAddress() { addressField->setText(prefs::g_URLimage); }
+
+void UrlWindow::OkClicked() {
+    prefs::g_URLimage = addressField->text();
+    Globals::g_alertURLerror = !AcceptableAddress(prefs::g_URLimage);
+    if (!prefs::g_URLimage.endsWith(QLatin1Char('/'))) prefs::g_URLimage += QLatin1Char('/');
+    accept();
+}
+
+void UrlWindow::reject() {}
+
+void UrlWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!opened_) {
+        opened_ = true;
+        // Brings the program itself to the front.
+        platform::Platform().RunScript(platform::kScriptRevealApplToFront, {QCoreApplication::applicationName()});
+    }
+    // The program's front window is this one, in front of the panel too.
+    platform::KeepInFrontOfPanel(this);
+}
+
+void UrlWindow::mousePressEvent(QMouseEvent* event) {
+    platform::Platform().Beep();
+    event->accept();
+}
+
+}  // namespace velmora::ui
