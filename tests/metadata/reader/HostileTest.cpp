@@ -1,7 +1,7 @@
 // Pictures damaged at random places, and an EPS block of empty records: each
 // read must end with a record or one of the five messages. (The crafted
 // hostile pictures, pointers and counts that point anywhere, are the one
-// table of tests/hostile/HostileCases.h.)
+// table of tests/metadata/damaged/HostileCases.h.)
 #include <gtest/gtest.h>
 
 #include <cstdint>
