@@ -71,8 +71,8 @@ std::vector<Picture>& Pictures() {
 
 bool IsPictureName(const fs::path& path) {
     std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(
+        ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext == ".jpg" || ext == ".jpeg" || ext == ".tif" || ext == ".tiff";
 }
 
@@ -294,8 +294,8 @@ void RunOverPictures(benchmark::State& state, ReadFn read) {
     const auto files = static_cast<std::int64_t>(pictures.size());
     state.SetItemsProcessed(state.iterations() * files);
     state.counters["files"] = static_cast<double>(files);
-    state.counters["per_file"] = benchmark::Counter(static_cast<double>(files),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_file"] = benchmark::Counter(
+        static_cast<double>(files), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 struct Reader {
@@ -345,30 +345,42 @@ public:
         const double floor = Median("a_floor");
         const double floorMin = Count("a_floor") ? Min("a_floor") : 0.0;
         std::printf("\n%zu pictures. Time per file over %zu run(s) each, median and best; ratios to the floor (a):\n",
-                    Pictures().size(), Count("a_floor"));
+                    Pictures().size(),
+                    Count("a_floor"));
         std::printf("  %-14s %10s %10s %8s %8s   %s\n", "reader", "ns/file", "best", "ratio", "best", "what");
         for (const auto& reader : kReaders) {
             if (Count(reader.name) == 0) continue;
             const double median = Median(reader.name);
             const double best = Min(reader.name);
-            std::printf("  %-14s %10.0f %10.0f %7.2fx %7.2fx   %s\n", reader.name, median, best,
-                        floor > 0 ? median / floor : 0.0, floorMin > 0 ? best / floorMin : 0.0, reader.what);
+            std::printf("  %-14s %10.0f %10.0f %7.2fx %7.2fx   %s\n",
+                        reader.name,
+                        median,
+                        best,
+                        floor > 0 ? median / floor : 0.0,
+                        floorMin > 0 ? best / floorMin : 0.0,
+                        reader.what);
         }
         if (floor > 0 && Count("b_velmora") > 0 && Count("c_libexiv2") > 0 && Count("d_libexif") > 0) {
             const double velmora = Median("b_velmora");
             std::printf("  velmora is %.1fx faster than libexif and %.1fx faster than libexiv2\n",
-                        Median("d_libexif") / velmora, Median("c_libexiv2") / velmora);
+                        Median("d_libexif") / velmora,
+                        Median("c_libexiv2") / velmora);
         }
         const auto heic = pair_.find("h_heic");
         const auto jpeg = pair_.find("h_jpeg_twin");
         if (heic != pair_.end() && jpeg != pair_.end()) {
-            std::printf("\nA HEIC against a JPEG with the same EXIF block (velmora ReadExif), median over %zu run(s):\n",
-                        heic->second.ns.size());
+            std::printf(
+                "\nA HEIC against a JPEG with the same EXIF block (velmora ReadExif), median over %zu run(s):\n",
+                heic->second.ns.size());
             std::printf("  %-12s %12s %10s %11s %11s\n", "file", "bytes", "ns/read", "read calls", "bytes read");
             for (const auto* entry : {&*heic, &*jpeg}) {
                 const auto& [name, runs] = *entry;
-                std::printf("  %-12s %12.0f %10.0f %11.1f %11.0f\n", name.c_str() + 2, runs.Counter("file_bytes"),
-                            MedianOf(runs.ns), runs.Counter("read_calls"), runs.Counter("bytes_read"));
+                std::printf("  %-12s %12.0f %10.0f %11.1f %11.0f\n",
+                            name.c_str() + 2,
+                            runs.Counter("file_bytes"),
+                            MedianOf(runs.ns),
+                            runs.Counter("read_calls"),
+                            runs.Counter("bytes_read"));
             }
             std::printf("  heic/jpeg time ratio: %.2fx\n", MedianOf(heic->second.ns) / MedianOf(jpeg->second.ns));
         }
@@ -416,11 +428,13 @@ void PrintPictures(const std::vector<Picture>& pictures) {
     for (const auto& picture : pictures) {
         const velmora::metadata::FileRef file{fs::path(picture.path)};
         const auto record = velmora::metadata::ReadExif(&file);
-        std::string velmora = record->HasKey("Error") ? "Error: " + record->Text("Error")
-                                                      : record->Text("Model");
+        std::string velmora = record->HasKey("Error") ? "Error: " + record->Text("Error") : record->Text("Model");
         if (velmora.size() > 32) velmora.resize(32);
-        std::printf("%-40s %9ju  %-32s %7zu %7zu\n", fs::path(picture.path).filename().string().c_str(),
-                    picture.size, velmora.c_str(), ReadWithExiv2(picture.path),
+        std::printf("%-40s %9ju  %-32s %7zu %7zu\n",
+                    fs::path(picture.path).filename().string().c_str(),
+                    picture.size,
+                    velmora.c_str(),
+                    ReadWithExiv2(picture.path),
                     ReadWithLibexif(picture.path));
     }
     std::printf("\n");
@@ -474,8 +488,8 @@ int main(int argc, char** argv) {
 
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
     if (passes >= 0) {
-        const auto reader = std::find_if(kReaders.begin(), kReaders.end(),
-                                         [&](const Reader& r) { return onlyReader == r.name; });
+        const auto reader =
+            std::find_if(kReaders.begin(), kReaders.end(), [&](const Reader& r) { return onlyReader == r.name; });
         if (reader == kReaders.end()) {
             std::fprintf(stderr, "velmora-bench-reader: --passes needs --reader= one of");
             for (const auto& r : kReaders) std::fprintf(stderr, " %s", r.name);
@@ -492,13 +506,15 @@ int main(int argc, char** argv) {
     // The HEIC and its JPEG twin.
     HeicPair& pair = Pair();
     const char* heic = std::getenv("VELMORA_BENCH_HEIC");
-    pair.heic = heic != nullptr && *heic != '\0' ? heic : (fs::path(VELMORA_BENCH_DEFAULT_PICTURES) / "IMG_5195.HEIC").string();
+    pair.heic =
+        heic != nullptr && *heic != '\0' ? heic : (fs::path(VELMORA_BENCH_DEFAULT_PICTURES) / "IMG_5195.HEIC").string();
     pair.folder = fs::temp_directory_path() / ("velmora-bench-twin-" + std::to_string(::getpid()));
     std::error_code ec;
     fs::create_directories(pair.folder, ec);
     pair.jpeg = (pair.folder / "twin.jpg").string();
     const bool havePair = WriteJpegTwin(pair.heic, pair.jpeg);
-    if (!havePair) std::fprintf(stderr, "velmora-bench-reader: no EXIF block in %s for the HEIC runs\n", pair.heic.c_str());
+    if (!havePair)
+        std::fprintf(stderr, "velmora-bench-reader: no EXIF block in %s for the HEIC runs\n", pair.heic.c_str());
 
     WarmPageCache(pictures);
     std::vector<Picture> shown = pictures;
@@ -510,8 +526,7 @@ int main(int argc, char** argv) {
     PrintPictures(shown);
 
     for (const auto& reader : kReaders) {
-        benchmark::RegisterBenchmark(reader.name, RunOverPictures, reader.read)
-            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(reader.name, RunOverPictures, reader.read)->Unit(benchmark::kMicrosecond);
     }
     if (perPicture) {
         for (const auto& reader : kReaders) {

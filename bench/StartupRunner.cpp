@@ -82,7 +82,9 @@ Outcome RunOnce(char* const* argv, bool quiet) {
     if (waited != child) return outcome;
     outcome.wallMs = std::chrono::duration<double, std::milli>(end - start).count();
     outcome.maxRssKiB = usage.ru_maxrss;  // Linux reports kibibytes
-    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    const auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
     outcome.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
     outcome.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return outcome;
@@ -152,8 +154,16 @@ int main(int argc, char** argv) {
         std::printf(
             "%s wall_ms median=%.2f min=%.2f max=%.2f cpu_ms median=%.2f rss_kib median=%ld min=%ld max=%ld "
             "runs=%d failed=%d\n",
-            command.name.c_str(), Median(command.wallMs), *wallMin, *wallMax, Median(command.cpuMs),
-            Median(command.rssKiB), *rssMin, *rssMax, rounds, command.failed);
+            command.name.c_str(),
+            Median(command.wallMs),
+            *wallMin,
+            *wallMax,
+            Median(command.cpuMs),
+            Median(command.rssKiB),
+            *rssMin,
+            *rssMax,
+            rounds,
+            command.failed);
         failed += command.failed;
     }
     if (commands.size() > 1) {
@@ -163,8 +173,10 @@ int main(int argc, char** argv) {
         const long baseRss = Median(base.rssKiB);
         for (std::size_t c = 0; c + 1 < commands.size(); ++c) {
             const Command& command = commands[c];
-            std::printf("%s/%s wall_ratio=%.2f cpu_ratio=%.2f rss_diff_mib=%.1f\n", command.name.c_str(),
-                        base.name.c_str(), baseWall > 0 ? Median(command.wallMs) / baseWall : 0.0,
+            std::printf("%s/%s wall_ratio=%.2f cpu_ratio=%.2f rss_diff_mib=%.1f\n",
+                        command.name.c_str(),
+                        base.name.c_str(),
+                        baseWall > 0 ? Median(command.wallMs) / baseWall : 0.0,
                         baseCpu > 0 ? Median(command.cpuMs) / baseCpu : 0.0,
                         static_cast<double>(Median(command.rssKiB) - baseRss) / 1024.0);
         }

@@ -33,8 +33,8 @@ void CheckRecord(const Record& record) {
         // A failed read holds one of the reader's messages.
         const auto* text = std::get_if<std::string>(error);
         if (text == nullptr) std::abort();
-        if (*text != kErrNoExif && *text != kErrReading && *text != kErrFileNotFound &&
-            *text != kErrFolder && *text != kErrAlias) {
+        if (*text != kErrNoExif && *text != kErrReading && *text != kErrFileNotFound && *text != kErrFolder &&
+            *text != kErrAlias) {
             std::abort();
         }
         return;

@@ -49,8 +49,12 @@ struct Settings {
 };
 
 Settings Current() {
-    return {prefs::g_ButtBBcode, prefs::g_ButtAutoCut, prefs::g_ButtURL, prefs::g_autoQuit,
-            prefs::g_URLimage, prefs::g_windPos};
+    return {prefs::g_ButtBBcode,
+            prefs::g_ButtAutoCut,
+            prefs::g_ButtURL,
+            prefs::g_autoQuit,
+            prefs::g_URLimage,
+            prefs::g_windPos};
 }
 
 // The window position as the writer stores it: the first four fields.
@@ -94,8 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     prefs::LoadPreferences();
     read.windPos = FourFields(read.windPos);
     if (!(Current() == read)) {
-        std::fprintf(stderr, "preferences changed in a write and read: URLimage '%s' windPos '%s'\n",
-                     qPrintable(read.urlImage), qPrintable(read.windPos));
+        std::fprintf(stderr,
+                     "preferences changed in a write and read: URLimage '%s' windPos '%s'\n",
+                     qPrintable(read.urlImage),
+                     qPrintable(read.windPos));
         std::abort();
     }
     return 0;

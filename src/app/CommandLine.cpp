@@ -69,17 +69,28 @@ struct ToolkitOption {
     bool takesValue;
 };
 constexpr std::array kToolkitOptions{
-    ToolkitOption{"platform", true},      ToolkitOption{"platformpluginpath", true},
-    ToolkitOption{"platformtheme", true}, ToolkitOption{"plugin", true},
-    ToolkitOption{"qwindowgeometry", true}, ToolkitOption{"geometry", true},
-    ToolkitOption{"qwindowtitle", true},  ToolkitOption{"title", true},
-    ToolkitOption{"qwindowicon", true},   ToolkitOption{"icon", true},
-    ToolkitOption{"session", true},       ToolkitOption{"display", true},
-    ToolkitOption{"name", true},          ToolkitOption{"visual", true},
-    ToolkitOption{"style", true},         ToolkitOption{"stylesheet", true},
-    ToolkitOption{"reverse", false},      ToolkitOption{"widgetcount", false},
-    ToolkitOption{"sync", false},         ToolkitOption{"nograb", false},
-    ToolkitOption{"dograb", false},       ToolkitOption{"testability", false},
+    ToolkitOption{"platform", true},
+    ToolkitOption{"platformpluginpath", true},
+    ToolkitOption{"platformtheme", true},
+    ToolkitOption{"plugin", true},
+    ToolkitOption{"qwindowgeometry", true},
+    ToolkitOption{"geometry", true},
+    ToolkitOption{"qwindowtitle", true},
+    ToolkitOption{"title", true},
+    ToolkitOption{"qwindowicon", true},
+    ToolkitOption{"icon", true},
+    ToolkitOption{"session", true},
+    ToolkitOption{"display", true},
+    ToolkitOption{"name", true},
+    ToolkitOption{"visual", true},
+    ToolkitOption{"style", true},
+    ToolkitOption{"stylesheet", true},
+    ToolkitOption{"reverse", false},
+    ToolkitOption{"widgetcount", false},
+    ToolkitOption{"sync", false},
+    ToolkitOption{"nograb", false},
+    ToolkitOption{"dograb", false},
+    ToolkitOption{"testability", false},
 };
 
 constexpr const char* kUsage = "velmora [options] [--] [FILE...]";
@@ -89,8 +100,8 @@ std::string VersionLine() {
     std::string line = "velmora (";
     line += v::PackageInfo;
     line += ") ";
-    line += std::to_string(v::MajorVersion) + "." + std::to_string(v::MinorVersion) + "." +
-            std::to_string(v::BugVersion);
+    line +=
+        std::to_string(v::MajorVersion) + "." + std::to_string(v::MinorVersion) + "." + std::to_string(v::BugVersion);
     if (v::NonReleaseVersion != 0) line += " beta" + std::to_string(v::NonReleaseVersion);
     return line + "\n";
 }
@@ -133,10 +144,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     QCommandLineParser parser;
     // "-platform" as Qt's own options are written, "--platform" too.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(QStringLiteral(
-        "Velmora composes forum captions from pictures' EXIF data. Each FILE goes to the\n"
-        "Velmora that runs in this session, or opens in this one when none runs. Qt's own\n"
-        "options (-platform, -display, -style, ...) are taken too."));
+    parser.setApplicationDescription(
+        QStringLiteral("Velmora composes forum captions from pictures' EXIF data. Each FILE goes to the\n"
+                       "Velmora that runs in this session, or opens in this one when none runs. Qt's own\n"
+                       "options (-platform, -display, -style, ...) are taken too."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Print this help and exit."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
@@ -145,8 +156,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     parser.addOption(version);
     std::vector<QCommandLineOption> toolkit;
     for (const ToolkitOption& option : kToolkitOptions) {
-        QCommandLineOption qt(QString::fromLatin1(option.name), QString(),
-                              option.takesValue ? QStringLiteral("value") : QString());
+        QCommandLineOption qt(
+            QString::fromLatin1(option.name), QString(), option.takesValue ? QStringLiteral("value") : QString());
         qt.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(qt);
         toolkit.push_back(qt);

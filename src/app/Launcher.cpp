@@ -55,17 +55,17 @@ int main(int argc, char** argv) {
     if (const auto files = PlainFiles(argc, argv); files && !files->empty()) {
         switch (handover::HandOver(*files, handover::DefaultSocketPath())) {
         case handover::Outcome::Handed: return 0;
-        case handover::Outcome::NotTaken:
-            std::fputs(handover::kNotTakenMessage, stderr);
-            return 1;
+        case handover::Outcome::NotTaken: std::fputs(handover::kNotTakenMessage, stderr); return 1;
         case handover::Outcome::Nobody: break;
         }
     }
     // The same arguments, and the same name (the window system's class of
     // the windows comes from it).
     const std::string program = ProgramBeside(argc > 0 ? argv[0] : "velmora");
-    if (program.find('/') != std::string::npos) ::execv(program.c_str(), argv);
-    else ::execvp(program.c_str(), argv);
+    if (program.find('/') != std::string::npos)
+        ::execv(program.c_str(), argv);
+    else
+        ::execvp(program.c_str(), argv);
     std::fprintf(stderr, "velmora: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
     return 127;
 }

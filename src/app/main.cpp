@@ -41,8 +41,8 @@ QIcon ProgramIcon() {
     if (!raw.open(QIODevice::ReadOnly)) return {};
     const QByteArray pixels = raw.readAll();
     if (pixels.size() != qsizetype{kSide} * kSide * 4) return {};
-    const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), kSide, kSide,
-                       QImage::Format_ARGB32_Premultiplied);
+    const QImage image(
+        reinterpret_cast<const uchar*>(pixels.constData()), kSide, kSide, QImage::Format_ARGB32_Premultiplied);
     return QIcon(QPixmap::fromImage(image.copy()));
 }
 
@@ -74,11 +74,8 @@ int main(int argc, char** argv) {
     case app::CommandLine::Action::Version:
         std::fputs(line.text.c_str(), stdout);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-    case app::CommandLine::Action::BadUsage:
-        std::fputs(line.text.c_str(), stderr);
-        return 2;
-    case app::CommandLine::Action::Run:
-        break;
+    case app::CommandLine::Action::BadUsage: std::fputs(line.text.c_str(), stderr); return 2;
+    case app::CommandLine::Action::Run: break;
     }
     std::vector<std::string> files;
     for (const std::string& file : line.files) files.push_back(handover::AbsolutePath(file));
@@ -108,7 +105,8 @@ int main(int argc, char** argv) {
     const auto patience = std::chrono::steady_clock::now() + std::chrono::milliseconds(handover::kPatienceMs);
     while (!instance.Listen() && instance.AnotherProgramHoldsIt()) {
         if (files.empty()) return 0;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(patience - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(patience - std::chrono::steady_clock::now());
         if (left.count() <= 0) return NotTaken();
         const handover::Outcome outcome = handover::HandOver(files, socket, static_cast<int>(left.count()));
         if (outcome == handover::Outcome::Handed) return 0;

@@ -9,7 +9,9 @@
 
 #include "metadata/MetadataRecord.h"
 
-namespace velmora::metadata { class FileRef; }
+namespace velmora::metadata {
+class FileRef;
+}
 
 namespace velmora::intake {
 
@@ -17,13 +19,14 @@ enum class CaptionForm { Plain, BBcode };
 
 struct CaptionOptions {
     CaptionForm form = CaptionForm::BBcode;
-    bool withUrl = false;      // g_ButtURL: the "[img]" line (BBcode form only)
-    std::string baseUrl;       // g_URLimage, UTF-8, joined to the file name unchanged
+    bool withUrl = false;  // g_ButtURL: the "[img]" line (BBcode form only)
+    std::string baseUrl;   // g_URLimage, UTF-8, joined to the file name unchanged
 };
 
 // "Error: " + the record's message, or the caption (UTF-8, lines separated
 // by one carriage return). fileName is the file's name as bytes.
-std::string ComposeCaption(const metadata::Dictionary& record, std::string_view fileName,
+std::string ComposeCaption(const metadata::Dictionary& record,
+                           std::string_view fileName,
                            const CaptionOptions& options);
 
 // Reads the file with ReadExif and composes its caption (or its error).

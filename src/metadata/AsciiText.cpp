@@ -19,10 +19,10 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The parts of a leading number: where its digits and its exponent lie.
 struct NumberParts {
-    std::size_t start = 0;     // the sign or first digit
-    std::size_t digits = 0;    // start of the digits after the sign
+    std::size_t start = 0;   // the sign or first digit
+    std::size_t digits = 0;  // start of the digits after the sign
     std::size_t mantissaEnd = 0;
-    std::size_t end = 0;       // exponent included
+    std::size_t end = 0;  // exponent included
     bool found = false;
 };
 

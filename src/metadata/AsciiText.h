@@ -8,9 +8,7 @@
 
 namespace velmora::metadata {
 
-constexpr char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+constexpr char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Whole-text comparison, ASCII letters ignoring case.
 constexpr bool EqualsIgnoringCase(std::string_view a, std::string_view b) {

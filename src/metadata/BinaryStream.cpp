@@ -71,7 +71,7 @@ public:
     FileStream& operator=(const FileStream&) = delete;
 
 #if VELMORA_POSIX_FILES
-    enum class Opened { File, Folder, Failed };
+    enum class Opened{File, Folder, Failed};
 
     // The first read: it tells a folder from a file, and a first read that
     // comes back short gives the file's length. Otherwise the length is
@@ -82,16 +82,12 @@ public:
         const ssize_t got = ::pread(fd_, Buffer(), kFirstRead, 0);
         if (got < 0) {
             switch (errno) {
-                case EISDIR:
-                    return Opened::Folder;
-                case ESPIPE:  // a pipe, a terminal, a socket: no data to read
-                case EINVAL:
-                case ENXIO:
-                case EAGAIN:
-                    length_ = 0;
-                    return Opened::File;
-                default:
-                    return Opened::Failed;
+            case EISDIR: return Opened::Folder;
+            case ESPIPE:  // a pipe, a terminal, a socket: no data to read
+            case EINVAL:
+            case ENXIO:
+            case EAGAIN: length_ = 0; return Opened::File;
+            default: return Opened::Failed;
             }
         }
         SetHeld(0, buffer_.get(), static_cast<std::size_t>(got));
@@ -135,10 +131,12 @@ protected:
                 // when that serves, so that a search that widens step by step
                 // or a walk that moves on reads a few times, not at each step.
                 const std::int64_t grown = std::min({std::max(end, heldEnd + static_cast<std::int64_t>(heldSize)),
-                                                     heldStart + static_cast<std::int64_t>(kViewBytes), Length()});
+                                                     heldStart + static_cast<std::int64_t>(kViewBytes),
+                                                     Length()});
                 Load(heldStart, heldEnd, grown);
             } else {
-                const std::int64_t wanted = std::min(std::max(end, offset + static_cast<std::int64_t>(kFirstRead)), Length());
+                const std::int64_t wanted =
+                    std::min(std::max(end, offset + static_cast<std::int64_t>(kFirstRead)), Length());
                 Load(offset, offset, wanted);
             }
         }
@@ -187,13 +185,15 @@ private:
 #if VELMORA_POSIX_FILES
         if (fd_ < 0) throw StreamError("read on a closed stream");
         struct stat info {};
-        if (::fstat(fd_, &info) != 0) throw StreamError(std::string("cannot get the file's size: ") + std::strerror(errno));
+        if (::fstat(fd_, &info) != 0)
+            throw StreamError(std::string("cannot get the file's size: ") + std::strerror(errno));
         length_ = S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : 0;
 #else
         if (length_ < 0) length_ = 0;
 #endif
         const std::int64_t keep = std::max<std::int64_t>(length_ - HeldStart(), 0);
-        if (static_cast<std::int64_t>(HeldSize()) > keep) SetHeld(HeldStart(), buffer_.get(), static_cast<std::size_t>(keep));
+        if (static_cast<std::int64_t>(HeldSize()) > keep)
+            SetHeld(HeldStart(), buffer_.get(), static_cast<std::size_t>(keep));
     }
 
     // Reads up to n bytes at offset; fewer only at the end of the file.
@@ -235,7 +235,7 @@ private:
 #else
     std::FILE* file_ = nullptr;
 #endif
-    std::int64_t length_ = -1;  // not known yet
+    std::int64_t length_ = -1;        // not known yet
     std::unique_ptr<char[]> buffer_;  // kViewBytes, the held ones first
 };
 
@@ -246,7 +246,8 @@ BinaryStream::~BinaryStream() = default;
 std::size_t BinaryStream::CopyAt(std::int64_t offset, char* out, std::size_t n) {
     std::size_t copied = 0;
     while (copied < n) {
-        const std::string_view bytes = ViewAt(Advance(offset, static_cast<std::int64_t>(copied)), std::min(n - copied, kViewBytes));
+        const std::string_view bytes =
+            ViewAt(Advance(offset, static_cast<std::int64_t>(copied)), std::min(n - copied, kViewBytes));
         if (bytes.empty()) break;
         std::memcpy(out + copied, bytes.data(), bytes.size());
         copied += bytes.size();

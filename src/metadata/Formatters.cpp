@@ -96,8 +96,18 @@ constexpr std::array<CodeText, 1> kImageSensor{{
 }};
 
 constexpr std::array<std::string_view, 12> kMonthNames{
-    "January", "February", "March",     "April",   "May",      "June",
-    "July",    "August",   "September", "October", "November", "December",
+    "January",
+    "February",
+    "March",
+    "April",
+    "May",
+    "June",
+    "July",
+    "August",
+    "September",
+    "October",
+    "November",
+    "December",
 };
 
 // At least two digits ("00" mask): 5 -> "05", 12 -> "12"; a fraction is

@@ -127,13 +127,13 @@ inline constexpr std::size_t kSlots = static_cast<std::size_t>(Slot::None);
 
 // How a field's value is made from its slot.
 enum class Form : std::uint8_t {
-    Text,       // the text, trimmed
-    Date,       // the text, trimmed; in words (EXIFFormatDate) when dates are expanded
-    Number,     // the number as read
-    Round3,     // the number rounded to 3 decimals
-    Round5,     // the number rounded to 5 decimals
-    Code,       // the code's words (a code formatter)
-    Version,    // the 4-byte text's number (a version formatter)
+    Text,     // the text, trimmed
+    Date,     // the text, trimmed; in words (EXIFFormatDate) when dates are expanded
+    Number,   // the number as read
+    Round3,   // the number rounded to 3 decimals
+    Round5,   // the number rounded to 5 decimals
+    Code,     // the code's words (a code formatter)
+    Version,  // the 4-byte text's number (a version formatter)
 };
 
 struct Field {

@@ -27,8 +27,9 @@ constexpr std::size_t kPhotoshopBlockBudget = std::size_t{1} << 20;
 // 1-based place of the first occurrence of needle in text, letters compared
 // without regard to case; 0 when it does not occur.
 std::int64_t FindIgnoringCase(std::string_view text, std::string_view needle) {
-    const auto it = std::search(text.begin(), text.end(), needle.begin(), needle.end(),
-                                [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+    const auto it = std::search(text.begin(), text.end(), needle.begin(), needle.end(), [](char x, char y) {
+        return LowerAscii(x) == LowerAscii(y);
+    });
     if (it == text.end()) return 0;
     return static_cast<std::int64_t>(it - text.begin()) + 1;
 }

@@ -28,16 +28,16 @@ namespace {
 // ---------------------------------------------------------------------------
 
 enum class Rule : std::uint8_t {
-    Short,        // first 2 bytes of the value field, unsigned
-    Rational,     // value field is an offset; a rational there
-    ApexTime,     // rational v there, then 1 / 2^v (absent when its denominator <= 0)
-    ApexAperture, // rational v there, then 1.4142^v (absent when its denominator <= 0)
-    Text100,      // at most 100 bytes (and no more than the count), up to the first NUL
-    TextCount,    // the count's bytes at the offset; none when the offset is 0
-    Text20,       // at most 20 bytes (and no more than the count), up to the first NUL
-    Bytes4,       // the 4 bytes of the value field
-    Dimension,    // SHORT or LONG value; any other type leaves the value alone
-    ExifPointer,  // the value field is the offset of the EXIF directory
+    Short,         // first 2 bytes of the value field, unsigned
+    Rational,      // value field is an offset; a rational there
+    ApexTime,      // rational v there, then 1 / 2^v (absent when its denominator <= 0)
+    ApexAperture,  // rational v there, then 1.4142^v (absent when its denominator <= 0)
+    Text100,       // at most 100 bytes (and no more than the count), up to the first NUL
+    TextCount,     // the count's bytes at the offset; none when the offset is 0
+    Text20,        // at most 20 bytes (and no more than the count), up to the first NUL
+    Bytes4,        // the 4 bytes of the value field
+    Dimension,     // SHORT or LONG value; any other type leaves the value alone
+    ExifPointer,   // the value field is the offset of the EXIF directory
 };
 
 struct TagRule {
@@ -102,8 +102,8 @@ static_assert(SortedByTag(kIfd0Table) && SortedByTag(kExifTable));
 // The rule of a tag in a table sorted by tag, or nullptr.
 template <std::size_t N>
 const TagRule* FindRule(const std::array<TagRule, N>& table, std::uint16_t tag) {
-    const auto rule = std::lower_bound(table.begin(), table.end(), tag,
-                                       [](const TagRule& r, std::uint16_t t) { return r.tag < t; });
+    const auto rule =
+        std::lower_bound(table.begin(), table.end(), tag, [](const TagRule& r, std::uint16_t t) { return r.tag < t; });
     return rule != table.end() && rule->tag == tag ? &*rule : nullptr;
 }
 
@@ -125,8 +125,8 @@ constexpr std::size_t kEntryBudget = 2 * 65535 + 4096;
 // Where a text lies. Texts are read once the walks are over, so an entry
 // repeated many times costs one read and not one per copy.
 struct TextSource {
-    std::string held;           // a text held in the value field itself
-    std::int64_t position = -1; // else where it lies in the stream
+    std::string held;            // a text held in the value field itself
+    std::int64_t position = -1;  // else where it lies in the stream
     std::int64_t length = 0;
     bool cutAtNul = false;
 };
@@ -207,59 +207,53 @@ private:
 
     void Apply(const TagRule& rule, const Entry& entry) {
         switch (rule.rule) {
-            case Rule::Short:
+        case Rule::Short: work_.Number(rule.slot) = entry.FieldShort(); break;
+        case Rule::Rational:
+            stream_.SetPosition(At(entry.FieldLong()));
+            work_.Number(rule.slot) = ReadRational(stream_);
+            break;
+        case Rule::ApexTime:
+        case Rule::ApexAperture: {
+            stream_.SetPosition(At(entry.FieldLong()));
+            const std::int32_t numerator = stream_.ReadLong();
+            const std::int32_t denominator = stream_.ReadLong();
+            // A value without a usable denominator counts as absent.
+            if (denominator <= 0) break;
+            const double v = static_cast<double>(numerator) / static_cast<double>(denominator);
+            work_.Number(rule.slot) = rule.rule == Rule::ApexTime ? 1.0 / std::pow(2.0, v) : std::pow(1.4142, v);
+            break;
+        }
+        case Rule::Text100: SetText(rule.slot, entry, kTextBytes100, true); break;
+        case Rule::Text20: SetText(rule.slot, entry, kTextBytes20, true); break;
+        case Rule::TextCount:
+            if (entry.count > 4 && entry.FieldLong() == 0) {
+                work_.Text(rule.slot) = TextSource{};
+            } else {
+                SetText(rule.slot, entry, entry.count, false);
+            }
+            break;
+        case Rule::Bytes4:
+            work_.Text(rule.slot) = TextSource{std::string(entry.field.data(), entry.field.size())};
+            break;
+        case Rule::Dimension:
+            if (entry.type == kTypeShort) {
                 work_.Number(rule.slot) = entry.FieldShort();
-                break;
-            case Rule::Rational:
-                stream_.SetPosition(At(entry.FieldLong()));
-                work_.Number(rule.slot) = ReadRational(stream_);
-                break;
-            case Rule::ApexTime:
-            case Rule::ApexAperture: {
-                stream_.SetPosition(At(entry.FieldLong()));
-                const std::int32_t numerator = stream_.ReadLong();
-                const std::int32_t denominator = stream_.ReadLong();
-                // A value without a usable denominator counts as absent.
-                if (denominator <= 0) break;
-                const double v = static_cast<double>(numerator) / static_cast<double>(denominator);
-                work_.Number(rule.slot) = rule.rule == Rule::ApexTime ? 1.0 / std::pow(2.0, v) : std::pow(1.4142, v);
-                break;
+            } else if (entry.type == kTypeLong) {
+                work_.Number(rule.slot) = static_cast<std::int32_t>(entry.FieldLong());
             }
-            case Rule::Text100:
-                SetText(rule.slot, entry, kTextBytes100, true);
-                break;
-            case Rule::Text20:
-                SetText(rule.slot, entry, kTextBytes20, true);
-                break;
-            case Rule::TextCount:
-                if (entry.count > 4 && entry.FieldLong() == 0) {
-                    work_.Text(rule.slot) = TextSource{};
-                } else {
-                    SetText(rule.slot, entry, entry.count, false);
-                }
-                break;
-            case Rule::Bytes4:
-                work_.Text(rule.slot) = TextSource{std::string(entry.field.data(), entry.field.size())};
-                break;
-            case Rule::Dimension:
-                if (entry.type == kTypeShort) {
-                    work_.Number(rule.slot) = entry.FieldShort();
-                } else if (entry.type == kTypeLong) {
-                    work_.Number(rule.slot) = static_cast<std::int32_t>(entry.FieldLong());
-                }
-                break;
-            case Rule::ExifPointer: {
-                if (!followExifPointer_) break;
-                work_.exifFlag = true;
-                const std::int64_t position = At(entry.FieldLong());
-                // A walk stores values that depend on the directory's bytes
-                // only, so walking the directory just walked once more would
-                // store the same values again. (A directory walked before
-                // another one is walked again: its values win once more.)
-                if (position != lastExif_) Walk(position, kExifTable);
-                lastExif_ = position;
-                break;
-            }
+            break;
+        case Rule::ExifPointer: {
+            if (!followExifPointer_) break;
+            work_.exifFlag = true;
+            const std::int64_t position = At(entry.FieldLong());
+            // A walk stores values that depend on the directory's bytes
+            // only, so walking the directory just walked once more would
+            // store the same values again. (A directory walked before
+            // another one is walked again: its values win once more.)
+            if (position != lastExif_) Walk(position, kExifTable);
+            lastExif_ = position;
+            break;
+        }
         }
     }
 
@@ -288,9 +282,7 @@ private:
 // ---------------------------------------------------------------------------
 
 // White space and NUL bytes, which trimming removes at both ends of a text.
-constexpr bool IsTrimmed(char c) {
-    return c == '\0' || c == ' ' || (c >= '\t' && c <= '\r');
-}
+constexpr bool IsTrimmed(char c) { return c == '\0' || c == ' ' || (c >= '\t' && c <= '\r'); }
 
 std::string Trimmed(std::string_view text) {
     std::size_t first = 0;
@@ -307,8 +299,8 @@ std::string ReadTrimmedText(BinaryStream& stream, const TextSource& source) {
     if (source.position < 0) return Trimmed(source.held);
     constexpr std::int64_t kPiece = 64 * 1024;
     const std::int64_t end = source.position + source.length;  // or the data's end, where a piece comes back empty
-    std::int64_t first = -1;  // the first byte kept
-    std::int64_t last = -1;   // the byte after the last kept
+    std::int64_t first = -1;                                   // the first byte kept
+    std::int64_t last = -1;                                    // the byte after the last kept
     for (std::int64_t at = source.position; at < end;) {
         stream.SetPosition(at);
         const std::string_view piece = stream.ReadView(std::min(kPiece, end - at));
@@ -355,28 +347,28 @@ bool ActsOn(std::string_view type) {
 Located FromContainer(std::unique_ptr<BinaryStream> own, containers::ContainerExif found) {
     using containers::Route;
     switch (found.route) {
-        case Route::NoExif:
-            break;
-        case Route::Tiff:
-            if (found.block.held) {
-                own->Close();
-                return {BinaryStream::FromBytes(std::move(found.block.bytes)), 0};
-            }
-            return {std::move(own), found.block.offset};
-        case Route::JpegSearch: {
-            // The embedded JPEG's header, searched for in its first 65,536
-            // bytes as in any JPEG; the walk then reads the file.
-            own->SetPosition(found.block.offset);
-            const auto head = BinaryStream::FromBytes(own->Read(std::min<std::int64_t>(found.block.length, kHeaderSearchBytes)));
-            const std::int64_t header = FindTiffHeader(*head, "JPEG");
-            if (header == -1) break;
-            return {std::move(own), found.block.offset + header - 1};
+    case Route::NoExif: break;
+    case Route::Tiff:
+        if (found.block.held) {
+            own->Close();
+            return {BinaryStream::FromBytes(std::move(found.block.bytes)), 0};
         }
-        case Route::CanonPair: {
-            std::optional<std::int64_t> ifd0;
-            if (found.canonIfd0) ifd0 = found.canonIfd0->offset;
-            return {std::move(own), found.block.offset, true, ifd0};
-        }
+        return {std::move(own), found.block.offset};
+    case Route::JpegSearch: {
+        // The embedded JPEG's header, searched for in its first 65,536
+        // bytes as in any JPEG; the walk then reads the file.
+        own->SetPosition(found.block.offset);
+        const auto head =
+            BinaryStream::FromBytes(own->Read(std::min<std::int64_t>(found.block.length, kHeaderSearchBytes)));
+        const std::int64_t header = FindTiffHeader(*head, "JPEG");
+        if (header == -1) break;
+        return {std::move(own), found.block.offset + header - 1};
+    }
+    case Route::CanonPair: {
+        std::optional<std::int64_t> ifd0;
+        if (found.canonIfd0) ifd0 = found.canonIfd0->offset;
+        return {std::move(own), found.block.offset, true, ifd0};
+    }
     }
     own->Close();
     return {};
@@ -443,27 +435,13 @@ Dictionary RecordOf(BinaryStream& stream, const Work& work) {
         }
         Value value;
         switch (field.form) {
-            case Form::Text:
-                value = std::move(texts[index]);
-                break;
-            case Form::Date:
-                value = ExpandEXIFDate() ? EXIFFormatDate(texts[index]) : std::move(texts[index]);
-                break;
-            case Form::Number:
-                value = number;
-                break;
-            case Form::Round3:
-                value = Round(number, 1000);
-                break;
-            case Form::Round5:
-                value = Round(number, 100000);
-                break;
-            case Form::Code:
-                value = field.code(static_cast<std::int32_t>(number));
-                break;
-            case Form::Version:
-                value = field.version(texts[index]);
-                break;
+        case Form::Text: value = std::move(texts[index]); break;
+        case Form::Date: value = ExpandEXIFDate() ? EXIFFormatDate(texts[index]) : std::move(texts[index]); break;
+        case Form::Number: value = number; break;
+        case Form::Round3: value = Round(number, 1000); break;
+        case Form::Round5: value = Round(number, 100000); break;
+        case Form::Code: value = field.code(static_cast<std::int32_t>(number)); break;
+        case Form::Version: value = field.version(texts[index]); break;
         }
         values.emplace_back(Key::Static(field.key), std::move(value));
     }

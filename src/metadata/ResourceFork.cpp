@@ -100,8 +100,7 @@ MapSearch SearchResourceMap(std::string_view map, std::string_view type, std::in
     return search;
 }
 
-ResourceFork::ResourceFork(std::string forkBytes)
-    : length_(static_cast<std::int64_t>(forkBytes.size())) {
+ResourceFork::ResourceFork(std::string forkBytes) : length_(static_cast<std::int64_t>(forkBytes.size())) {
     stream_ = BinaryStream::FromBytes(std::move(forkBytes));
 }
 
@@ -189,7 +188,8 @@ std::optional<AppleDouble> AppleDouble::Read(std::shared_ptr<BinaryStream> strea
             } else if (id == kEntryFinderInfo && !haveInfo) {
                 // Only the Finder info's own 32 bytes, whatever the entry claims.
                 stream->SetPosition(offset);
-                result.info_.bytes = stream->Read(static_cast<std::int64_t>(std::min<std::uint64_t>(size, kFinderInfoSize)));
+                result.info_.bytes =
+                    stream->Read(static_cast<std::int64_t>(std::min<std::uint64_t>(size, kFinderInfoSize)));
                 haveInfo = true;
             }
         }

@@ -9,13 +9,13 @@ namespace velmora::platform {
 
 namespace {
 
-bool IsWayland(const QString& platformName) {
-    return platformName.startsWith(QLatin1String("wayland"));
-}
+bool IsWayland(const QString& platformName) { return platformName.startsWith(QLatin1String("wayland")); }
 
 }  // namespace
 
-KeeperPlan ChooseClipboardKeeper(const QString& platformName, bool managerRuns, bool x11Display,
+KeeperPlan ChooseClipboardKeeper(const QString& platformName,
+                                 bool managerRuns,
+                                 bool x11Display,
                                  const std::function<QString(const QString&)>& findExecutable,
                                  const QString& ownKeeper) {
     KeeperPlan plan;
@@ -29,8 +29,9 @@ KeeperPlan ChooseClipboardKeeper(const QString& platformName, bool managerRuns, 
     if (!tool.isEmpty()) {
         plan.how = ClipboardHandOver::Keeper;
         plan.program = tool;
-        if (x11) plan.arguments = QStringList{QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                              QStringLiteral("-in")};
+        if (x11)
+            plan.arguments =
+                QStringList{QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-in")};
         return plan;
     }
     if (ownKeeper.isEmpty()) return plan;
@@ -75,8 +76,7 @@ qint64 StartKeeper(const KeeperPlan& plan, const QString& text) {
 }
 
 QString OwnKeeperPath() {
-    const QString beside =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/velmora-clipboard-keeper");
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/velmora-clipboard-keeper");
     if (QFileInfo(beside).isExecutable()) return beside;
     // Set by the build: where it built the keeper (empty where it builds none).
     const QString built = QString::fromUtf8(VELMORA_KEEPER_BUILD_PATH);

@@ -30,7 +30,9 @@ struct KeeperPlan {
 // platformName ("xcb", "wayland", ...): a clipboard manager when one runs,
 // else xclip (X11) or wl-copy (Wayland) when findExecutable finds them, else
 // the program's own keeper (ownKeeper, empty when it is not installed).
-KeeperPlan ChooseClipboardKeeper(const QString& platformName, bool managerRuns, bool x11Display,
+KeeperPlan ChooseClipboardKeeper(const QString& platformName,
+                                 bool managerRuns,
+                                 bool x11Display,
                                  const std::function<QString(const QString&)>& findExecutable,
                                  const QString& ownKeeper);
 

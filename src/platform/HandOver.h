@@ -73,7 +73,8 @@ std::string AbsolutePath(const std::string& file);
 // Gives the files to the program listening on socketPath, waiting up to
 // patienceMs for its turn while that program is busy. Nobody at once when
 // none listens (or there is nothing to hand over).
-Outcome HandOver(const std::vector<std::string>& absolutePaths, const std::string& socketPath,
+Outcome HandOver(const std::vector<std::string>& absolutePaths,
+                 const std::string& socketPath,
                  int patienceMs = kPatienceMs);
 
 }  // namespace velmora::platform::handover

@@ -21,9 +21,7 @@ QString DialogTitle() {
 
 }  // namespace
 
-void QtPlatformServices::Beep() {
-    QApplication::beep();
-}
+void QtPlatformServices::Beep() { QApplication::beep(); }
 
 bool QtPlatformServices::CommandKeyDown() {
     // Qt maps the Command key of macOS to Qt::ControlModifier.
@@ -51,16 +49,12 @@ bool QtPlatformServices::AskToUpdate(const QString& message, const QString& expl
     return box.clickedButton() == update;
 }
 
-void QtPlatformServices::OpenUrl(const QUrl& url) {
-    QDesktopServices::openUrl(url);
-}
+void QtPlatformServices::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
 
 void QtPlatformServices::SetClipboardText(const QString& text) {
     QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
 }
 
-QString QtPlatformServices::ClipboardText() {
-    return QGuiApplication::clipboard()->text(QClipboard::Clipboard);
-}
+QString QtPlatformServices::ClipboardText() { return QGuiApplication::clipboard()->text(QClipboard::Clipboard); }
 
 }  // namespace velmora::platform

@@ -7,20 +7,15 @@
 
 // Resources live in a static library: their initialiser must be pulled in by
 // name, from the global namespace.
-static void InitPlatformScripts() {
-    Q_INIT_RESOURCE(platform_scripts);
-}
+static void InitPlatformScripts() { Q_INIT_RESOURCE(platform_scripts); }
 
 namespace velmora::platform {
 
 QString StoredScriptName(int scriptId) {
     switch (scriptId) {
-        case kScriptRevealApplToFront:
-            return QStringLiteral("RevealApplToFront");
-        case kScriptRevealApplToFrontAndPasteClipboard:
-            return QStringLiteral("RevealApplToFrontAndPasteClipboard");
-        default:
-            return {};
+    case kScriptRevealApplToFront: return QStringLiteral("RevealApplToFront");
+    case kScriptRevealApplToFrontAndPasteClipboard: return QStringLiteral("RevealApplToFrontAndPasteClipboard");
+    default: return {};
     }
 }
 
@@ -41,21 +36,15 @@ QStringList ScriptParameterTexts(const QVariantList& parameters) {
     texts.reserve(parameters.size());
     for (const QVariant& value : parameters) {
         switch (value.typeId()) {
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-            case QMetaType::Long:
-            case QMetaType::ULong:
-            case QMetaType::LongLong:
-                texts << QString::number(value.toLongLong());
-                break;
-            case QMetaType::ULongLong:
-                texts << QString::number(value.toULongLong());
-                break;
-            default:
-                texts << value.toString();
-                break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong: texts << QString::number(value.toLongLong()); break;
+        case QMetaType::ULongLong: texts << QString::number(value.toULongLong()); break;
+        default: texts << value.toString(); break;
         }
     }
     return texts;

@@ -21,8 +21,7 @@ class SingleInstance : public QObject {
     Q_OBJECT
 public:
     // socketPath: the file system's bytes, as a later start finds it.
-    explicit SingleInstance(std::string socketPath = handover::DefaultSocketPath(),
-                            QObject* parent = nullptr);
+    explicit SingleInstance(std::string socketPath = handover::DefaultSocketPath(), QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // Starts listening for later starts: this program becomes the one that

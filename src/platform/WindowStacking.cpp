@@ -26,8 +26,7 @@ void KeepInFrontOfPanel(QWidget* window) {
     window->winId();
     panel->winId();
     QWindow* handle = window->windowHandle();
-    if (window->parentWidget() == nullptr && handle != nullptr &&
-        handle->transientParent() != panel->windowHandle()) {
+    if (window->parentWidget() == nullptr && handle != nullptr && handle->transientParent() != panel->windowHandle()) {
         handle->setTransientParent(panel->windowHandle());
     }
     RaiseToPanelLevel(window, panel);

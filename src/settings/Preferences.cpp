@@ -32,13 +32,9 @@ constexpr qint64 kMaxFileBytes = 64 * 1024;
 
 const QString kSaveError = QStringLiteral("Error : Impossible to save preferences !!! (#2)");
 
-QString YesNo(bool value) {
-    return value ? QStringLiteral("yes") : QStringLiteral("no");
-}
+QString YesNo(bool value) { return value ? QStringLiteral("yes") : QStringLiteral("no"); }
 
-bool IsYes(const QString& text) {
-    return text.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
-}
+bool IsYes(const QString& text) { return text.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0; }
 
 // The first four comma-separated fields of windPos, missing ones empty.
 QString FourFields(const QString& windPos) {
@@ -109,21 +105,25 @@ std::optional<std::vector<Setting>> ReadSettings(const QByteArray& bytes) {
 }
 
 void Apply(const QString& name, const QString& value) {
-    const auto is = [&name](QLatin1String wanted) {
-        return name.compare(wanted, Qt::CaseInsensitive) == 0;
-    };
-    if (is(QLatin1String("BBcode"))) g_ButtBBcode = IsYes(value);
-    else if (is(QLatin1String("AutoCut"))) g_ButtAutoCut = IsYes(value);
-    else if (is(QLatin1String("AutoQuit"))) g_autoQuit = IsYes(value);
-    else if (is(QLatin1String("URLstate"))) g_ButtURL = IsYes(value);
-    else if (is(QLatin1String("URLimage"))) g_URLimage = value;
-    else if (is(QLatin1String("windPos"))) g_windPos = value;
+    const auto is = [&name](QLatin1String wanted) { return name.compare(wanted, Qt::CaseInsensitive) == 0; };
+    if (is(QLatin1String("BBcode")))
+        g_ButtBBcode = IsYes(value);
+    else if (is(QLatin1String("AutoCut")))
+        g_ButtAutoCut = IsYes(value);
+    else if (is(QLatin1String("AutoQuit")))
+        g_autoQuit = IsYes(value);
+    else if (is(QLatin1String("URLstate")))
+        g_ButtURL = IsYes(value);
+    else if (is(QLatin1String("URLimage")))
+        g_URLimage = value;
+    else if (is(QLatin1String("windPos")))
+        g_windPos = value;
 }
 
 QByteArray PreferencesXml() {
     QDomDocument document;
-    document.appendChild(document.createProcessingInstruction(
-        QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+    document.appendChild(document.createProcessingInstruction(QStringLiteral("xml"),
+                                                              QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
     QDomElement root = document.createElement(QStringLiteral("root"));
     document.appendChild(root);
     const auto add = [&](const QString& name, const QString& text) {
@@ -259,8 +259,10 @@ KeptCopy KeepAside(const QString& file) {
 
 // After a failed write: the file is as it was, and no copy is left of it.
 void UndoKeep(const KeptCopy& kept, const QString& file) {
-    if (kept.way == KeptCopy::Way::SecondName) QFile::remove(kept.path);
-    else if (kept.way == KeptCopy::Way::Moved) QFile::rename(kept.path, file);
+    if (kept.way == KeptCopy::Way::SecondName)
+        QFile::remove(kept.path);
+    else if (kept.way == KeptCopy::Way::Moved)
+        QFile::rename(kept.path, file);
 }
 
 }  // namespace
@@ -322,8 +324,8 @@ bool StorePreferences() {
     // Unbuffered, so that a short write (full disc, size limit) shows in
     // write() itself: QSaveFile's commit does not see errors of its buffer.
     QSaveFile saved(file);
-    const bool written = saved.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-                         saved.write(xml) == xml.size() && saved.error() == QFileDevice::NoError;
+    const bool written = saved.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && saved.write(xml) == xml.size() &&
+                         saved.error() == QFileDevice::NoError;
     if (!written) saved.cancelWriting();
     if (!written || !saved.commit()) {
         UndoKeep(kept, file);

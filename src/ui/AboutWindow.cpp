@@ -71,18 +71,20 @@ AboutWindow::AboutWindow() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHi
     MenuBar::Instance()->ShareShortcuts(this);
 }
 
-QString AboutWindow::VersionLine(const QString& packageInfo, int major, int minor, int revision, int nonRelease,
-                               const QString& longVersion) {
+QString AboutWindow::VersionLine(
+    const QString& packageInfo, int major, int minor, int revision, int nonRelease, const QString& longVersion) {
     QString preRelease;
     if (nonRelease != 0) preRelease = QStringLiteral(" beta") + QString::number(nonRelease);
-    return packageInfo + QStringLiteral(" - v") + QString::number(major) + QLatin1Char('.') +
-           QString::number(minor) + QLatin1Char('.') + QString::number(revision) + preRelease +
-           QStringLiteral(" - ") + longVersion;
+    return packageInfo + QStringLiteral(" - v") + QString::number(major) + QLatin1Char('.') + QString::number(minor) +
+           QLatin1Char('.') + QString::number(revision) + preRelease + QStringLiteral(" - ") + longVersion;
 }
 
 void AboutWindow::ShowVersionLine() {
-    versionLine->setText(VersionLine(QString::fromUtf8(version::PackageInfo), version::MajorVersion,
-                                     version::MinorVersion, version::BugVersion, version::NonReleaseVersion,
+    versionLine->setText(VersionLine(QString::fromUtf8(version::PackageInfo),
+                                     version::MajorVersion,
+                                     version::MinorVersion,
+                                     version::BugVersion,
+                                     version::NonReleaseVersion,
                                      QString::fromUtf8(version::LongVersion)));
 }
 

@@ -22,8 +22,8 @@ public:
     AboutWindow();
 
     // "P - vM.m.r betaN - L"; no " beta" part when nonRelease is 0.
-    static QString VersionLine(const QString& packageInfo, int major, int minor, int revision, int nonRelease,
-                               const QString& longVersion);
+    static QString VersionLine(
+        const QString& packageInfo, int major, int minor, int revision, int nonRelease, const QString& longVersion);
 
     void ShowVersionLine();
     void SplashTimeUp();

@@ -145,8 +145,8 @@ void App::ShowAbout() {
 
 bool App::ChooseAndReadPicture() {
     // The dialog belongs to the floating panel, so that it shows in front of it.
-    const QString path = QFileDialog::getOpenFileName(platform::DialogParent(), QString(), QString(),
-                                                      FileTypes::DialogFilter(FileTypes::pSpecialAny));
+    const QString path = QFileDialog::getOpenFileName(
+        platform::DialogParent(), QString(), QString(), FileTypes::DialogFilter(FileTypes::pSpecialAny));
     auto picture = intake::PictureAt(QFile::encodeName(path).toStdString());
     if (!picture) return false;
     Globals::globalf = std::move(picture);

@@ -43,14 +43,11 @@ private:
 
 AppStyle::AppStyle() = default;
 
-QIcon AppStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option,
-                             const QWidget* widget) const {
+QIcon AppStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option, const QWidget* widget) const {
     switch (standardIcon) {
     case SP_ToolBarHorizontalExtensionButton:
-    case SP_ToolBarVerticalExtensionButton:
-        return QIcon(new DeferredIconEngine(baseStyle(), standardIcon));
-    default:
-        return QProxyStyle::standardIcon(standardIcon, option, widget);
+    case SP_ToolBarVerticalExtensionButton: return QIcon(new DeferredIconEngine(baseStyle(), standardIcon));
+    default: return QProxyStyle::standardIcon(standardIcon, option, widget);
     }
 }
 

@@ -14,7 +14,8 @@ class AppStyle : public QProxyStyle {
 public:
     AppStyle();
 
-    QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option = nullptr,
+    QIcon standardIcon(StandardPixmap standardIcon,
+                       const QStyleOption* option = nullptr,
                        const QWidget* widget = nullptr) const override;
 };
 

@@ -60,9 +60,7 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
     widget->setPalette(palette);
 }
 
-QString FileName(const metadata::FileRef& file) {
-    return QFile::decodeName(QByteArray::fromStdString(file.Name()));
-}
+QString FileName(const metadata::FileRef& file) { return QFile::decodeName(QByteArray::fromStdString(file.Name())); }
 
 // A tooltip shows markup when its text looks like markup: a name that does
 // is given as the markup of its plain text.
@@ -105,8 +103,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     bbcodeBox->setGeometry(18, 130, 130, 20);
     bbcodeBox->setFont(CheckBoxFont());
     bbcodeBox->setChecked(true);
-    bbcodeBox->setToolTip(
-        QStringLiteral("BBcodes are tags used and compatible by PHPBB, IPB forums and others one."));
+    bbcodeBox->setToolTip(QStringLiteral("BBcodes are tags used and compatible by PHPBB, IPB forums and others one."));
 
     captionField = new QPlainTextEdit(content);
     captionField->setObjectName(QStringLiteral("captionField"));
@@ -232,8 +229,8 @@ void MainWindow::LoadBbcodeBox() { bbcodeBox->setChecked(prefs::g_ButtBBcode); }
 void MainWindow::LoadClipboardBox() { clipboardBox->setChecked(prefs::g_ButtAutoCut); }
 
 void MainWindow::ShowVersionLabel() {
-    versionLabel->setText(VersionLabel(version::MajorVersion, version::MinorVersion, version::BugVersion,
-                                      version::NonReleaseVersion));
+    versionLabel->setText(
+        VersionLabel(version::MajorVersion, version::MinorVersion, version::BugVersion, version::NonReleaseVersion));
 }
 
 void MainWindow::LoadPictureUrlBox() {
@@ -311,8 +308,7 @@ bool MainWindow::RevealPicture(int /*x*/, int /*y*/) {
     if (result.compare(QStringLiteral("ok"), Qt::CaseInsensitive) != 0) services.Beep();
     switch (services.RevealInFileManager(path)) {
     case platform::RevealOutcome::Shown:
-    case platform::RevealOutcome::FirstSendFailed:
-        break;
+    case platform::RevealOutcome::FirstSendFailed: break;
     case platform::RevealOutcome::SecondSendFailed:
         services.ShowMessage(QStringLiteral("Problem to show file on finder"));
         break;
@@ -382,7 +378,6 @@ void MainWindow::ShowPictureName(const QString& name) {
 QString MainWindow::VersionLabel(int major, int minor, int bug, int nonRelease) {
     return QStringLiteral("v.%1.%2.%3r%4").arg(major).arg(minor).arg(bug).arg(nonRelease);
 }
-
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();

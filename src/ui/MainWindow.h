@@ -64,7 +64,6 @@ public:
     // "v." major "." minor "." bug "r" non-release.
     static QString VersionLabel(int major, int minor, int bug, int nonRelease);
 
-
     // The chosen row of afterCutButton's menu.
     int AfterCutRow() const { return afterCutRow_; }
     // Chooses a row of afterCutButton's menu as the user does.

@@ -22,7 +22,9 @@ void RunOnFocusedField(EditCommand command) {
         case EditCommand::Cut: line->cut(); break;
         case EditCommand::Copy: line->copy(); break;
         case EditCommand::Paste: line->paste(); break;
-        case EditCommand::Clear: if (!line->isReadOnly()) line->del(); break;
+        case EditCommand::Clear:
+            if (!line->isReadOnly()) line->del();
+            break;
         case EditCommand::SelectAll: line->selectAll(); break;
         }
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(focused)) {
@@ -69,11 +71,13 @@ MenuBar::MenuBar() : QMenuBar(nullptr) {
 
     QAction* about = AddItem(fileMenu_, QStringLiteral("about"), QStringLiteral("About Velmora..."), {});
     about->setMenuRole(QAction::AboutRole);
-    QAction* quit = AddItem(fileMenu_, QStringLiteral("quit"), QStringLiteral("Quit"),
-                            QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QAction* quit =
+        AddItem(fileMenu_, QStringLiteral("quit"), QStringLiteral("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::QuitRole);
     quit->setShortcutContext(Qt::ApplicationShortcut);
-    QAction* read = AddItem(fileMenu_, QStringLiteral("readPicture"), QStringLiteral("Read EXIF datas..."),
+    QAction* read = AddItem(fileMenu_,
+                            QStringLiteral("readPicture"),
+                            QStringLiteral("Read EXIF datas..."),
                             QKeySequence(Qt::CTRL | Qt::Key_O));
     // The handler belongs to the application: Ctrl+O answers whichever of
     // the program's windows is in front.
@@ -92,8 +96,8 @@ MenuBar::MenuBar() : QMenuBar(nullptr) {
         EditCommand command;
     };
     const auto addEdit = [this](const EditItem& item) {
-        QAction* action = AddItem(editMenu_, QString::fromLatin1(item.name), QString::fromLatin1(item.text),
-                                  item.shortcut);
+        QAction* action =
+            AddItem(editMenu_, QString::fromLatin1(item.name), QString::fromLatin1(item.text), item.shortcut);
         const EditCommand command = item.command;
         connect(action, &QAction::triggered, action, [command] { RunOnFocusedField(command); });
     };

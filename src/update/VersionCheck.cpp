@@ -17,8 +17,7 @@ QString VersionCheck::ProductPageUrl() {
     return site + QStringLiteral("/velmora");
 }
 
-QString VersionCheck::OfferedVersion(const QString& content, int major, int minor,
-                                            int bug) {
+QString VersionCheck::OfferedVersion(const QString& content, int major, int minor, int bug) {
     // The page's whole body is the published version; white space around it
     // (a line end after the number) is not part of it.
     const QString published = content.trimmed();
@@ -28,9 +27,10 @@ QString VersionCheck::OfferedVersion(const QString& content, int major, int mino
     return CompareVersions(local, *remote) < 0 ? published : QString();
 }
 
-void VersionCheck::PageReceived(const QString& /*url*/, int httpStatus,
-                                       const QList<QPair<QByteArray, QByteArray>>& /*headers*/,
-                                       const QString& content) {
+void VersionCheck::PageReceived(const QString& /*url*/,
+                                int httpStatus,
+                                const QList<QPair<QByteArray, QByteArray>>& /*headers*/,
+                                const QString& content) {
     if (httpStatus != 200) return;
     const QString published =
         OfferedVersion(content, version::MajorVersion, version::MinorVersion, version::BugVersion);
@@ -39,8 +39,7 @@ void VersionCheck::PageReceived(const QString& /*url*/, int httpStatus,
     const QString message = QStringLiteral("A new version is available (v.") + published +
                             QStringLiteral("). To download it freely, click on UPDATE button");
     const QString explanation = QStringLiteral("or cancel by clicking 'No'");
-    if (platform::Platform().AskToUpdate(message, explanation))
-        platform::Platform().OpenUrl(QUrl(ProductPageUrl()));
+    if (platform::Platform().AskToUpdate(message, explanation)) platform::Platform().OpenUrl(QUrl(ProductPageUrl()));
 }
 
 }  // namespace velmora::update

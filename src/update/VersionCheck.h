@@ -16,8 +16,10 @@ public:
     explicit VersionCheck(QObject* parent = nullptr);
 
     // The page-received event: status, content and the rest of the page.
-    void PageReceived(const QString& url, int httpStatus,
-                      const QList<QPair<QByteArray, QByteArray>>& headers, const QString& content);
+    void PageReceived(const QString& url,
+                      int httpStatus,
+                      const QList<QPair<QByteArray, QByteArray>>& headers,
+                      const QString& content);
 
     // The product page: the maker's site address (a build setting) + "/velmora".
     static QString ProductPageUrl();

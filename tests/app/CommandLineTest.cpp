@@ -32,9 +32,7 @@ struct Case {
     Strings toolkit;  // after the program's name
 };
 
-void PrintTo(const Case& c, std::ostream* out) {
-    *out << c.what;
-}
+void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
 
 class CommandLineRun : public ::testing::TestWithParam<Case> {};
 
@@ -49,7 +47,8 @@ TEST_P(CommandLineRun, NamesTheFilesAndKeepsQtsOptions) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, CommandLineRun,
+    Cases,
+    CommandLineRun,
     ::testing::Values(
         Case{"nothing", {}, {}, {}},
         Case{"files in their order", {"b.jpg", "/p/a.tif", "c d.jpg"}, {"b.jpg", "/p/a.tif", "c d.jpg"}, {}},
@@ -57,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"-- ends the options", {"--", "-x.jpg", "--help"}, {"-x.jpg", "--help"}, {}},
         Case{"a file named like Qt's option", {"--", "-platform", "a.jpg"}, {"-platform", "a.jpg"}, {}},
         Case{"a lone dash is a file", {"-"}, {"-"}, {}},
-        Case{"a name that is not UTF-8", {"bad\xff\xfe.jpg", "\xe9t\xe9.jpg"}, {"bad\xff\xfe.jpg", "\xe9t\xe9.jpg"}, {}},
+        Case{
+            "a name that is not UTF-8", {"bad\xff\xfe.jpg", "\xe9t\xe9.jpg"}, {"bad\xff\xfe.jpg", "\xe9t\xe9.jpg"}, {}},
         Case{"Qt's options with one dash or two",
              {"-platform", "offscreen", "a.jpg", "--display", ":5", "-reverse", "-style=fusion", "b.jpg"},
              {"a.jpg", "b.jpg"},
@@ -66,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"the session manager's restart", {"-session", "10abc", "a.jpg"}, {"a.jpg"}, {"-session", "10abc"}}),
     [](const ::testing::TestParamInfo<Case>& param) {
         std::string name;
-        for (const char* c = param.param.what; *c != '\0'; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        for (const char* c = param.param.what; *c != '\0'; ++c)
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
         return name;
     });
 
@@ -89,8 +90,8 @@ TEST(CommandLine, HelpAndVersionPrintAndEnd) {
 }
 
 TEST(CommandLine, BadUsageIsOneLine) {
-    for (const Strings& arguments : {Strings{"--bogus"}, Strings{"a.jpg", "-x.jpg"}, Strings{"-platform"},
-                                     Strings{"--help=yes"}}) {
+    for (const Strings& arguments :
+         {Strings{"--bogus"}, Strings{"a.jpg", "-x.jpg"}, Strings{"-platform"}, Strings{"--help=yes"}}) {
         const CommandLine line = Parse(arguments);
         EXPECT_EQ(line.action, Action::BadUsage) << arguments.back();
         EXPECT_TRUE(line.text.starts_with("velmora: ")) << line.text;
@@ -101,8 +102,16 @@ TEST(CommandLine, BadUsageIsOneLine) {
 }
 
 TEST(CommandLine, ArgumentTextGivesTheSameBytesBack) {
-    for (const std::string& bytes : Strings{"", "plain.jpg", "\xc3\xa9t\xc3\xa9", "\xf0\x9f\x93\xb7.jpg", "\xff\xfe",
-                                            "\xed\xa0\x80", "\xc0\xaf", "\xf4\x90\x80\x80", "\xe2\x82", "a\x80z",
+    for (const std::string& bytes : Strings{"",
+                                            "plain.jpg",
+                                            "\xc3\xa9t\xc3\xa9",
+                                            "\xf0\x9f\x93\xb7.jpg",
+                                            "\xff\xfe",
+                                            "\xed\xa0\x80",
+                                            "\xc0\xaf",
+                                            "\xf4\x90\x80\x80",
+                                            "\xe2\x82",
+                                            "a\x80z",
                                             "\xed\xb2\x80"}) {
         EXPECT_EQ(velmora::app::ArgumentBytes(velmora::app::ArgumentText(bytes)), bytes);
     }

@@ -182,11 +182,12 @@ int main() {
             while ((state = IceConnectionStatus(ice)) == IceConnectPending) {
                 if (IceProcessMessages(ice, nullptr, nullptr) == IceProcessMessagesIOError) break;
             }
-            if (state == IceConnectAccepted) g_clientIce = ice;
-            else IceCloseConnection(ice);
+            if (state == IceConnectAccepted)
+                g_clientIce = ice;
+            else
+                IceCloseConnection(ice);
         }
-        if (g_clientIce != nullptr && fds.size() > local.size() + 1 &&
-            (fds.back().revents & (POLLIN | POLLHUP))) {
+        if (g_clientIce != nullptr && fds.size() > local.size() + 1 && (fds.back().revents & (POLLIN | POLLHUP))) {
             if (IceProcessMessages(g_clientIce, nullptr, nullptr) == IceProcessMessagesIOError) {
                 if (g_client != nullptr) SmsCleanUp(g_client);
                 IceSetShutdownNegotiation(g_clientIce, False);

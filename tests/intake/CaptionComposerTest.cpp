@@ -85,7 +85,8 @@ TEST(ComposeCaption, BBcodeCaptionWithMakerSuffixUnknownIsoBiasAndFlash) {
 }
 
 TEST(ComposeCaption, ImageLineGoesFirstWithTheAddressJoinedToTheName) {
-    EXPECT_EQ(ComposeCaption(MakeRecord(CompactWithBiasAndFlash()), "DSCN0001.JPG", BBcodeWithUrl("http://example.org/photos/")),
+    EXPECT_EQ(ComposeCaption(
+                  MakeRecord(CompactWithBiasAndFlash()), "DSCN0001.JPG", BBcodeWithUrl("http://example.org/photos/")),
               std::string("[img]http://example.org/photos/DSCN0001.JPG[/img]\r") + kCompactBBcode);
 }
 
@@ -104,8 +105,7 @@ TEST(ComposeCaption, ImageLineOnlyInBBcodeAndWithAnAddress) {
 TEST(ComposeCaption, ImageLineKeepsItsCommasTheRestDoesNot) {
     Shot shot = CompactWithBiasAndFlash();
     shot.model = std::string("Coolpix,4500");
-    const std::string caption =
-        ComposeCaption(MakeRecord(shot), "a,b.jpg", BBcodeWithUrl("http://example.org/p,q/"));
+    const std::string caption = ComposeCaption(MakeRecord(shot), "a,b.jpg", BBcodeWithUrl("http://example.org/p,q/"));
     EXPECT_EQ(caption.substr(0, caption.find('\r')), "[img]http://example.org/p,q/a,b.jpg[/img]");
     const std::string rest = caption.substr(caption.find('\r') + 1);
     EXPECT_EQ(rest.find(','), std::string::npos) << rest;
@@ -154,7 +154,7 @@ TEST(ComposeCaption, ErrorKeyFoundInAnyCaseAndCommasKept) {
 struct ShutterCase {
     const char* what;
     double exposure;
-    const char* plain;   // from the shutter label to "f:"
+    const char* plain;  // from the shutter label to "f:"
     const char* bbcode;
 };
 
@@ -168,38 +168,47 @@ TEST_P(Shutter, WrittenAsFractionSecondsOrUnknown) {
     const std::string plain = ComposeCaption(record, "x.jpg", Plain());
     const std::string bbcode = ComposeCaption(record, "x.jpg", BBcode());
     EXPECT_NE(plain.find(std::string(" - Vitesse: ") + GetParam().plain + "8 - 200 ISO"), std::string::npos)
-        << GetParam().what << "\n" << plain;
+        << GetParam().what << "\n"
+        << plain;
     EXPECT_NE(bbcode.find(std::string(" - [b]Vitesse:[/b] ") + GetParam().bbcode + "8 - 200 ISO"), std::string::npos)
-        << GetParam().what << "\n" << bbcode;
+        << GetParam().what << "\n"
+        << bbcode;
     EXPECT_EQ(plain.find("1/0"), std::string::npos) << plain;
     EXPECT_EQ(plain.find("inf"), std::string::npos) << plain;
     EXPECT_EQ(plain.find("nan"), std::string::npos) << plain;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Shutter, ::testing::Values(
-    ShutterCase{"1/250 s", 0.004, " 1/250e \xC3\xA0 f:", " 1/250e [b]\xC3\xA0[/b] f:"},
-    ShutterCase{"stored speed, not nominal", 0.00013, " 1/7692e \xC3\xA0 f:", " 1/7692e [b]\xC3\xA0[/b] f:"},
-    ShutterCase{"1/80 s", 0.0125, " 1/80e \xC3\xA0 f:", " 1/80e [b]\xC3\xA0[/b] f:"},
-    ShutterCase{"half a second", 0.5, " 1/2e \xC3\xA0 f:", " 1/2e [b]\xC3\xA0[/b] f:"},
-    ShutterCase{"2.5 rounds away from zero", 0.4, " 1/3e \xC3\xA0 f:", " 1/3e [b]\xC3\xA0[/b] f:"},
-    ShutterCase{"exactly one second", 1.0, " 1/1e \xC3\xA0 f:", " 1/1e [b]\xC3\xA0[/b] f:"},
-    ShutterCase{"reader's smallest", 0.00001, " 1/100000e \xC3\xA0 f:", " 1/100000e [b]\xC3\xA0[/b] f:"},
-    ShutterCase{"tiny: no exponent", 1e-20, " 1/100000000000000000000e \xC3\xA0 f:",
-                " 1/100000000000000000000e [b]\xC3\xA0[/b] f:"},
-    ShutterCase{"four seconds", 4.0, " 4s \xC3\xA0 f:", " 4s [b]\xC3\xA0[/b] f:"},
-    ShutterCase{"1.3 seconds", 1.3, " 1.3s \xC3\xA0 f:", " 1.3s [b]\xC3\xA0[/b] f:"},
-    ShutterCase{"1.25 rounds to 1.3", 1.25, " 1.3s \xC3\xA0 f:", " 1.3s [b]\xC3\xA0[/b] f:"},
-    ShutterCase{"just over a second", 1.04, " 1s \xC3\xA0 f:", " 1s [b]\xC3\xA0[/b] f:"},
-    ShutterCase{"thirty seconds", 30.0, " 30s \xC3\xA0 f:", " 30s [b]\xC3\xA0[/b] f:"},
-    ShutterCase{"long exposure", 1234.56, " 1234.6s \xC3\xA0 f:", " 1234.6s [b]\xC3\xA0[/b] f:"},
-    ShutterCase{"missing (0)", 0.0, " <inconnu> \xC3\xA0 f:", " <inconnu> [b]\xC3\xA0[/b] f:"},
-    ShutterCase{"negative", -0.004, " <inconnu> \xC3\xA0 f:", " <inconnu> [b]\xC3\xA0[/b] f:"},
-    ShutterCase{"negative seconds", -4.0, " <inconnu> \xC3\xA0 f:", " <inconnu> [b]\xC3\xA0[/b] f:"},
-    ShutterCase{"not a number", kNaN, " <inconnu> \xC3\xA0 f:", " <inconnu> [b]\xC3\xA0[/b] f:"},
-    ShutterCase{"infinite", kInf, " <inconnu> \xC3\xA0 f:", " <inconnu> [b]\xC3\xA0[/b] f:"},
-    ShutterCase{"minus infinite", -kInf, " <inconnu> \xC3\xA0 f:", " <inconnu> [b]\xC3\xA0[/b] f:"},
-    ShutterCase{"smallest double: 1/x overflows", std::numeric_limits<double>::denorm_min(),
-                " <inconnu> \xC3\xA0 f:", " <inconnu> [b]\xC3\xA0[/b] f:"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table,
+    Shutter,
+    ::testing::Values(
+        ShutterCase{"1/250 s", 0.004, " 1/250e \xC3\xA0 f:", " 1/250e [b]\xC3\xA0[/b] f:"},
+        ShutterCase{"stored speed, not nominal", 0.00013, " 1/7692e \xC3\xA0 f:", " 1/7692e [b]\xC3\xA0[/b] f:"},
+        ShutterCase{"1/80 s", 0.0125, " 1/80e \xC3\xA0 f:", " 1/80e [b]\xC3\xA0[/b] f:"},
+        ShutterCase{"half a second", 0.5, " 1/2e \xC3\xA0 f:", " 1/2e [b]\xC3\xA0[/b] f:"},
+        ShutterCase{"2.5 rounds away from zero", 0.4, " 1/3e \xC3\xA0 f:", " 1/3e [b]\xC3\xA0[/b] f:"},
+        ShutterCase{"exactly one second", 1.0, " 1/1e \xC3\xA0 f:", " 1/1e [b]\xC3\xA0[/b] f:"},
+        ShutterCase{"reader's smallest", 0.00001, " 1/100000e \xC3\xA0 f:", " 1/100000e [b]\xC3\xA0[/b] f:"},
+        ShutterCase{"tiny: no exponent",
+                    1e-20,
+                    " 1/100000000000000000000e \xC3\xA0 f:",
+                    " 1/100000000000000000000e [b]\xC3\xA0[/b] f:"},
+        ShutterCase{"four seconds", 4.0, " 4s \xC3\xA0 f:", " 4s [b]\xC3\xA0[/b] f:"},
+        ShutterCase{"1.3 seconds", 1.3, " 1.3s \xC3\xA0 f:", " 1.3s [b]\xC3\xA0[/b] f:"},
+        ShutterCase{"1.25 rounds to 1.3", 1.25, " 1.3s \xC3\xA0 f:", " 1.3s [b]\xC3\xA0[/b] f:"},
+        ShutterCase{"just over a second", 1.04, " 1s \xC3\xA0 f:", " 1s [b]\xC3\xA0[/b] f:"},
+        ShutterCase{"thirty seconds", 30.0, " 30s \xC3\xA0 f:", " 30s [b]\xC3\xA0[/b] f:"},
+        ShutterCase{"long exposure", 1234.56, " 1234.6s \xC3\xA0 f:", " 1234.6s [b]\xC3\xA0[/b] f:"},
+        ShutterCase{"missing (0)", 0.0, " <inconnu> \xC3\xA0 f:", " <inconnu> [b]\xC3\xA0[/b] f:"},
+        ShutterCase{"negative", -0.004, " <inconnu> \xC3\xA0 f:", " <inconnu> [b]\xC3\xA0[/b] f:"},
+        ShutterCase{"negative seconds", -4.0, " <inconnu> \xC3\xA0 f:", " <inconnu> [b]\xC3\xA0[/b] f:"},
+        ShutterCase{"not a number", kNaN, " <inconnu> \xC3\xA0 f:", " <inconnu> [b]\xC3\xA0[/b] f:"},
+        ShutterCase{"infinite", kInf, " <inconnu> \xC3\xA0 f:", " <inconnu> [b]\xC3\xA0[/b] f:"},
+        ShutterCase{"minus infinite", -kInf, " <inconnu> \xC3\xA0 f:", " <inconnu> [b]\xC3\xA0[/b] f:"},
+        ShutterCase{"smallest double: 1/x overflows",
+                    std::numeric_limits<double>::denorm_min(),
+                    " <inconnu> \xC3\xA0 f:",
+                    " <inconnu> [b]\xC3\xA0[/b] f:"}));
 
 TEST(ComposeCaption, ShutterMissingAsEmptyTextIsUnknown) {
     Shot shot;
@@ -211,8 +220,9 @@ TEST(ComposeCaption, ShutterMissingAsEmptyTextIsUnknown) {
 TEST(ComposeCaption, HugeExposureWrittenInPlainDigits) {
     Shot shot;
     shot.shutter = 1e20;
-    EXPECT_NE(ComposeCaption(MakeRecord(shot), "x.jpg", Plain()).find(" - Vitesse:  100000000000000000000s \xC3\xA0 f:"),
-              std::string::npos);
+    EXPECT_NE(
+        ComposeCaption(MakeRecord(shot), "x.jpg", Plain()).find(" - Vitesse:  100000000000000000000s \xC3\xA0 f:"),
+        std::string::npos);
     shot.shutter = std::numeric_limits<double>::max();
     const std::string line = SettingsLine(ComposeCaption(MakeRecord(shot), "x.jpg", Plain()));
     const auto start = line.find("Vitesse:  ") + 10;
@@ -239,37 +249,39 @@ TEST_P(LensNumbers, ApertureAndFocalLength) {
     shot.focal = GetParam().value;
     const std::string line = SettingsLine(ComposeCaption(MakeRecord(shot), "x.jpg", Plain()));
     const std::string text = GetParam().text;
-    EXPECT_EQ(line, "Appareil: Canon EOS 20D - Vitesse:  1/250e \xC3\xA0 f:" + text + " - 200 ISO - Focale: " + text +
-                        " mm.")
+    EXPECT_EQ(line,
+              "Appareil: Canon EOS 20D - Vitesse:  1/250e \xC3\xA0 f:" + text + " - 200 ISO - Focale: " + text + " mm.")
         << GetParam().what;
     const std::string bb = SettingsLine(ComposeCaption(MakeRecord(shot), "x.jpg", BBcode()));
     EXPECT_NE(bb.find("[b]\xC3\xA0[/b] f:" + text + " - 200 ISO - [b]Focale:[/b] " + text + " mm.[/color]"),
               std::string::npos)
-        << GetParam().what << "\n" << bb;
+        << GetParam().what << "\n"
+        << bb;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LensNumbers, ::testing::Values(
-    LensCase{"whole", 8.0, "8"},
-    LensCase{"eighteen", 18.0, "18"},
-    LensCase{"one decimal", 5.6, "5.6"},
-    LensCase{"twelve point three", 12.3, "12.3"},
-    LensCase{"second decimal rounded down", 2.84, "2.8"},
-    LensCase{"second decimal rounded up", 2.86, "2.9"},
-    LensCase{"exact half away from zero", 2.25, "2.3"},
-    LensCase{"a quarter", 0.25, ".3"},
-    LensCase{"below one", 0.5, ".5"},
-    LensCase{"rounds up to a whole", 7.96, "8"},
-    LensCase{"rounds up past a power of ten", 999.96, "1000"},
-    LensCase{"rounds to zero", 0.04, ""},
-    LensCase{"missing (0)", 0.0, ""},
-    LensCase{"negative", -0.5, "-.5"},
-    LensCase{"negative whole", -8.0, "-8"},
-    LensCase{"negative rounding to zero", -0.04, ""},
-    LensCase{"large, no grouping", 1234567.0, "1234567"},
-    LensCase{"beyond 2^53", 1e20, "100000000000000000000"},
-    LensCase{"not a number", kNaN, ""},
-    LensCase{"infinite", kInf, ""},
-    LensCase{"minus infinite", -kInf, ""}));
+INSTANTIATE_TEST_SUITE_P(Table,
+                         LensNumbers,
+                         ::testing::Values(LensCase{"whole", 8.0, "8"},
+                                           LensCase{"eighteen", 18.0, "18"},
+                                           LensCase{"one decimal", 5.6, "5.6"},
+                                           LensCase{"twelve point three", 12.3, "12.3"},
+                                           LensCase{"second decimal rounded down", 2.84, "2.8"},
+                                           LensCase{"second decimal rounded up", 2.86, "2.9"},
+                                           LensCase{"exact half away from zero", 2.25, "2.3"},
+                                           LensCase{"a quarter", 0.25, ".3"},
+                                           LensCase{"below one", 0.5, ".5"},
+                                           LensCase{"rounds up to a whole", 7.96, "8"},
+                                           LensCase{"rounds up past a power of ten", 999.96, "1000"},
+                                           LensCase{"rounds to zero", 0.04, ""},
+                                           LensCase{"missing (0)", 0.0, ""},
+                                           LensCase{"negative", -0.5, "-.5"},
+                                           LensCase{"negative whole", -8.0, "-8"},
+                                           LensCase{"negative rounding to zero", -0.04, ""},
+                                           LensCase{"large, no grouping", 1234567.0, "1234567"},
+                                           LensCase{"beyond 2^53", 1e20, "100000000000000000000"},
+                                           LensCase{"not a number", kNaN, ""},
+                                           LensCase{"infinite", kInf, ""},
+                                           LensCase{"minus infinite", -kInf, ""}));
 
 TEST(ComposeCaption, MissingLensValuesAsEmptyText) {
     Shot shot;
@@ -294,20 +306,23 @@ TEST_P(Iso, NumberOrUnknown) {
     shot.iso = GetParam().iso;
     const std::string line = SettingsLine(ComposeCaption(MakeRecord(shot), "x.jpg", Plain()));
     EXPECT_NE(line.find(std::string("f:5.6 - ") + GetParam().text + " ISO - Focale: 50 mm."), std::string::npos)
-        << GetParam().what << "\n" << line;
+        << GetParam().what << "\n"
+        << line;
     const std::string bb = SettingsLine(ComposeCaption(MakeRecord(shot), "x.jpg", BBcode()));
     EXPECT_NE(bb.find(std::string("f:5.6 - ") + GetParam().text + " ISO - [b]Focale:[/b] 50 mm."), std::string::npos)
-        << GetParam().what << "\n" << bb;
+        << GetParam().what << "\n"
+        << bb;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Iso, ::testing::Values(
-    IsoCase{"200", 200.0, "200"},
-    IsoCase{"largest short", 65535.0, "65535"},
-    IsoCase{"51200", 51200.0, "51200"},
-    IsoCase{"zero", 0.0, "<inconnu>"},
-    IsoCase{"missing", std::string(), "<inconnu>"},
-    IsoCase{"not a number", kNaN, "<inconnu>"},
-    IsoCase{"beyond 32 bits", 1e12, "<inconnu>"}));
+INSTANTIATE_TEST_SUITE_P(Table,
+                         Iso,
+                         ::testing::Values(IsoCase{"200", 200.0, "200"},
+                                           IsoCase{"largest short", 65535.0, "65535"},
+                                           IsoCase{"51200", 51200.0, "51200"},
+                                           IsoCase{"zero", 0.0, "<inconnu>"},
+                                           IsoCase{"missing", std::string(), "<inconnu>"},
+                                           IsoCase{"not a number", kNaN, "<inconnu>"},
+                                           IsoCase{"beyond 32 bits", 1e12, "<inconnu>"}));
 
 // The bias piece: one decimal, a zero fraction dropped, a leading zero, left
 // out when it reads 0.
@@ -331,31 +346,35 @@ TEST_P(Bias, OneDecimalOrLeftOut) {
         EXPECT_EQ(bb.find("Bias"), std::string::npos) << GetParam().what;
         EXPECT_EQ(bb.substr(bb.size() - 19), " mm.[/color][/font]") << GetParam().what;
     } else {
-        EXPECT_EQ(plain, std::string("Appareil: Canon EOS 20D - Vitesse:  1/250e \xC3\xA0 f:5.6 - 200 ISO - Focale: "
-                                     "50 mm. - Bias : ") + GetParam().text)
+        EXPECT_EQ(plain,
+                  std::string("Appareil: Canon EOS 20D - Vitesse:  1/250e \xC3\xA0 f:5.6 - 200 ISO - Focale: "
+                              "50 mm. - Bias : ") +
+                      GetParam().text)
             << GetParam().what;
-        EXPECT_EQ(bb.substr(bb.find(" mm.")), std::string(" mm. - [b]Bias :[/b] ") + GetParam().text + "[/color][/font]")
+        EXPECT_EQ(bb.substr(bb.find(" mm.")),
+                  std::string(" mm. - [b]Bias :[/b] ") + GetParam().text + "[/color][/font]")
             << GetParam().what;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Bias, ::testing::Values(
-    BiasCase{"minus a third", -0.33, "-0.3"},
-    BiasCase{"two thirds", 0.67, "0.7"},
-    BiasCase{"one", 1.0, "1"},
-    BiasCase{"minus two", -2.0, "-2"},
-    BiasCase{"one and a half", 1.5, "1.5"},
-    BiasCase{"exact half away from zero", -0.25, "-0.3"},
-    BiasCase{"just above the half", 0.05, "0.1"},
-    BiasCase{"rational 1/3", 1.0 / 3.0, "0.3"},
-    BiasCase{"rational -5/3", -5.0 / 3.0, "-1.7"},
-    BiasCase{"zero", 0.0, nullptr},
-    BiasCase{"minus zero", -0.0, nullptr},
-    BiasCase{"rounds to zero", 0.04, nullptr},
-    BiasCase{"rounds to minus zero", -0.04, nullptr},
-    BiasCase{"missing", std::string(), nullptr},
-    BiasCase{"not a number", kNaN, nullptr},
-    BiasCase{"infinite", kInf, nullptr}));
+INSTANTIATE_TEST_SUITE_P(Table,
+                         Bias,
+                         ::testing::Values(BiasCase{"minus a third", -0.33, "-0.3"},
+                                           BiasCase{"two thirds", 0.67, "0.7"},
+                                           BiasCase{"one", 1.0, "1"},
+                                           BiasCase{"minus two", -2.0, "-2"},
+                                           BiasCase{"one and a half", 1.5, "1.5"},
+                                           BiasCase{"exact half away from zero", -0.25, "-0.3"},
+                                           BiasCase{"just above the half", 0.05, "0.1"},
+                                           BiasCase{"rational 1/3", 1.0 / 3.0, "0.3"},
+                                           BiasCase{"rational -5/3", -5.0 / 3.0, "-1.7"},
+                                           BiasCase{"zero", 0.0, nullptr},
+                                           BiasCase{"minus zero", -0.0, nullptr},
+                                           BiasCase{"rounds to zero", 0.04, nullptr},
+                                           BiasCase{"rounds to minus zero", -0.04, nullptr},
+                                           BiasCase{"missing", std::string(), nullptr},
+                                           BiasCase{"not a number", kNaN, nullptr},
+                                           BiasCase{"infinite", kInf, nullptr}));
 
 // Maker suffix.
 
@@ -377,17 +396,19 @@ TEST_P(MakerSuffix, OnlyWhenTheMakerIsNotInTheModel) {
         << GetParam().what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MakerSuffix, ::testing::Values(
-    MakerCase{"maker in model", "Canon EOS 20D", "Canon", "Canon EOS 20D"},
-    MakerCase{"other letter case", "Canon EOS 20D", "CANON", "Canon EOS 20D"},
-    MakerCase{"anywhere in the model", "PowerShot by canon", "Canon", "PowerShot by canon"},
-    MakerCase{"not in model", "E4500", "NIKON", "E4500 (NIKON)"},
-    MakerCase{"longer maker text", "NIKON D70", "NIKON CORPORATION", "NIKON D70 (NIKON CORPORATION)"},
-    MakerCase{"empty maker", "E4500", "", "E4500"},
-    MakerCase{"empty model", "", "Canon", " (Canon)"},
-    MakerCase{"both empty", "", "", ""},
-    MakerCase{"accented capitals", "Citro\xC3\xABn C1", "CITRO\xC3\x8BN", "Citro\xC3\xABn C1"},
-    MakerCase{"Latin-1 bytes", "Ma\xEEtre 1", "MA\xCETRE", "Ma\xC3\xAEtre 1"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table,
+    MakerSuffix,
+    ::testing::Values(MakerCase{"maker in model", "Canon EOS 20D", "Canon", "Canon EOS 20D"},
+                      MakerCase{"other letter case", "Canon EOS 20D", "CANON", "Canon EOS 20D"},
+                      MakerCase{"anywhere in the model", "PowerShot by canon", "Canon", "PowerShot by canon"},
+                      MakerCase{"not in model", "E4500", "NIKON", "E4500 (NIKON)"},
+                      MakerCase{"longer maker text", "NIKON D70", "NIKON CORPORATION", "NIKON D70 (NIKON CORPORATION)"},
+                      MakerCase{"empty maker", "E4500", "", "E4500"},
+                      MakerCase{"empty model", "", "Canon", " (Canon)"},
+                      MakerCase{"both empty", "", "", ""},
+                      MakerCase{"accented capitals", "Citro\xC3\xABn C1", "CITRO\xC3\x8BN", "Citro\xC3\xABn C1"},
+                      MakerCase{"Latin-1 bytes", "Ma\xEEtre 1", "MA\xCETRE", "Ma\xC3\xAEtre 1"}));
 
 // Flash piece.
 
@@ -403,7 +424,8 @@ TEST_P(Flash, LeftOutForNoOrEmpty) {
     shot.flash = std::string(GetParam().flash);
     shot.bias = -1.0;  // the flash piece follows the bias piece
     const std::string line = SettingsLine(ComposeCaption(MakeRecord(shot), "x.jpg", Plain()));
-    const std::string head = "Appareil: Canon EOS 20D - Vitesse:  1/250e \xC3\xA0 f:5.6 - 200 ISO - Focale: 50 mm. - Bias : -1";
+    const std::string head =
+        "Appareil: Canon EOS 20D - Vitesse:  1/250e \xC3\xA0 f:5.6 - 200 ISO - Focale: 50 mm. - Bias : -1";
     const std::string bb = SettingsLine(ComposeCaption(MakeRecord(shot), "x.jpg", BBcode()));
     if (GetParam().piece == nullptr) {
         EXPECT_EQ(line, head) << GetParam().flash;
@@ -416,15 +438,20 @@ TEST_P(Flash, LeftOutForNoOrEmpty) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Flash, ::testing::Values(
-    FlashCase{"No", nullptr},
-    FlashCase{"no", nullptr},
-    FlashCase{"NO", nullptr},
-    FlashCase{"", nullptr},
-    FlashCase{"Yes", "Yes"},
-    FlashCase{"No flash function", "No flash function"},
-    FlashCase{"Yes, and return light detected", "Yes. and return light detected"},
-    FlashCase{"Flash d\xE9" "clench\xE9", "Flash d\xC3\xA9" "clench\xC3\xA9"}));
+INSTANTIATE_TEST_SUITE_P(Table,
+                         Flash,
+                         ::testing::Values(FlashCase{"No", nullptr},
+                                           FlashCase{"no", nullptr},
+                                           FlashCase{"NO", nullptr},
+                                           FlashCase{"", nullptr},
+                                           FlashCase{"Yes", "Yes"},
+                                           FlashCase{"No flash function", "No flash function"},
+                                           FlashCase{"Yes, and return light detected",
+                                                     "Yes. and return light detected"},
+                                           FlashCase{"Flash d\xE9"
+                                                     "clench\xE9",
+                                                     "Flash d\xC3\xA9"
+                                                     "clench\xC3\xA9"}));
 
 // Texts and the file name are bytes: valid UTF-8 stays, anything else is
 // read as Latin-1; the caption is always valid UTF-8.
@@ -440,7 +467,7 @@ TEST(ComposeCaption, FileNameBytesBecomeUtf8) {
 
 TEST(ComposeCaption, RecordTextsBecomeUtf8) {
     Shot shot;
-    shot.model = std::string("Kamera \xB5-1");  // Latin-1 micro sign
+    shot.model = std::string("Kamera \xB5-1");        // Latin-1 micro sign
     shot.manufacturer = std::string("\xC3\x98ptik");  // UTF-8 O with stroke
     const std::string line = SettingsLine(ComposeCaption(MakeRecord(shot), "x.jpg", Plain()));
     EXPECT_EQ(line.substr(0, line.find(" - ")), "Appareil: Kamera \xC2\xB5-1 (\xC3\x98ptik)");
@@ -463,8 +490,9 @@ TEST(ComposeCaption, KeysReadWithoutRegardToCase) {
     record.Set("iso rating", 400.0);
     record.Set("EXPOSURE BIAS", 0.7);
     record.Set("flash", std::string("Yes"));
-    EXPECT_EQ(SettingsLine(ComposeCaption(record, "x.jpg", Plain())),
-              "Appareil: D70 (NIKON) - Vitesse:  1/500e \xC3\xA0 f:4 - 400 ISO - Focale: 35 mm. - Bias : 0.7 - Flash : Yes");
+    EXPECT_EQ(
+        SettingsLine(ComposeCaption(record, "x.jpg", Plain())),
+        "Appareil: D70 (NIKON) - Vitesse:  1/500e \xC3\xA0 f:4 - 400 ISO - Focale: 35 mm. - Bias : 0.7 - Flash : Yes");
 }
 
 }  // namespace

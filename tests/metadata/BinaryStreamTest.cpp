@@ -40,8 +40,12 @@ private:
     int files_ = 0;
 };
 
-INSTANTIATE_TEST_SUITE_P(Backings, StreamTest, ::testing::Values(Backing::Memory, Backing::File),
-                         [](const auto& param_info) { return param_info.param == Backing::Memory ? "Memory" : "File"; });
+INSTANTIATE_TEST_SUITE_P(Backings,
+                         StreamTest,
+                         ::testing::Values(Backing::Memory, Backing::File),
+                         [](const auto& param_info) {
+                             return param_info.param == Backing::Memory ? "Memory" : "File";
+                         });
 
 struct IntegerCase {
     std::string bytes;
@@ -53,10 +57,15 @@ struct IntegerCase {
 TEST_P(StreamTest, DecodesIntegersInEitherByteOrder) {
     const std::vector<IntegerCase> cases = {
         {Bytes({0xFF, 0xD8, 0xFF, 0xE1}), false, -40, static_cast<std::int32_t>(0xFFD8FFE1u)},
-        {Bytes({0xFF, 0xD8, 0xFF, 0xE1}), true, static_cast<std::int16_t>(0xD8FF), static_cast<std::int32_t>(0xE1FFD8FFu)},
+        {Bytes({0xFF, 0xD8, 0xFF, 0xE1}),
+         true,
+         static_cast<std::int16_t>(0xD8FF),
+         static_cast<std::int32_t>(0xE1FFD8FFu)},
         {Bytes({0x12, 0x34, 0x56, 0x78}), false, 0x1234, 0x12345678},
         {Bytes({0x12, 0x34, 0x56, 0x78}), true, 0x3412, 0x78563412},
-        {Bytes({0x80, 0x00, 0x00, 0x00}), false, std::numeric_limits<std::int16_t>::min(),
+        {Bytes({0x80, 0x00, 0x00, 0x00}),
+         false,
+         std::numeric_limits<std::int16_t>::min(),
          std::numeric_limits<std::int32_t>::min()},
         {Bytes({0x00, 0x00, 0x00, 0x80}), true, 0, std::numeric_limits<std::int32_t>::min()},
         {Bytes({0x7F, 0xFF, 0xFF, 0xFF}), false, 0x7FFF, 0x7FFFFFFF},
@@ -103,7 +112,10 @@ TEST_P(StreamTest, ReadNearTheEndReturnsWhatRemains) {
 
 TEST_P(StreamTest, NegativeAndPastEndPositionsReadNothing) {
     auto stream = Make("abcdef");
-    for (const std::int64_t position : {std::int64_t{-1}, std::int64_t{-4}, std::int64_t{6}, std::int64_t{1000},
+    for (const std::int64_t position : {std::int64_t{-1},
+                                        std::int64_t{-4},
+                                        std::int64_t{6},
+                                        std::int64_t{1000},
                                         std::numeric_limits<std::int64_t>::min(),
                                         std::numeric_limits<std::int64_t>::max() - 1}) {
         SCOPED_TRACE(position);
@@ -152,7 +164,13 @@ TEST_P(StreamTest, HugeReadsGiveTheRestAndPositionsSaturate) {
 }
 
 TEST_P(StreamTest, PascalStrings) {
-    auto stream = Make(std::string("\x03" "abc" "\x00" "\x05" "xy", 8));
+    auto stream =
+        Make(std::string("\x03"
+                         "abc"
+                         "\x00"
+                         "\x05"
+                         "xy",
+                         8));
     EXPECT_EQ(stream->ReadPString(), "abc");
     EXPECT_EQ(stream->Position(), 4);
     EXPECT_EQ(stream->ReadPString(), "");
@@ -194,8 +212,9 @@ TEST_P(StreamTest, EveryTruncationReadsAsThePaddedWhole) {
                 const std::int64_t at = truncated->Position();
                 const std::string got = truncated->Read(3);
                 const std::string expected = reference->Read(3);
-                const std::size_t available =
-                    at >= static_cast<std::int64_t>(cut) ? 0 : std::min<std::size_t>(3, cut - static_cast<std::size_t>(at));
+                const std::size_t available = at >= static_cast<std::int64_t>(cut)
+                                                  ? 0
+                                                  : std::min<std::size_t>(3, cut - static_cast<std::size_t>(at));
                 EXPECT_EQ(got, expected.substr(0, available));
                 EXPECT_EQ(truncated->Position(), reference->Position());
             }
@@ -212,8 +231,16 @@ TEST_P(StreamTest, ReadViewGivesWhatReadGives) {
         std::int64_t at;
         std::int64_t n;
     };
-    for (const Span span : {Span{0, 4}, Span{0, 65'536}, Span{65'530, 20}, Span{69'990, 100}, Span{70'000, 5},
-                            Span{-3, 10}, Span{12, 0}, Span{12, -1}, Span{1, 69'999}, Span{100, 65'536}}) {
+    for (const Span span : {Span{0, 4},
+                            Span{0, 65'536},
+                            Span{65'530, 20},
+                            Span{69'990, 100},
+                            Span{70'000, 5},
+                            Span{-3, 10},
+                            Span{12, 0},
+                            Span{12, -1},
+                            Span{1, 69'999},
+                            Span{100, 65'536}}) {
         SCOPED_TRACE(::testing::Message() << span.at << "+" << span.n);
         viewed->SetPosition(span.at);
         copied->SetPosition(span.at);
@@ -226,13 +253,22 @@ TEST_P(StreamTest, ReadViewGivesWhatReadGives) {
 // Whether there is a byte at a position, near the ends of the data and of
 // a file's first read (8 KiB), before and after the bytes there were read.
 TEST_P(StreamTest, HasByteAtTellsTheDataFromWhatLiesOutside) {
-    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{8'191}, std::size_t{8'192},
-                                   std::size_t{8'193}, std::size_t{20'000}}) {
+    for (const std::size_t size : {std::size_t{0},
+                                   std::size_t{1},
+                                   std::size_t{8'191},
+                                   std::size_t{8'192},
+                                   std::size_t{8'193},
+                                   std::size_t{20'000}}) {
         SCOPED_TRACE(size);
         auto stream = Make(std::string(size, 'b'));
         const auto last = static_cast<std::int64_t>(size) - 1;
-        for (const std::int64_t position : {std::int64_t{-1}, std::int64_t{0}, last, last + 1, std::int64_t{8'191},
-                                            std::int64_t{8'192}, std::int64_t{1} << 40}) {
+        for (const std::int64_t position : {std::int64_t{-1},
+                                            std::int64_t{0},
+                                            last,
+                                            last + 1,
+                                            std::int64_t{8'191},
+                                            std::int64_t{8'192},
+                                            std::int64_t{1} << 40}) {
             SCOPED_TRACE(position);
             const bool inside = position >= 0 && position <= last;
             EXPECT_EQ(stream->HasByteAt(position), inside);
@@ -289,10 +325,9 @@ TEST(FileStreamTest, ReadsAcrossBlocksMatchTheFile) {
         std::int64_t n;
     };
     const std::vector<Span> spans = {
-        {0, 16},        {8'190, 4},    {8'192, 1},   {8'000, 200},  {65'530, 12},  {65'536, 4},
-        {131'070, 4},   {10, 65'536},  {100, 150'000}, {199'990, 100}, {65'535, 1}, {3, 2},
-        {0, 200'003},   {131'072, 0},  {65'000, 70'000}, {199'999, 4}, {200'002, 1}, {200'003, 1},
-        {1, 131'072},
+        {0, 16},          {8'190, 4},     {8'192, 1},     {8'000, 200}, {65'530, 12}, {65'536, 4},  {131'070, 4},
+        {10, 65'536},     {100, 150'000}, {199'990, 100}, {65'535, 1},  {3, 2},       {0, 200'003}, {131'072, 0},
+        {65'000, 70'000}, {199'999, 4},   {200'002, 1},   {200'003, 1}, {1, 131'072},
     };
     for (const auto& span : spans) {
         SCOPED_TRACE(::testing::Message() << span.at << "+" << span.n);
@@ -324,7 +359,8 @@ TEST(FileStreamTest, NamedPipeOpensWithoutWaitingAndReadsEmpty) {
 // or from the system, and the last bytes read the same either way.
 TEST(FileStreamTest, SizesAroundTheBlockEdge) {
     ScratchFolder folder;
-    for (const std::size_t size : {std::size_t{65'535}, std::size_t{65'536}, std::size_t{65'537}, std::size_t{131'072}}) {
+    for (const std::size_t size :
+         {std::size_t{65'535}, std::size_t{65'536}, std::size_t{65'537}, std::size_t{131'072}}) {
         SCOPED_TRACE(size);
         std::string content(size, 'x');
         content[size - 1] = 'E';

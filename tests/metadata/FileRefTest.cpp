@@ -249,8 +249,9 @@ TEST(FileRefTest, CompanionLookedUpOncePerOpening) {
 #endif
     ScratchFolder folder;
     const FileRef ref(folder.Write("IMG_0042.JPG", Bytes({0xFF, 0xD8})));
-    folder.Write("._IMG_0042.JPG",
-                 BuildAppleDouble({{9, FinderInfoBytes("JPEG", "8BIM", 0)}, {2, BuildFork({{"8BIM", 1058, kExif}}).bytes}}));
+    folder.Write(
+        "._IMG_0042.JPG",
+        BuildAppleDouble({{9, FinderInfoBytes("JPEG", "8BIM", 0)}, {2, BuildFork({{"8BIM", 1058, kExif}}).bytes}}));
     auto stream = ref.OpenAsBinaryFile();
     ASSERT_NE(stream, nullptr);
     EXPECT_FALSE(ref.Alias(*stream));

@@ -102,7 +102,10 @@ std::vector<TypeCase> TypeCases() {
         {"ct_at_1162", Padded(1162, "CT"), "a.dat", "..CT"},
         {"lw_at_1162", Padded(1162, "lw"), "a.dat", "LINE"},
         {"mark_cut_at_80", Padded(80, "C"), "a.dat", ""},
-        {"jp2k", Bytes({0, 0, 0, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A, 0, 0, 0, 0x14}), "a.dat", "jp2k"},
+        {"jp2k",
+         Bytes({0, 0, 0, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A, 0, 0, 0, 0x14}),
+         "a.dat",
+         "jp2k"},
         {"jp2k_upper_letters", Bytes({0, 0, 0, 0x0C, 0x4A, 0x70, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A}), "a.dat", "jp2k"},
         {"pict", Padded(522, Bytes({0x00, 0x11, 0x02, 0xFF, 0x0C, 0x00}), 600), "a.dat", "PICT"},
         {"pict_cut", Padded(522, Bytes({0x00, 0x11, 0x02, 0xFF, 0x0C})), "a.dat", ""},
@@ -153,8 +156,9 @@ TEST_P(FileTypeTableTest, DetectsFromAnOpenStreamAndRewindsIt) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signatures, FileTypeTableTest, ::testing::ValuesIn(TypeCases()),
-                         [](const auto& param_info) { return std::string(param_info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Signatures, FileTypeTableTest, ::testing::ValuesIn(TypeCases()), [](const auto& param_info) {
+    return std::string(param_info.param.label);
+});
 
 TEST(FileTypeTest, CodesOfFourCharacters) {
     for (const auto& c : TypeCases()) {

@@ -25,8 +25,9 @@ class CodeTableTest : public ::testing::TestWithParam<TableCase> {};
 TEST_P(CodeTableTest, ListedCodesGiveTheirWordsAllOthersNothing) {
     const auto& table = GetParam();
     for (const auto& [code, text] : table.listed) EXPECT_EQ(table.format(code), text) << "code " << code;
-    std::vector<std::int32_t> probes = {-65536, -2, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16, 17, 22, 23,
-                                        24, 254, 255, 256, 1000, 65534, 65535, 65536, INT32_MIN, INT32_MAX};
+    std::vector<std::int32_t> probes = {-65536, -2,  -1,  0,    1,     2,     3,     4,         5,        6,
+                                        7,      8,   9,   10,   11,    16,    17,    22,        23,       24,
+                                        254,    255, 256, 1000, 65534, 65535, 65536, INT32_MIN, INT32_MAX};
     for (std::int32_t code = 0; code <= 300; ++code) probes.push_back(code);
     for (const std::int32_t code : probes) {
         if (table.listed.count(code) != 0) continue;
@@ -35,7 +36,8 @@ TEST_P(CodeTableTest, ListedCodesGiveTheirWordsAllOthersNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Tables, CodeTableTest,
+    Tables,
+    CodeTableTest,
     ::testing::Values(
         TableCase{"Orientation",
                   EXIFOrientation,
@@ -81,12 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {21, "D65"},
                    {22, "D75"},
                    {255, "Other"}}},
-        TableCase{"Flash",
-                  EXIFFlash,
-                  {{0, "No"},
-                   {1, "Yes"},
-                   {5, "Yes, but return light not detected"},
-                   {7, "Yes, and return light detected"}}},
+        TableCase{
+            "Flash",
+            EXIFFlash,
+            {{0, "No"}, {1, "Yes"}, {5, "Yes, but return light not detected"}, {7, "Yes, and return light detected"}}},
         TableCase{"ColorSpace", EXIFColorSpace, {{1, "sRGB"}, {65535, "Uncalibrated"}}},
         TableCase{"ImageSensor", EXIFImageSensor, {{2, "One chip color area sensor"}}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
@@ -111,9 +111,17 @@ TEST(FormattersTest, VersionTextsCompareWhole) {
         double flashPix;
     };
     const std::vector<Case> cases = {
-        {"0210", 2.1, 0.0}, {"0220", 0.0, 0.0}, {"0221", 0.0, 0.0}, {"0100", 0.0, 1.0},
-        {"0101", 0.0, 0.0}, {"", 0.0, 0.0},     {"021", 0.0, 0.0},  {"02100", 0.0, 0.0},
-        {"210", 0.0, 0.0},  {"0210 ", 0.0, 0.0}, {std::string("0210", 4) + '\0', 0.0, 0.0},
+        {"0210", 2.1, 0.0},
+        {"0220", 0.0, 0.0},
+        {"0221", 0.0, 0.0},
+        {"0100", 0.0, 1.0},
+        {"0101", 0.0, 0.0},
+        {"", 0.0, 0.0},
+        {"021", 0.0, 0.0},
+        {"02100", 0.0, 0.0},
+        {"210", 0.0, 0.0},
+        {"0210 ", 0.0, 0.0},
+        {std::string("0210", 4) + '\0', 0.0, 0.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -141,7 +149,7 @@ TEST(FormattersTest, FormatDate) {
         {"2004:02:29", "29 February 2004, 00:00:00 am"},
         {"2004", "  2004, 00:00:00 am"},
         {"2004:05:17  14:03:09", "17 May 2004, 00:14:03 am"},  // two blanks: an empty hour field
-        {"2004:5x:17 9h:03:09", "17 May 2004, 09:03:09 am"},    // numbers at the start of fields
+        {"2004:5x:17 9h:03:09", "17 May 2004, 09:03:09 am"},   // numbers at the start of fields
         {"2004:ab:17 zz:03:09", "17  2004, 00:03:09 am"},
     };
     for (const auto& c : cases) {

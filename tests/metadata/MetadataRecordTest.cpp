@@ -125,9 +125,15 @@ TEST(DictionaryTest, KeysIgnoreLetterCase) {
         const char* key;
         bool present;
     };
-    for (const Probe& p : {Probe{"ISO Rating", true}, Probe{"ISO rating", true}, Probe{"iso RATING", true},
-                           Probe{"ISORating", false}, Probe{"ISO Rating ", false}, Probe{"error", true},
-                           Probe{"ERROR", true}, Probe{"Errors", false}, Probe{"", false}}) {
+    for (const Probe& p : {Probe{"ISO Rating", true},
+                           Probe{"ISO rating", true},
+                           Probe{"iso RATING", true},
+                           Probe{"ISORating", false},
+                           Probe{"ISO Rating ", false},
+                           Probe{"error", true},
+                           Probe{"ERROR", true},
+                           Probe{"Errors", false},
+                           Probe{"", false}}) {
         SCOPED_TRACE(p.key);
         EXPECT_EQ(d.HasKey(p.key), p.present);
         EXPECT_EQ(d.Lookup(p.key) != nullptr, p.present);
@@ -218,7 +224,8 @@ TEST(ValueTextTest, IndependentOfTheLocale) {
     // locale sources, so that the test does not depend on the locales that
     // the machine has generated.
     testing::ScratchFolder locales;
-    const std::string build = "localedef -i fr_FR -f UTF-8 '" + (locales.Path() / "fr_FR.UTF-8").string() + "' 2>/dev/null";
+    const std::string build =
+        "localedef -i fr_FR -f UTF-8 '" + (locales.Path() / "fr_FR.UTF-8").string() + "' 2>/dev/null";
     if (std::system(build.c_str()) != 0 && !std::filesystem::exists(locales.Path() / "fr_FR.UTF-8")) {
         GTEST_SKIP() << "localedef cannot build fr_FR.UTF-8 here";
     }
@@ -242,9 +249,21 @@ TEST(ValueNumberTest, LeadingDecimalNumberOfATextElseZero) {
         double number;
     };
     const std::vector<Case> cases = {
-        {"", 0.0},          {"12", 12.0},     {"12.5mm", 12.5}, {"  3.25", 3.25}, {"-2", -2.0},
-        {"+7", 7.0},        {".5", 0.5},      {"abc", 0.0},     {"- 3", 0.0},     {".", 0.0},
-        {"1e3", 1000.0},    {"0210", 210.0},  {"inf", 0.0},     {"nan", 0.0},     {"1,5", 1.0},
+        {"", 0.0},
+        {"12", 12.0},
+        {"12.5mm", 12.5},
+        {"  3.25", 3.25},
+        {"-2", -2.0},
+        {"+7", 7.0},
+        {".5", 0.5},
+        {"abc", 0.0},
+        {"- 3", 0.0},
+        {".", 0.0},
+        {"1e3", 1000.0},
+        {"0210", 210.0},
+        {"inf", 0.0},
+        {"nan", 0.0},
+        {"1,5", 1.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

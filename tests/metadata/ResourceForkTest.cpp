@@ -55,15 +55,24 @@ TEST(ResourceForkTest, AbsentResourcesGiveTheEmptyText) {
         const char* type;
         std::int16_t id;
     };
-    for (const Probe p : {Probe{"8BIM", 1059}, Probe{"8BIM", 4000}, Probe{"8bim", 1058}, Probe{"PICT", 1058},
-                          Probe{"JPEG", 1058}, Probe{"8BI", 1058}, Probe{"8BIMX", 1058}, Probe{"", 1058}}) {
+    for (const Probe p : {Probe{"8BIM", 1059},
+                          Probe{"8BIM", 4000},
+                          Probe{"8bim", 1058},
+                          Probe{"PICT", 1058},
+                          Probe{"JPEG", 1058},
+                          Probe{"8BI", 1058},
+                          Probe{"8BIMX", 1058},
+                          Probe{"", 1058}}) {
         EXPECT_EQ(fork.GetResource(p.type, p.id), "") << p.type << " " << p.id;
     }
 }
 
 TEST(ResourceForkTest, EmptyAndTinyForksHoldNothing) {
-    for (const std::string& bytes : {std::string(), std::string(15, '\0'), std::string(16, '\0'),
-                                     std::string(300, '\0'), std::string(300, '\xFF')}) {
+    for (const std::string& bytes : {std::string(),
+                                     std::string(15, '\0'),
+                                     std::string(16, '\0'),
+                                     std::string(300, '\0'),
+                                     std::string(300, '\xFF')}) {
         EXPECT_EQ(ResourceFork(bytes).GetResource("8BIM", 1058), "") << bytes.size();
     }
 }
@@ -92,7 +101,8 @@ TEST_P(DamagedForkTest, GivesTheEmptyText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Maps, DamagedForkTest,
+    Maps,
+    DamagedForkTest,
     ::testing::Values(
         Damage{"MapOffsetPastTheEnd", [](ForkLayout& f) { SetBe32(f.bytes, 4, 0xFFFFFFF0); }},
         Damage{"MapOffsetAtTheEnd", [](ForkLayout& f) { SetBe32(f.bytes, 4, f.bytes.size()); }},
@@ -210,7 +220,8 @@ public:
 protected:
     std::string_view ViewAt(std::int64_t offset, std::size_t n) override {
         if (offset >= length_) return {};
-        const std::size_t count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n), length_ - offset));
+        const std::size_t count =
+            static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n), length_ - offset));
         bytes_.resize(count);
         for (std::size_t i = 0; i < count; ++i) {
             const auto at = static_cast<std::uint64_t>(offset) + i;
@@ -304,8 +315,11 @@ TEST(AppleDoubleTest, AliasFlagAndTypeCode) {
 TEST(AppleDoubleTest, NotAnAppleDoubleFile) {
     std::string appleSingle = BuildAppleDouble({{9, FinderInfoBytes("TEXT", "ttxt", 0)}});
     appleSingle[3] = '\x00';  // 00 05 16 00 is AppleSingle
-    for (const std::string& bytes : {std::string(), std::string("\x00\x05\x16", 3), appleSingle,
-                                     std::string("plain text file"), std::string(26, '\0')}) {
+    for (const std::string& bytes : {std::string(),
+                                     std::string("\x00\x05\x16", 3),
+                                     appleSingle,
+                                     std::string("plain text file"),
+                                     std::string(26, '\0')}) {
         EXPECT_FALSE(AppleDouble::Read(bytes).has_value());
     }
     // The header alone, without the entry count, is no AppleDouble file.

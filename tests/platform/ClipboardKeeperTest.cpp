@@ -31,17 +31,57 @@ struct ChoiceCase {
 };
 
 TEST(ClipboardKeeper, ChoosesTheWayTheTextSurvives) {
-    const QStringList xclipArguments = {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                        QStringLiteral("-in")};
+    const QStringList xclipArguments = {
+        QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-in")};
     const QStringList viaX = {QStringLiteral("QT_QPA_PLATFORM=xcb")};
     const std::vector<ChoiceCase> cases = {
         {"X11 with a clipboard manager", "xcb", true, true, true, false, "/k", ClipboardHandOver::Manager, "", {}, {}},
-        {"X11 with xclip", "xcb", false, true, true, true, "/k", ClipboardHandOver::Keeper, "/usr/bin/xclip", xclipArguments, {}},
+        {"X11 with xclip",
+         "xcb",
+         false,
+         true,
+         true,
+         true,
+         "/k",
+         ClipboardHandOver::Keeper,
+         "/usr/bin/xclip",
+         xclipArguments,
+         {}},
         {"X11 with neither", "xcb", false, true, false, true, "/k", ClipboardHandOver::Keeper, "/k", {}, {}},
         {"X11 with nothing at all", "xcb", false, true, false, false, "", ClipboardHandOver::Nothing, "", {}, {}},
-        {"Wayland with wl-copy", "wayland", false, true, true, true, "/k", ClipboardHandOver::Keeper, "/usr/bin/wl-copy", {}, {}},
-        {"Wayland ignores the X11 manager", "wayland-egl", true, true, false, true, "/k", ClipboardHandOver::Keeper, "/usr/bin/wl-copy", {}, {}},
-        {"Wayland through XWayland", "wayland", false, true, true, false, "/k", ClipboardHandOver::Keeper, "/k", {}, viaX},
+        {"Wayland with wl-copy",
+         "wayland",
+         false,
+         true,
+         true,
+         true,
+         "/k",
+         ClipboardHandOver::Keeper,
+         "/usr/bin/wl-copy",
+         {},
+         {}},
+        {"Wayland ignores the X11 manager",
+         "wayland-egl",
+         true,
+         true,
+         false,
+         true,
+         "/k",
+         ClipboardHandOver::Keeper,
+         "/usr/bin/wl-copy",
+         {},
+         {}},
+        {"Wayland through XWayland",
+         "wayland",
+         false,
+         true,
+         true,
+         false,
+         "/k",
+         ClipboardHandOver::Keeper,
+         "/k",
+         {},
+         viaX},
         {"Wayland without X", "wayland", false, false, true, false, "/k", ClipboardHandOver::Nothing, "", {}, {}},
         {"offscreen", "offscreen", false, false, true, true, "/k", ClipboardHandOver::Nothing, "", {}, {}},
         {"macOS", "cocoa", false, false, true, true, "/k", ClipboardHandOver::Nothing, "", {}, {}},
@@ -53,8 +93,8 @@ TEST(ClipboardKeeper, ChoosesTheWayTheTextSurvives) {
             if (tool == QLatin1String("wl-copy") && c.wlcopy) return QStringLiteral("/usr/bin/wl-copy");
             return QString();
         };
-        const KeeperPlan plan = ChooseClipboardKeeper(QString::fromLatin1(c.platform), c.manager, c.display,
-                                                      find, QString::fromLatin1(c.own));
+        const KeeperPlan plan = ChooseClipboardKeeper(
+            QString::fromLatin1(c.platform), c.manager, c.display, find, QString::fromLatin1(c.own));
         EXPECT_EQ(plan.how, c.how) << c.what;
         EXPECT_EQ(plan.program, QString::fromLatin1(c.program)) << c.what;
         EXPECT_EQ(plan.arguments, c.arguments) << c.what;
@@ -87,7 +127,8 @@ TEST(ClipboardKeeper, TheKeeperReadsTheTextOnItsStandardInput) {
     plan.arguments = {QStringLiteral("-c"),
                       QStringLiteral("cat > \"$1.part\"; printf '|%s|%s' \"$KEEPER_MARK\" \"$#\" >> \"$1.part\"; "
                                      "mv \"$1.part\" \"$1\""),
-                      QStringLiteral("keeper"), out};
+                      QStringLiteral("keeper"),
+                      out};
     plan.environment = {QStringLiteral("KEEPER_MARK=kept=yes")};
     const QString caption = QStringLiteral("Nom de l'image: a b.jpg\rAppareil: $(id) ü \"x\"");
     ASSERT_NE(velmora::platform::StartKeeper(plan, caption), 0);

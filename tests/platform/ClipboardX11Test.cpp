@@ -32,9 +32,13 @@ protected:
             display_ = QStringLiteral(":%1").arg(n);
             server_ = new QProcess;
             server_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            server_->start(xvfb_, {display_, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                   QStringLiteral("-screen"), QStringLiteral("0"),
-                                   QStringLiteral("640x480x24")});
+            server_->start(xvfb_,
+                           {display_,
+                            QStringLiteral("-nolisten"),
+                            QStringLiteral("tcp"),
+                            QStringLiteral("-screen"),
+                            QStringLiteral("0"),
+                            QStringLiteral("640x480x24")});
             if (!server_->waitForStarted(5000)) break;
             const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
             QDeadlineTimer guard(15000);

@@ -52,8 +52,10 @@ void AnswerNextBox(SeenBox& seen, const QString& pressText) {
             seen.buttons << button->text();
             if (button->text() == pressText) press = button;
         }
-        if (press != nullptr) press->click();
-        else box->reject();
+        if (press != nullptr)
+            press->click();
+        else
+            box->reject();
     });
     poll->start();
 }
@@ -76,8 +78,8 @@ struct UpdateAnswer {
 };
 
 TEST(Dialogs, TheUpdateOfferIsACautionWithUpdateAndNo) {
-    for (const UpdateAnswer& answer : {UpdateAnswer{"Update", true}, UpdateAnswer{"No", false},
-                                       UpdateAnswer{"", false}}) {
+    for (const UpdateAnswer& answer :
+         {UpdateAnswer{"Update", true}, UpdateAnswer{"No", false}, UpdateAnswer{"", false}}) {
         LinuxPlatformServices services;
         SeenBox seen;
         AnswerNextBox(seen, QString::fromLatin1(answer.press));
@@ -145,8 +147,7 @@ TEST(Services, TheClipboardHoldsTheText) {
 
 TEST(Services, TheCommandKeyIsReadAsControl) {
     LinuxPlatformServices services;
-    EXPECT_EQ(services.CommandKeyDown(),
-              QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier));
+    EXPECT_EQ(services.CommandKeyDown(), QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier));
 }
 
 TEST(Services, ATestMaySetItsOwnServicesAndGiveThemBack) {

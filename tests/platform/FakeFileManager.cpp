@@ -26,8 +26,10 @@ public slots:
         if (file.open(QIODevice::WriteOnly | QIODevice::Append))
             file.write(("ShowItems " + uris.join(QLatin1Char(' ')) + " startup=" + startupId + "\n").toUtf8());
         file.close();
-        if (silent) setDelayedReply(true);  // and never reply
-        else if (refuse) sendErrorReply(QDBusError::Failed, QStringLiteral("refused"));
+        if (silent)
+            setDelayedReply(true);  // and never reply
+        else if (refuse)
+            sendErrorReply(QDBusError::Failed, QStringLiteral("refused"));
         if (once) QTimer::singleShot(200, qApp, &QCoreApplication::quit);
     }
     void ShowFolders(const QStringList&, const QString&) {}
@@ -39,14 +41,17 @@ int main(int argc, char** argv) {
     FileManager manager;
     const QStringList arguments = app.arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] == QLatin1String("--log") && i + 1 < arguments.size()) manager.log = arguments[++i];
-        else if (arguments[i] == QLatin1String("--refuse")) manager.refuse = true;
-        else if (arguments[i] == QLatin1String("--silent")) manager.silent = true;
-        else if (arguments[i] == QLatin1String("--once")) manager.once = true;
+        if (arguments[i] == QLatin1String("--log") && i + 1 < arguments.size())
+            manager.log = arguments[++i];
+        else if (arguments[i] == QLatin1String("--refuse"))
+            manager.refuse = true;
+        else if (arguments[i] == QLatin1String("--silent"))
+            manager.silent = true;
+        else if (arguments[i] == QLatin1String("--once"))
+            manager.once = true;
     }
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
-                            QDBusConnection::ExportAllSlots))
+    if (!bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager, QDBusConnection::ExportAllSlots))
         return 2;
     if (!bus.registerService(QStringLiteral("org.freedesktop.FileManager1"))) return 3;
     return app.exec();

@@ -55,10 +55,11 @@ TEST_P(EachSignal, ASignalQuitsOnceOnTheEventLoopAndAfterwardsEndsAtOnce) {
     for (int signo : {SIGTERM, SIGHUP, SIGINT}) EXPECT_EQ(Disposition(signo), SIG_DFL) << signo;
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EachSignal,
-                         ::testing::Values(SignalCase{"SIGTERM", SIGTERM}, SignalCase{"SIGHUP", SIGHUP},
-                                           SignalCase{"SIGINT", SIGINT}),
-                         [](const ::testing::TestParamInfo<SignalCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Signals,
+    EachSignal,
+    ::testing::Values(SignalCase{"SIGTERM", SIGTERM}, SignalCase{"SIGHUP", SIGHUP}, SignalCase{"SIGINT", SIGINT}),
+    [](const ::testing::TestParamInfo<SignalCase>& param) { return std::string(param.param.name); });
 
 // nohup starts a program with SIGHUP ignored: it stays ignored.
 TEST_F(QuitSignalsTest, ASignalIgnoredAtStartStaysIgnored) {

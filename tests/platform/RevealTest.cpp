@@ -38,9 +38,7 @@ const QString kService = QStringLiteral("org.freedesktop.FileManager1");
 QString g_activationLog;  // where the bus-started stand-in writes its calls
 QString g_servicesDir;    // the bus's service folder
 
-bool ServiceRuns() {
-    return QDBusConnection::sessionBus().interface()->isServiceRegistered(kService).value();
-}
+bool ServiceRuns() { return QDBusConnection::sessionBus().interface()->isServiceRegistered(kService).value(); }
 
 bool WaitFor(const std::function<bool()>& condition) {
     QDeadlineTimer guard(15000);  // only against a hang
@@ -106,8 +104,7 @@ TEST_F(RevealTest, TheFileManagerIsAskedToShowThePicture) {
     EXPECT_EQ(ReadLog(log_), ExpectedCall());
     // The URI is a proper file URI with the special characters encoded.
     EXPECT_TRUE(ExpectedCall().contains(QStringLiteral("file:///"))) << ExpectedCall().toStdString();
-    EXPECT_TRUE(ExpectedCall().contains(QStringLiteral("IMG%200001%20%231.jpg")))
-        << ExpectedCall().toStdString();
+    EXPECT_TRUE(ExpectedCall().contains(QStringLiteral("IMG%200001%20%231.jpg"))) << ExpectedCall().toStdString();
 
     // The same through the services of the program.
     velmora::platform::LinuxPlatformServices services;
@@ -137,17 +134,19 @@ TEST_F(RevealTest, AFileManagerTheBusCanStartIsStarted) {
 }
 
 bool Activatable() {
-    QDBusMessage list = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames"));
+    QDBusMessage list = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("/org/freedesktop/DBus"),
+                                                       QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("ListActivatableNames"));
     const QDBusReply<QStringList> names = QDBusConnection::sessionBus().call(list);
     return names.isValid() && names.value().contains(kService);
 }
 
 void ReloadBus() {
-    QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReloadConfig")));
+    QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                                      QStringLiteral("/org/freedesktop/DBus"),
+                                                                      QStringLiteral("org.freedesktop.DBus"),
+                                                                      QStringLiteral("ReloadConfig")));
 }
 
 TEST_F(RevealTest, WithoutAFileManagerTheFolderIsOpened) {
@@ -211,13 +210,12 @@ struct PrivateBus {
         const QString config = dir.filePath(QStringLiteral("bus.conf"));
         QFile conf(config);
         if (!conf.open(QIODevice::WriteOnly)) return false;
-        conf.write(QStringLiteral(
-                       "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                       " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                       "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
-                       "<servicedir>%2</servicedir>"
-                       "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                       "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
+        conf.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                                  " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                  "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
+                                  "<servicedir>%2</servicedir>"
+                                  "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                  "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
                        .arg(dir.path(), services)
                        .toUtf8());
         conf.close();
@@ -240,7 +238,11 @@ struct PrivateBus {
             ::dup2(pipeEnds[1], 1);
             ::close(pipeEnds[0]);
             ::close(pipeEnds[1]);
-            ::execlp("dbus-daemon", "dbus-daemon", "--nofork", "--print-address=1", configArgument.c_str(),
+            ::execlp("dbus-daemon",
+                     "dbus-daemon",
+                     "--nofork",
+                     "--print-address=1",
+                     configArgument.c_str(),
                      static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -252,8 +254,7 @@ struct PrivateBus {
         if (out != nullptr) std::fclose(out);
         if (!read) return false;
         std::string busAddress(address);
-        while (!busAddress.empty() && (busAddress.back() == '\n' || busAddress.back() == '\r'))
-            busAddress.pop_back();
+        while (!busAddress.empty() && (busAddress.back() == '\n' || busAddress.back() == '\r')) busAddress.pop_back();
         ::setenv("DBUS_SESSION_BUS_ADDRESS", busAddress.c_str(), 1);
         return !busAddress.empty();
     }

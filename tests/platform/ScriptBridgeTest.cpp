@@ -80,8 +80,7 @@ TEST(ScriptBridge, NoParametersMeansNoArguments) {
 }
 
 TEST(ScriptBridge, TheResultIsTheTrimmedStandardOutput) {
-    LinuxPlatformServices services(
-        [](int) { return QStringLiteral("printf '  OK \\n\\n'; echo noise >&2; exit 3"); });
+    LinuxPlatformServices services([](int) { return QStringLiteral("printf '  OK \\n\\n'; echo noise >&2; exit 3"); });
     EXPECT_EQ(services.RunScript(kScriptRevealApplToFront, {QStringLiteral("x")}), QStringLiteral("OK"));
 }
 
@@ -142,13 +141,11 @@ TEST(ScriptBridge, AnUnknownScriptIsNotOk) {
 TEST(StoredScripts, BothAreResourcesOfTheProgram) {
     for (int id : {kScriptRevealApplToFront, kScriptRevealApplToFrontAndPasteClipboard}) {
         const QString text = velmora::platform::StoredScriptText(id);
-        EXPECT_TRUE(text.startsWith(QStringLiteral("# ") + velmora::platform::StoredScriptName(id)))
-            << id;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("# ") + velmora::platform::StoredScriptName(id))) << id;
     }
     EXPECT_TRUE(velmora::platform::StoredScriptText(167).isEmpty());
     EXPECT_EQ(velmora::platform::StoredScriptName(168), QStringLiteral("RevealApplToFront"));
-    EXPECT_EQ(velmora::platform::StoredScriptName(169),
-              QStringLiteral("RevealApplToFrontAndPasteClipboard"));
+    EXPECT_EQ(velmora::platform::StoredScriptName(169), QStringLiteral("RevealApplToFrontAndPasteClipboard"));
 }
 
 struct UnableCase {
@@ -173,10 +170,14 @@ TEST(StoredScripts, SayWhatStoodInTheWayWhenTheyCannotAct) {
     for (const UnableCase& c : cases) {
         ScopedEnvironment environment;
         environment.Unset("XDG_SESSION_TYPE");
-        if (c.display) environment.Set("DISPLAY", ":97");
-        else environment.Unset("DISPLAY");
-        if (c.wayland) environment.Set("WAYLAND_DISPLAY", "wayland-0");
-        else environment.Unset("WAYLAND_DISPLAY");
+        if (c.display)
+            environment.Set("DISPLAY", ":97");
+        else
+            environment.Unset("DISPLAY");
+        if (c.wayland)
+            environment.Set("WAYLAND_DISPLAY", "wayland-0");
+        else
+            environment.Unset("WAYLAND_DISPLAY");
         if (!c.tools) environment.Set("PATH", QFile::encodeName(emptyBin.path()));
         for (int id : {kScriptRevealApplToFront, kScriptRevealApplToFrontAndPasteClipboard}) {
             for (const char* name : {"FINDER", "Safari", "Velmora"}) {
@@ -244,49 +245,75 @@ struct ToolCase {
     const char* what;
     int script;
     const char* name;
-    const char* windowClass;   // the class that has a window ("" none; "pid" our own)
-    const char* fileManager;   // xdg-mime's answer
-    const char* browser;       // xdg-settings' answer
+    const char* windowClass;  // the class that has a window ("" none; "pid" our own)
+    const char* fileManager;  // xdg-mime's answer
+    const char* browser;      // xdg-settings' answer
     bool ok;
-    const char* searched;      // a search that must have been made
+    const char* searched;  // a search that must have been made
 };
 
 TEST_F(StoredScriptsWithTools, BringTheNamedApplicationToTheFront) {
     const std::vector<ToolCase> cases = {
-        {"file manager of the desktop", kScriptRevealApplToFront, "FINDER", "org.gnome.Nautilus",
-         "org.gnome.Nautilus.desktop", "", true, "--class org.gnome.Nautilus"},
-        {"file manager by its short class", kScriptRevealApplToFront, "finder", "Nautilus",
-         "org.gnome.Nautilus.desktop", "", true, "--class Nautilus"},
-        {"a known file manager", kScriptRevealApplToFront, "FINDER", "thunar", "", "", true,
-         "--class thunar"},
-        {"no file manager window", kScriptRevealApplToFront, "FINDER", "", "", "", false,
-         "--class nautilus"},
-        {"the default browser", kScriptRevealApplToFront, "Safari", "firefox-esr", "",
-         "firefox-esr.desktop", true, "--class firefox-esr"},
+        {"file manager of the desktop",
+         kScriptRevealApplToFront,
+         "FINDER",
+         "org.gnome.Nautilus",
+         "org.gnome.Nautilus.desktop",
+         "",
+         true,
+         "--class org.gnome.Nautilus"},
+        {"file manager by its short class",
+         kScriptRevealApplToFront,
+         "finder",
+         "Nautilus",
+         "org.gnome.Nautilus.desktop",
+         "",
+         true,
+         "--class Nautilus"},
+        {"a known file manager", kScriptRevealApplToFront, "FINDER", "thunar", "", "", true, "--class thunar"},
+        {"no file manager window", kScriptRevealApplToFront, "FINDER", "", "", "", false, "--class nautilus"},
+        {"the default browser",
+         kScriptRevealApplToFront,
+         "Safari",
+         "firefox-esr",
+         "",
+         "firefox-esr.desktop",
+         true,
+         "--class firefox-esr"},
         {"the program itself", kScriptRevealApplToFront, "Velmora", "pid", "", "", true, "--pid"},
         {"any other class", kScriptRevealApplToFront, "gimp", "gimp", "", "", true, "--class gimp"},
-        {"paste into the default browser", kScriptRevealApplToFrontAndPasteClipboard, "Safari",
-         "chromium", "", "chromium.desktop", true, "--class chromium"},
-        {"no browser window, no paste", kScriptRevealApplToFrontAndPasteClipboard, "Safari", "", "",
-         "chromium.desktop", false, "--class chromium"},
+        {"paste into the default browser",
+         kScriptRevealApplToFrontAndPasteClipboard,
+         "Safari",
+         "chromium",
+         "",
+         "chromium.desktop",
+         true,
+         "--class chromium"},
+        {"no browser window, no paste",
+         kScriptRevealApplToFrontAndPasteClipboard,
+         "Safari",
+         "",
+         "",
+         "chromium.desktop",
+         false,
+         "--class chromium"},
     };
     for (const ToolCase& c : cases) {
         const bool own = QByteArray(c.windowClass) == "pid";
         environment_.Set("FAKE_CLASS", own ? QByteArray() : QByteArray(c.windowClass));
-        environment_.Set("FAKE_PID", own ? QByteArray::number(QCoreApplication::applicationPid())
-                                         : QByteArray("none"));
+        environment_.Set("FAKE_PID", own ? QByteArray::number(QCoreApplication::applicationPid()) : QByteArray("none"));
         environment_.Set("FAKE_FILE_MANAGER", c.fileManager);
         environment_.Set("FAKE_BROWSER", c.browser);
         const QString result = services_.RunScript(c.script, {QString::fromLatin1(c.name)});
         const QString calls = Calls();
         EXPECT_EQ(result == QLatin1String("ok"), c.ok) << c.what << ": " << result.toStdString();
-        EXPECT_TRUE(calls.contains(QString::fromLatin1(c.searched)))
-            << c.what << "\n" << calls.toStdString();
-        EXPECT_EQ(calls.contains(QStringLiteral("xdotool windowactivate 4242")), c.ok)
-            << c.what << "\n" << calls.toStdString();
+        EXPECT_TRUE(calls.contains(QString::fromLatin1(c.searched))) << c.what << "\n" << calls.toStdString();
+        EXPECT_EQ(calls.contains(QStringLiteral("xdotool windowactivate 4242")), c.ok) << c.what << "\n"
+                                                                                       << calls.toStdString();
         const bool pasted = calls.contains(QStringLiteral("xdotool key --clearmodifiers ctrl+v"));
-        EXPECT_EQ(pasted, c.ok && c.script == kScriptRevealApplToFrontAndPasteClipboard)
-            << c.what << "\n" << calls.toStdString();
+        EXPECT_EQ(pasted, c.ok && c.script == kScriptRevealApplToFrontAndPasteClipboard) << c.what << "\n"
+                                                                                         << calls.toStdString();
         if (!c.ok) {
             EXPECT_TRUE(result.contains(QString::fromLatin1(c.name))) << result.toStdString();
         }

@@ -60,9 +60,7 @@ void Serve(int rounds) {
     for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-std::string Native(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
+std::string Native(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 QByteArrayList Bytes(const std::vector<std::string>& paths) {
     QByteArrayList list;
@@ -78,8 +76,7 @@ QByteArray SendRaw(const QString& socketPath, const QByteArray& bytes) {
     socket.write(bytes);
     socket.waitForBytesWritten(2000);
     QByteArray answer;
-    while (socket.state() == QLocalSocket::ConnectedState && socket.waitForReadyRead(4000))
-        answer += socket.readAll();
+    while (socket.state() == QLocalSocket::ConnectedState && socket.waitForReadyRead(4000)) answer += socket.readAll();
     answer += socket.readAll();
     return answer;
 }
@@ -129,8 +126,8 @@ TEST_F(SingleInstanceTest, ALaterStartHandsItsFilesOverByteForByte) {
     ASSERT_TRUE(running.Listen());
     QSignalSpy arrived(&running, &SingleInstance::filesArrived);
     // A name that is not UTF-8 arrives as the bytes it is, not as U+FFFD.
-    const std::vector<std::string> files = {"/home/u/Photos/\xc3\xa9t\xc3\xa9 2024/IMG 0001.JPG",
-                                            "/tmp/bad\xff\xfe.jpg", "/x/line\nbreak.jpg"};
+    const std::vector<std::string> files = {
+        "/home/u/Photos/\xc3\xa9t\xc3\xa9 2024/IMG 0001.JPG", "/tmp/bad\xff\xfe.jpg", "/x/line\nbreak.jpg"};
     Outcome outcome = Outcome::Nobody;
     WhileServing([&] { outcome = HandOver(files); });
     EXPECT_EQ(outcome, Outcome::Handed);
@@ -194,7 +191,8 @@ TEST_F(SingleInstanceTest, StrangersMessagesAreIgnored) {
         {"a relative path", header + QByteArray("a.jpg\0\0", 7)},
         {"a command", header + QByteArray("rm -rf /\0\0", 10)},
         {"a path too long", header + "/" + QByteArray(5000, 'a') + QByteArray("\0\0", 2)},
-        {"too many paths", [&] {
+        {"too many paths",
+         [&] {
              QByteArray m = header;
              for (int i = 0; i < 1200; ++i) m += QByteArray("/f\0", 3);
              return m + QByteArray("\0", 1);
@@ -221,10 +219,11 @@ TEST(HandOverMessage, RoundTripsAndRefusesWhatBreaksTheRules) {
     EXPECT_TRUE(handover::Complete(message));
     EXPECT_EQ(handover::DecodeMessage(message), paths);
     EXPECT_EQ(handover::DecodeMessage(std::string("VELMORA-OPEN/2\n\0", 16)), std::vector<std::string>{});
-    for (const std::string& bad : {std::string(), std::string("VELMORA-OPEN/2\n"),
-                                   std::string("VELMORA-OPEN/2\n/a\0", 18),            // no end marker
-                                   std::string("VELMORA-OPEN/2\n/a\0\0/b\0\0", 23),   // after the end
-                                   std::string("VELMORA-OPEN/2\nb\0\0", 19),          // relative
+    for (const std::string& bad : {std::string(),
+                                   std::string("VELMORA-OPEN/2\n"),
+                                   std::string("VELMORA-OPEN/2\n/a\0", 18),          // no end marker
+                                   std::string("VELMORA-OPEN/2\n/a\0\0/b\0\0", 23),  // after the end
+                                   std::string("VELMORA-OPEN/2\nb\0\0", 19),         // relative
                                    std::string("velmora-open/2\n/a\0\0", 19)}) {
         EXPECT_FALSE(handover::DecodeMessage(bad).has_value()) << bad;
     }
@@ -315,7 +314,8 @@ TEST_F(SingleInstanceTest, TheSocketIsTheUsersOnly) {
 // nobody else may enter.
 void ExpectPrivateFolder(const std::string& socket) {
     ASSERT_FALSE(socket.empty());
-    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(QByteArray::fromStdString(socket))).absolutePath());
+    const QByteArray folder =
+        QFile::encodeName(QFileInfo(QFile::decodeName(QByteArray::fromStdString(socket))).absolutePath());
     struct stat info {};
     ASSERT_EQ(::lstat(folder.constData(), &info), 0) << folder.toStdString();
     EXPECT_TRUE(S_ISDIR(info.st_mode));
@@ -341,8 +341,8 @@ TEST(SingleInstancePath, LiesInAFolderOnlyTheUserMayEnter) {
     // A runtime folder that others may enter is not used, nor a missing one:
     // a folder of the temporary folder named after the user is.
     const std::string inTemporary = Native(temporary) + "/velmora-" + std::to_string(::getuid()) + "/instance";
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
-                                       QFile::ExeOther);
+    QFile::setPermissions(runtime,
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
     EXPECT_EQ(handover::DefaultSocketPath(), inTemporary);
     environment.Unset("XDG_RUNTIME_DIR");
     EXPECT_EQ(handover::DefaultSocketPath(), inTemporary);
@@ -518,7 +518,8 @@ std::set<int> SocketDescriptors() {
     std::set<int> sockets;
     const QDir fds(QStringLiteral("/proc/self/fd"));
     for (const QString& entry : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
-        if (QFile::symLinkTarget(fds.filePath(entry)).contains(QStringLiteral("socket:"))) sockets.insert(entry.toInt());
+        if (QFile::symLinkTarget(fds.filePath(entry)).contains(QStringLiteral("socket:")))
+            sockets.insert(entry.toInt());
     }
     return sockets;
 }

@@ -49,8 +49,12 @@ struct Settings {
 };
 
 Settings Current() {
-    return {prefs::g_ButtBBcode, prefs::g_ButtAutoCut, prefs::g_autoQuit,
-            prefs::g_ButtURL,    prefs::g_URLimage,    prefs::g_windPos};
+    return {prefs::g_ButtBBcode,
+            prefs::g_ButtAutoCut,
+            prefs::g_autoQuit,
+            prefs::g_ButtURL,
+            prefs::g_URLimage,
+            prefs::g_windPos};
 }
 
 void Set(const Settings& s) {
@@ -138,9 +142,7 @@ protected:
     PlatformLog log_;
 };
 
-TEST_F(PreferencesTest, FileLiesInTheUsersConfigFolder) {
-    EXPECT_EQ(prefs::PreferencesFilePath(), FilePath());
-}
+TEST_F(PreferencesTest, FileLiesInTheUsersConfigFolder) { EXPECT_EQ(prefs::PreferencesFilePath(), FilePath()); }
 
 TEST_F(PreferencesTest, FirstStartBeepsOnceAndWritesTheStartValues) {
     ASSERT_FALSE(QDir(configDir_).exists());
@@ -172,7 +174,11 @@ TEST_F(PreferencesTest, WrittenSettingsReadBackTheSame) {
         {false, false, true, true, QStringLiteral("http://www.example.com/photos/"), QStringLiteral("1,2,3,4")},
         {true, false, false, true, QString(), QStringLiteral("24,48,0,0")},
         {false, true, true, false, QStringLiteral("http://a.example/?x=1&y=<2>&amp;"), QStringLiteral("5,6,7,8")},
-        {true, true, false, true, QStringLiteral("ftp://no-http-here/Ünïcode ✓/\"quoted\" 'single'"),
+        {true,
+         true,
+         false,
+         true,
+         QStringLiteral("ftp://no-http-here/Ünïcode ✓/\"quoted\" 'single'"),
          QStringLiteral("-1,0,,9")},
         {true, true, true, true, QStringLiteral("  padded  "), QStringLiteral("a,b,c,d")},
     };
@@ -211,54 +217,85 @@ TEST_F(PreferencesTest, HandMadeFilesReadAsTheRulesSay) {
         return s;
     };
     const std::vector<HandMadeCase> cases = {
-        {"capital YES", "<root><BBcode>no</BBcode><AutoQuit>YES</AutoQuit><URLstate>Yes</URLstate></root>",
-         with([](Settings& s) { s.bbcode = false; s.autoQuit = true; s.url = true; })},
+        {"capital YES",
+         "<root><BBcode>no</BBcode><AutoQuit>YES</AutoQuit><URLstate>Yes</URLstate></root>",
+         with([](Settings& s) {
+             s.bbcode = false;
+             s.autoQuit = true;
+             s.url = true;
+         })},
         {"true, 1, leading blank, empty read as no",
          "<root><BBcode>true</BBcode><AutoCut>1</AutoCut><URLstate> yes</URLstate><AutoQuit></AutoQuit></root>",
-         with([](Settings& s) { s.bbcode = false; s.autoCut = false; })},
-        {"empty-element tags", "<root><BBcode/><URLimage/><windPos/></root>",
-         with([](Settings& s) { s.bbcode = false; s.windPos = QString(); })},
+         with([](Settings& s) {
+             s.bbcode = false;
+             s.autoCut = false;
+         })},
+        {"empty-element tags", "<root><BBcode/><URLimage/><windPos/></root>", with([](Settings& s) {
+             s.bbcode = false;
+             s.windPos = QString();
+         })},
         {"names in another letter case",
          "<root><autocut>no</autocut><URLIMAGE>http://x.example/</URLIMAGE><WINDPOS>1,2,3,4</WINDPOS>"
          "<autoquit>yes</autoquit><urlstate>yes</urlstate><bbCODE>no</bbCODE></root>",
          with([](Settings& s) {
-             s.autoCut = false; s.urlImage = QStringLiteral("http://x.example/");
-             s.windPos = QStringLiteral("1,2,3,4"); s.autoQuit = true; s.url = true; s.bbcode = false;
+             s.autoCut = false;
+             s.urlImage = QStringLiteral("http://x.example/");
+             s.windPos = QStringLiteral("1,2,3,4");
+             s.autoQuit = true;
+             s.url = true;
+             s.bbcode = false;
          })},
         {"indentation and line breaks",
          "<?xml version=\"1.0\"?>\n<root>\n  <BBcode>no</BBcode>\n\t<AutoCut>no</AutoCut>\n  "
          "<URLimage>http://i.example/</URLimage>\n</root>\n",
-         with([](Settings& s) { s.bbcode = false; s.autoCut = false; s.urlImage = QStringLiteral("http://i.example/"); })},
-        {"only AutoQuit", "<root><AutoQuit>yes</AutoQuit></root>",
-         with([](Settings& s) { s.autoQuit = true; })},
-        {"the later of two elements wins", "<root><BBcode>yes</BBcode><BBcode>no</BBcode></root>",
+         with([](Settings& s) {
+             s.bbcode = false;
+             s.autoCut = false;
+             s.urlImage = QStringLiteral("http://i.example/");
+         })},
+        {"only AutoQuit", "<root><AutoQuit>yes</AutoQuit></root>", with([](Settings& s) { s.autoQuit = true; })},
+        {"the later of two elements wins",
+         "<root><BBcode>yes</BBcode><BBcode>no</BBcode></root>",
          with([](Settings& s) { s.bbcode = false; })},
-        {"a root of another name", "<settings><AutoCut>no</AutoCut></settings>",
-         with([](Settings& s) { s.autoCut = false; })},
+        {"a root of another name", "<settings><AutoCut>no</AutoCut></settings>", with([](Settings& s) {
+             s.autoCut = false;
+         })},
         {"comments and foreign elements are passed over",
          "<root><!-- BBcode --><Other>no</Other><AutoCut attr=\"1\">no</AutoCut><x><BBcode>no</BBcode></x></root>",
          with([](Settings& s) { s.autoCut = false; })},
         {"a base address without http:// is kept",
          "<root><URLimage>www.example.com/pics</URLimage></root>",
          with([](Settings& s) { s.urlImage = QStringLiteral("www.example.com/pics"); })},
-        {"text is taken untrimmed", "<root><URLimage> http://a/ </URLimage><windPos>1,2</windPos></root>",
-         with([](Settings& s) { s.urlImage = QStringLiteral(" http://a/ "); s.windPos = QStringLiteral("1,2"); })},
-        {"escaped characters", "<root><URLimage>http://a/?b=1&amp;c=&lt;d&gt;</URLimage></root>",
-         with([](Settings& s) { s.urlImage = QStringLiteral("http://a/?b=1&c=<d>"); })},
+        {"text is taken untrimmed",
+         "<root><URLimage> http://a/ </URLimage><windPos>1,2</windPos></root>",
+         with([](Settings& s) {
+             s.urlImage = QStringLiteral(" http://a/ ");
+             s.windPos = QStringLiteral("1,2");
+         })},
+        {"escaped characters", "<root><URLimage>http://a/?b=1&amp;c=&lt;d&gt;</URLimage></root>", with([](Settings& s) {
+             s.urlImage = QStringLiteral("http://a/?b=1&c=<d>");
+         })},
         {"an element without text empties the setting",
          "<root><URLimage></URLimage><windPos></windPos></root>",
          with([](Settings& s) { s.windPos = QString(); })},
-        {"white space alone is a value too", "<root><URLimage>  </URLimage><windPos>\n</windPos></root>",
-         with([](Settings& s) { s.urlImage = QStringLiteral("  "); s.windPos = QStringLiteral("\n"); })},
+        {"white space alone is a value too",
+         "<root><URLimage>  </URLimage><windPos>\n</windPos></root>",
+         with([](Settings& s) {
+             s.urlImage = QStringLiteral("  ");
+             s.windPos = QStringLiteral("\n");
+         })},
         {"the value is that of the first child node",
          "<root><URLimage><!--note-->http://a/</URLimage><windPos><![CDATA[1<2]]></windPos>"
          "<BBcode><b>yes</b>yes</BBcode><AutoQuit>yes<![CDATA[no]]></AutoQuit></root>",
          with([](Settings& s) {
-             s.urlImage = QStringLiteral("note"); s.windPos = QStringLiteral("1<2");
-             s.bbcode = false; s.autoQuit = true;
+             s.urlImage = QStringLiteral("note");
+             s.windPos = QStringLiteral("1<2");
+             s.bbcode = false;
+             s.autoQuit = true;
          })},
-        {"a processing instruction first", "<root><URLimage><?pi data?>x</URLimage></root>",
-         with([](Settings& s) { s.urlImage = QStringLiteral("data"); })},
+        {"a processing instruction first", "<root><URLimage><?pi data?>x</URLimage></root>", with([](Settings& s) {
+             s.urlImage = QStringLiteral("data");
+         })},
         {"nothing at all in the root", "<root/>", start},
     };
     for (const HandMadeCase& c : cases) {
@@ -537,7 +574,6 @@ TEST_F(PreferencesTest, AnUnchangedFileInAnUnwritableFolderNeedsNoMessage) {
     EXPECT_EQ(ReadAll(FilePath()), content);
 }
 
-
 // --- what stands in the file's place -----------------------------------------
 
 const QString kSaveError = QStringLiteral("Error : Impossible to save preferences !!! (#2)");
@@ -559,14 +595,15 @@ std::string Describe(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     struct stat info {};
     if (::lstat(name.constData(), &info) != 0) return "nothing";
-    std::string out = KindOf(info.st_mode) + " " + std::to_string(info.st_ino) + " mode " +
-                      std::to_string(info.st_mode & 07777);
+    std::string out =
+        KindOf(info.st_mode) + " " + std::to_string(info.st_ino) + " mode " + std::to_string(info.st_mode & 07777);
     if (S_ISLNK(info.st_mode)) {
         char text[4096];
         const ssize_t length = ::readlink(name.constData(), text, sizeof text);
         out += " -> " + std::string(text, length > 0 ? static_cast<std::size_t>(length) : 0);
         struct stat end {};
-        if (::stat(name.constData(), &end) == 0) out += " (" + KindOf(end.st_mode) + " " + std::to_string(end.st_ino) + ")";
+        if (::stat(name.constData(), &end) == 0)
+            out += " (" + KindOf(end.st_mode) + " " + std::to_string(end.st_ino) + ")";
     }
     return out;
 }
@@ -623,24 +660,26 @@ struct InPlace {
 TEST_F(ThePlaceOfTheFile, AnythingButARegularFileOfTheUsersIsLeftAlone) {
     const bool root = ::geteuid() == 0;
     std::vector<InPlace> cases = {
-        {"a named pipe", [](const QString& f, const QString&) {
-             ASSERT_EQ(::mkfifo(QFile::encodeName(f).constData(), 0600), 0);
-         }},
-        {"a link to a named pipe", [](const QString& f, const QString& e) {
+        {"a named pipe",
+         [](const QString& f, const QString&) { ASSERT_EQ(::mkfifo(QFile::encodeName(f).constData(), 0600), 0); }},
+        {"a link to a named pipe",
+         [](const QString& f, const QString& e) {
              ASSERT_EQ(::mkfifo(QFile::encodeName(e + QStringLiteral("/pipe")).constData(), 0600), 0);
              MakeLink(e + QStringLiteral("/pipe"), f);
          }},
         {"a folder", [](const QString& f, const QString&) { ASSERT_TRUE(QDir().mkpath(f)); }},
-        {"a link to a folder", [](const QString& f, const QString& e) {
+        {"a link to a folder",
+         [](const QString& f, const QString& e) {
              ASSERT_TRUE(QDir().mkpath(e + QStringLiteral("/folder")));
              MakeLink(e + QStringLiteral("/folder"), f);
          }},
         {"a link to nothing", [](const QString& f, const QString& e) { MakeLink(e + QStringLiteral("/nothing"), f); }},
         {"a link to itself", [](const QString& f, const QString&) { MakeLink(f, f); }},
-        {"a socket", [](const QString& f, const QString&) {
+        {"a socket",
+         [](const QString& f, const QString&) {
              const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
              ASSERT_GE(fd, 0);
-             sockaddr_un address {};
+             sockaddr_un address{};
              address.sun_family = AF_UNIX;
              const QByteArray name = QFile::encodeName(f);
              ASSERT_LT(static_cast<std::size_t>(name.size()), sizeof address.sun_path);
@@ -651,7 +690,8 @@ TEST_F(ThePlaceOfTheFile, AnythingButARegularFileOfTheUsersIsLeftAlone) {
         // Root may make a device of its own, the twin of /dev/null, which a
         // replace would turn into a plain file; anyone else links to the
         // real one.
-        {"a link to a device", [root](const QString& f, const QString& e) {
+        {"a link to a device",
+         [root](const QString& f, const QString& e) {
              QString device = QStringLiteral("/dev/null");
              if (root) {
                  device = e + QStringLiteral("/null");
@@ -681,8 +721,8 @@ TEST_F(ThePlaceOfTheFile, AnythingButARegularFileOfTheUsersIsLeftAlone) {
 
 struct LinkCase {
     const char* name;
-    const char* linkText;   // the link in the settings folder, relative to it or absolute
-    const char* secondLink; // a link elsewhere between the two, or none
+    const char* linkText;    // the link in the settings folder, relative to it or absolute
+    const char* secondLink;  // a link elsewhere between the two, or none
 };
 
 // Dotfile managers keep the file elsewhere and link to it: the file at the
@@ -733,8 +773,7 @@ TEST_F(ThePlaceOfTheFile, ALinkToARegularFileOfTheUsersHasThatFileReplaced) {
 // --- a file that the start does not take ---------------------------------------
 
 QByteArray WithAddress(const QByteArray& head, const QByteArray& tail = {}) {
-    return head + "<root><BBcode>no</BBcode><URLimage>http://www.example.com/my-photos/</URLimage>" + tail +
-           "</root>";
+    return head + "<root><BBcode>no</BBcode><URLimage>http://www.example.com/my-photos/</URLimage>" + tail + "</root>";
 }
 
 class NotTaken : public ThePlaceOfTheFile {
@@ -803,8 +842,11 @@ TEST_F(NotTaken, KeptCopiesAreNeverOverwritten) {
     EXPECT_EQ(ReadAll(Kept(1)), a);
     EXPECT_EQ(ReadAll(Kept(2)), b);
     EXPECT_EQ(ReadAll(Kept(3)), c);
-    EXPECT_EQ(Names(), (QStringList{QStringLiteral("Velmora.plist"), QStringLiteral("Velmora.plist.unread"),
-                                    QStringLiteral("Velmora.plist.unread-2"), QStringLiteral("Velmora.plist.unread-3")}));
+    EXPECT_EQ(Names(),
+              (QStringList{QStringLiteral("Velmora.plist"),
+                           QStringLiteral("Velmora.plist.unread"),
+                           QStringLiteral("Velmora.plist.unread-2"),
+                           QStringLiteral("Velmora.plist.unread-3")}));
 }
 
 TEST_F(NotTaken, AnEmptyFileIsReplacedWithoutACopy) {

@@ -26,9 +26,7 @@ inline std::string LargeBox(std::string_view type, std::string_view payload) {
     return Cat({Be32(1), type, Be(16 + payload.size(), 8), payload});
 }
 // A box whose size field is 0: it runs to the end of what encloses it.
-inline std::string OpenBox(std::string_view type, std::string_view payload) {
-    return Cat({Be32(0), type, payload});
-}
+inline std::string OpenBox(std::string_view type, std::string_view payload) { return Cat({Be32(0), type, payload}); }
 // A full box: version, 24-bit flags, payload.
 inline std::string FullBox(std::string_view type, std::uint32_t version, std::string_view payload) {
     return Box(type, Cat({Be(version, 1), Be(0, 3), payload}));
@@ -57,8 +55,10 @@ inline std::string RiffChunk(std::string_view type, const std::string& data) {
     return chunk;
 }
 inline std::string WebP(const std::string& chunks, std::int64_t sizeChange = 0) {
-    return Cat({"RIFF", Le32(static_cast<std::uint32_t>(4 + static_cast<std::int64_t>(chunks.size()) + sizeChange)),
-                "WEBP", chunks});
+    return Cat({"RIFF",
+                Le32(static_cast<std::uint32_t>(4 + static_cast<std::int64_t>(chunks.size()) + sizeChange)),
+                "WEBP",
+                chunks});
 }
 
 // A RAF file: its header, the offset and length of the embedded JPEG, then
@@ -92,15 +92,16 @@ struct IlocLayout {
     int offsetSize = 4;
     int lengthSize = 4;
     int baseSize = 0;
-    int indexSize = 0;                 // versions 1 and 2
+    int indexSize = 0;                   // versions 1 and 2
     std::optional<std::uint32_t> count;  // the item count written, when not the real one
 };
 
 inline std::string Iloc(const IlocLayout& layout, const std::vector<IlocItem>& items) {
     const int idSize = layout.version < 2 ? 2 : 4;
-    std::string payload = Cat({Be(static_cast<std::uint32_t>(layout.offsetSize << 4 | layout.lengthSize), 1),
-                               Be(static_cast<std::uint32_t>(layout.baseSize << 4 | (layout.version ? layout.indexSize : 0)), 1),
-                               Be(layout.count.value_or(static_cast<std::uint32_t>(items.size())), idSize)});
+    std::string payload =
+        Cat({Be(static_cast<std::uint32_t>(layout.offsetSize << 4 | layout.lengthSize), 1),
+             Be(static_cast<std::uint32_t>(layout.baseSize << 4 | (layout.version ? layout.indexSize : 0)), 1),
+             Be(layout.count.value_or(static_cast<std::uint32_t>(items.size())), idSize)});
     for (const IlocItem& item : items) {
         payload += Be(item.id, idSize);
         if (layout.version >= 1) payload += Be16(item.method);
@@ -126,8 +127,12 @@ inline const std::string kHdlr = FullBox("hdlr", 0, Cat({Be32(0), "pict", std::s
 // ftyp, meta (hdlr, iinf, iloc, extra boxes), then mdat with the payload.
 // Extents of construction method 0 are given from the start of mdat's
 // payload and moved to file offsets here.
-inline std::string HeifFile(const std::string& ftyp, const std::string& iinf, const IlocLayout& layout,
-                     std::vector<IlocItem> items, const std::string& mdat, const std::string& extraMeta = {}) {
+inline std::string HeifFile(const std::string& ftyp,
+                            const std::string& iinf,
+                            const IlocLayout& layout,
+                            std::vector<IlocItem> items,
+                            const std::string& mdat,
+                            const std::string& extraMeta = {}) {
     const auto meta = [&](const std::vector<IlocItem>& located) {
         return FullBox("meta", 0, Cat({kHdlr, iinf, Iloc(layout, located), extraMeta}));
     };
@@ -142,9 +147,10 @@ inline std::string HeifFile(const std::string& ftyp, const std::string& iinf, co
 inline const std::string kCanonUuid("\x85\xc0\xb6\x87\x82\x0f\x11\xe0\x81\x11\xf4\xce\x46\x2b\x6a\x48", 16);
 
 inline std::string Cr3(const std::string& canonBoxes, const std::string& beforeUuid = {}) {
-    return Cat({Ftyp("crx ", {"crx ", "isom"}),
-                Box("moov", Cat({beforeUuid, Box("uuid", kCanonUuid + canonBoxes), Box("mvhd", std::string(100, '\0'))})),
-                Box("mdat", kPixels)});
+    return Cat(
+        {Ftyp("crx ", {"crx ", "isom"}),
+         Box("moov", Cat({beforeUuid, Box("uuid", kCanonUuid + canonBoxes), Box("mvhd", std::string(100, '\0'))})),
+         Box("mdat", kPixels)});
 }
 
 }  // namespace velmora::testing::containers

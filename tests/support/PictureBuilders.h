@@ -31,7 +31,9 @@ inline std::string Jpeg(std::string_view tiff = {}, std::string_view after = {})
 // One Photoshop image resource record ("8BIM", id, Pascal name padded to an
 // even length, size, data padded to an even length); `declaredSize`, when
 // given, is written in place of the data's size.
-inline std::string PhotoshopResource(std::uint16_t id, std::string_view name, std::string_view data,
+inline std::string PhotoshopResource(std::uint16_t id,
+                                     std::string_view name,
+                                     std::string_view data,
                                      std::optional<std::uint32_t> declaredSize = std::nullopt) {
     ByteWriter w(false);
     w.Raw("8BIM").U16(id).U8(static_cast<std::uint32_t>(name.size())).Raw(name);

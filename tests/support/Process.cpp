@@ -45,8 +45,10 @@ std::string ReadAll(const std::filesystem::path& path) {
 
 }  // namespace
 
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::vector<EnvChange>& env, const std::filesystem::path& workingFolder) {
+ProcessResult RunProcess(const std::string& program,
+                         const std::vector<std::string>& args,
+                         const std::vector<EnvChange>& env,
+                         const std::filesystem::path& workingFolder) {
     // Output goes to files, so that a large output cannot block the child.
     const std::filesystem::path folder = MakeTempFolder("velmora-proc-");
     const std::string outPath = (folder / "out").string();

@@ -10,10 +10,10 @@
 namespace velmora::testing {
 
 struct ProcessResult {
-    bool exited = false;     // ended by exit(), not by a signal
-    int status = -1;         // exit status when exited
-    int signal = 0;          // the signal that ended it otherwise
-    long maxRssKiB = 0;      // the child's peak resident memory
+    bool exited = false;  // ended by exit(), not by a signal
+    int status = -1;      // exit status when exited
+    int signal = 0;       // the signal that ended it otherwise
+    long maxRssKiB = 0;   // the child's peak resident memory
     std::string out;
     std::string err;
 };
@@ -35,8 +35,10 @@ std::string MakeTempFolder(const std::string& prefix);
 // workingFolder when one is given, else in this process's folder. Standard
 // input is empty; the outputs go to files, so that a large one cannot block.
 // (POSIX systems.)
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::vector<EnvChange>& env = {}, const std::filesystem::path& workingFolder = {});
+ProcessResult RunProcess(const std::string& program,
+                         const std::vector<std::string>& args,
+                         const std::vector<EnvChange>& env = {},
+                         const std::filesystem::path& workingFolder = {});
 #endif
 
 }  // namespace velmora::testing

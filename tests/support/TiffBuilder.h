@@ -126,7 +126,8 @@ public:
     // which ends with a next-directory offset of 0 unless told not to.
     // Each entry holds its value in its field: `field`, or a payload of 4
     // bytes or fewer.
-    std::uint32_t Directory(const std::vector<IfdEntry>& entries, std::optional<std::uint32_t> count = std::nullopt,
+    std::uint32_t Directory(const std::vector<IfdEntry>& entries,
+                            std::optional<std::uint32_t> count = std::nullopt,
                             bool nextOffset = true) {
         const std::uint32_t at = Size();
         bytes_.U16(count.value_or(static_cast<std::uint32_t>(entries.size())));
@@ -183,9 +184,11 @@ public:
 
     std::vector<IfdEntry> Ifd0Entries() const {
         std::vector<IfdEntry> entries = ifd0_;
-        const bool hasPointer = std::any_of(entries.begin(), entries.end(), [](const IfdEntry& e) { return e.exifPointer; });
+        const bool hasPointer =
+            std::any_of(entries.begin(), entries.end(), [](const IfdEntry& e) { return e.exifPointer; });
         if (autoPointer_ && !hasPointer) {
-            const auto at = std::find_if(entries.begin(), entries.end(), [](const IfdEntry& e) { return e.tag > kExifPointer; });
+            const auto at =
+                std::find_if(entries.begin(), entries.end(), [](const IfdEntry& e) { return e.tag > kExifPointer; });
             entries.insert(at, ExifPointer());
         }
         return entries;
@@ -219,9 +222,7 @@ public:
         return block.Build();
     }
 
-    static std::uint32_t DirectorySize(std::size_t entries) {
-        return static_cast<std::uint32_t>(2 + 12 * entries + 4);
-    }
+    static std::uint32_t DirectorySize(std::size_t entries) { return static_cast<std::uint32_t>(2 + 12 * entries + 4); }
 
 private:
     std::vector<IfdEntry> ifd0_;

@@ -23,9 +23,7 @@ using velmora::testing::ExifBuilder;
 
 class CaptionForFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = velmora::testing::MakeTempFolder("velmora-cff-");
-    }
+    void SetUp() override { dir_ = velmora::testing::MakeTempFolder("velmora-cff-"); }
     void TearDown() override { fs::remove_all(dir_); }
     fs::path Write(const std::string& name, const std::string& bytes) {
         std::ofstream(dir_ / name, std::ios::binary) << bytes;
@@ -35,15 +33,16 @@ protected:
 };
 
 TEST_F(CaptionForFileTest, ReadsAndComposes) {
-    const FileRef file(Write("IMG_0042.JPG", ExifBuilder(false)
-                                                 .Make("Canon")
-                                                 .Model("Canon EOS 20D")
-                                                 .ExposureTime(1, 250)
-                                                 .FNumber(56, 10)
-                                                 .Iso(200)
-                                                 .Flash(0)
-                                                 .FocalLength(50, 1)
-                                                 .Jpeg()));
+    const FileRef file(Write("IMG_0042.JPG",
+                             ExifBuilder(false)
+                                 .Make("Canon")
+                                 .Model("Canon EOS 20D")
+                                 .ExposureTime(1, 250)
+                                 .FNumber(56, 10)
+                                 .Iso(200)
+                                 .Flash(0)
+                                 .FocalLength(50, 1)
+                                 .Jpeg()));
     EXPECT_EQ(CaptionForFile(&file, CaptionOptions{CaptionForm::Plain, false, {}}),
               "Nom de l'image: IMG_0042.JPG\r"
               "Appareil: Canon EOS 20D - Vitesse:  1/250e \xC3\xA0 f:5.6 - 200 ISO - Focale: 50 mm.");

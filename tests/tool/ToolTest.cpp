@@ -36,8 +36,7 @@ using velmora::testing::RunProcess;
 
 const std::string kTool = VELMORA_CAPTION_EXE;
 const fs::path kData = VELMORA_TOOL_DATA;
-constexpr const char* kUsage =
-    "usage: velmora-caption [--bbcode] [--url BASE] [--json] [--version] [--help] FILE...";
+constexpr const char* kUsage = "usage: velmora-caption [--bbcode] [--url BASE] [--json] [--version] [--help] FILE...";
 constexpr const char* kAgrave = "\xC3\xA0";
 
 ProcessResult RunTool(const std::vector<std::string>& args, const std::vector<EnvChange>& env = {}) {
@@ -106,13 +105,40 @@ std::string LongExposureJpeg() {
 }
 
 // The record's 34 keys in their order.
-const std::vector<std::string> kRecordKeys = {
-    "Model", "Manufacturer", "Software", "Artist", "Copyright", "Date Time", "Date Time Original",
-    "Date Time Digitized", "Horizontal Resolution", "Vertical Resolution", "Resolution Unit", "Orientation",
-    "Width", "Height", "Shutter Speed", "Aperture", "Exposure Program", "Metering Mode", "Focal Length",
-    "Subject Distance", "Light Source", "Flash", "ISO Rating", "Brightness", "Exposure Bias", "Maximum Aperture",
-    "Horizontal CCD Resolution", "Vertical CCD Resolution", "CCD Resolution Unit", "Image Sensor Type",
-    "Compressed Bits Per Pixel", "Color Space", "Version", "Flash Pix Version"};
+const std::vector<std::string> kRecordKeys = {"Model",
+                                              "Manufacturer",
+                                              "Software",
+                                              "Artist",
+                                              "Copyright",
+                                              "Date Time",
+                                              "Date Time Original",
+                                              "Date Time Digitized",
+                                              "Horizontal Resolution",
+                                              "Vertical Resolution",
+                                              "Resolution Unit",
+                                              "Orientation",
+                                              "Width",
+                                              "Height",
+                                              "Shutter Speed",
+                                              "Aperture",
+                                              "Exposure Program",
+                                              "Metering Mode",
+                                              "Focal Length",
+                                              "Subject Distance",
+                                              "Light Source",
+                                              "Flash",
+                                              "ISO Rating",
+                                              "Brightness",
+                                              "Exposure Bias",
+                                              "Maximum Aperture",
+                                              "Horizontal CCD Resolution",
+                                              "Vertical CCD Resolution",
+                                              "CCD Resolution Unit",
+                                              "Image Sensor Type",
+                                              "Compressed Bits Per Pixel",
+                                              "Color Space",
+                                              "Version",
+                                              "Flash Pix Version"};
 
 // A JSON value that keeps an object's members in the order they came.
 using Json = nlohmann::ordered_json;
@@ -143,8 +169,9 @@ TEST(Tool, PlainCaptionsOneBlankLineBetweenFiles) {
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "Nom de l'image: IMG_0042.JPG\n" + kCanonPlain + "\n\nNom de l'image: DSCN0001.JPG\n" +
-                         kNikonPlain + "\n");
+    EXPECT_EQ(
+        r.out,
+        "Nom de l'image: IMG_0042.JPG\n" + kCanonPlain + "\n\nNom de l'image: DSCN0001.JPG\n" + kNikonPlain + "\n");
 }
 
 TEST(Tool, BBcodeForm) {
@@ -180,8 +207,9 @@ TEST(Tool, LongExposureAndFractionalBias) {
     TempDir dir;
     const ProcessResult r = RunTool({dir.Write("long.jpg", LongExposureJpeg())});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, std::string("Nom de l'image: long.jpg\nAppareil: Canon EOS 20D - Vitesse:  4s ") + kAgrave +
-                         " f:8 - 100 ISO - Focale: 18 mm. - Bias : -0.3\n");
+    EXPECT_EQ(r.out,
+              std::string("Nom de l'image: long.jpg\nAppareil: Canon EOS 20D - Vitesse:  4s ") + kAgrave +
+                  " f:8 - 100 ISO - Focale: 18 mm. - Bias : -0.3\n");
 }
 
 TEST(Tool, BothByteOrdersGiveTheSameCaption) {
@@ -200,8 +228,9 @@ TEST(Tool, BothByteOrdersGiveTheSameCaption) {
     };
     const ProcessResult little = RunTool({dir.Write("p.jpg", build(true))});
     const ProcessResult big = RunTool({dir.Write("p.jpg", build(false))});
-    EXPECT_EQ(little.out, std::string("Nom de l'image: p.jpg\nAppareil: E-M5 (OLYMPUS) - Vitesse:  1/60e ") + kAgrave +
-                              " f:4 - 1600 ISO - Focale: 25 mm. - Bias : 0.7 - Flash : Yes\n");
+    EXPECT_EQ(little.out,
+              std::string("Nom de l'image: p.jpg\nAppareil: E-M5 (OLYMPUS) - Vitesse:  1/60e ") + kAgrave +
+                  " f:4 - 1600 ISO - Focale: 25 mm. - Bias : 0.7 - Flash : Yes\n");
     EXPECT_EQ(big.out, little.out);
 }
 
@@ -220,14 +249,21 @@ TEST_P(RealPictures, PlainCaption) {
     EXPECT_EQ(r.out, std::string("Nom de l'image: ") + GetParam().file + "\n" + GetParam().settings + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Data, RealPictures, ::testing::Values(
-    PictureCase{"Canon_40D.jpg", "Appareil: Canon EOS 40D - Vitesse:  1/166e \xC3\xA0 f:7 - 100 ISO - Focale: 135 mm."},
-    PictureCase{"Nikon_D70.jpg", "Appareil: NIKON D70 (NIKON CORPORATION) - Vitesse:  1/200e \xC3\xA0 f:9 - 200 ISO - "
-                                 "Focale: 100 mm. - Bias : -1"},
-    PictureCase{"Fujifilm_FinePix_E500.jpg", "Appareil: FinePix E500 (FUJIFILM) - Vitesse:  1/79e \xC3\xA0 f:2.9 - "
-                                             "100 ISO - Focale: 4.7 mm."},
-    PictureCase{"Olympus_C8080WZ.jpg", "Appareil: C8080WZ (OLYMPUS CORPORATION) - Vitesse:  1/160e \xC3\xA0 f:2.8 - "
-                                       "50 ISO - Focale: 15.8 mm."}));
+INSTANTIATE_TEST_SUITE_P(
+    Data,
+    RealPictures,
+    ::testing::Values(
+        PictureCase{"Canon_40D.jpg",
+                    "Appareil: Canon EOS 40D - Vitesse:  1/166e \xC3\xA0 f:7 - 100 ISO - Focale: 135 mm."},
+        PictureCase{"Nikon_D70.jpg",
+                    "Appareil: NIKON D70 (NIKON CORPORATION) - Vitesse:  1/200e \xC3\xA0 f:9 - 200 ISO - "
+                    "Focale: 100 mm. - Bias : -1"},
+        PictureCase{"Fujifilm_FinePix_E500.jpg",
+                    "Appareil: FinePix E500 (FUJIFILM) - Vitesse:  1/79e \xC3\xA0 f:2.9 - "
+                    "100 ISO - Focale: 4.7 mm."},
+        PictureCase{"Olympus_C8080WZ.jpg",
+                    "Appareil: C8080WZ (OLYMPUS CORPORATION) - Vitesse:  1/160e \xC3\xA0 f:2.8 - "
+                    "50 ISO - Focale: 15.8 mm."}));
 
 // Errors.
 
@@ -314,12 +350,12 @@ TEST(Tool, DoubleDashEndsTheOptions) {
 
 TEST(Tool, BadUsageExitsTwoWithOneUsageLine) {
     const std::vector<std::vector<std::string>> cases = {
-        {},                          // no file
-        {"--bbcode"},                // options but no file
-        {"--json", "--url", "x"},    // "x" is the base address, so no file
-        {"--frob", "a.jpg"},         // unknown option
+        {},                        // no file
+        {"--bbcode"},              // options but no file
+        {"--json", "--url", "x"},  // "x" is the base address, so no file
+        {"--frob", "a.jpg"},       // unknown option
         {"-b", "a.jpg"},
-        {"a.jpg", "--url"},          // --url without its address
+        {"a.jpg", "--url"},  // --url without its address
     };
     for (const auto& args : cases) {
         std::string shown;
@@ -358,7 +394,8 @@ TEST(Tool, HelpStartsWithTheUsage) {
 
 // The tool started by the shell with its standard output set up by
 // `redirect` (a shell redirection, or more shell commands before the exec).
-ProcessResult RunToolWithOutput(const std::string& redirect, const std::vector<std::string>& args,
+ProcessResult RunToolWithOutput(const std::string& redirect,
+                                const std::vector<std::string>& args,
                                 const std::vector<EnvChange>& env = {}) {
     std::vector<std::string> shellArgs = {"-c", redirect + " exec \"$0\" \"$@\"", kTool};
     shellArgs.insert(shellArgs.end(), args.begin(), args.end());
@@ -409,8 +446,7 @@ TEST(Tool, OutputCutShortPartWaySaysSo) {
     std::vector<std::string> args = {"--json"};
     args.insert(args.end(), files.begin(), files.end());
     // 16 blocks of 512 bytes: far less than 200 records.
-    const ProcessResult r =
-        RunToolWithOutput("trap '' XFSZ; ulimit -f 16; exec >\"$OUT\";", args, {{"OUT", out}});
+    const ProcessResult r = RunToolWithOutput("trap '' XFSZ; ulimit -f 16; exec >\"$OUT\";", args, {{"OUT", out}});
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "velmora-caption: write error: File too large\n");
@@ -430,20 +466,20 @@ TEST(Tool, OutputCutShortPartWaySaysSo) {
 TEST(Tool, PlainOutputShowsControlCharactersInValuesAsSpaces) {
     TempDir dir;
     const std::string model = "EOS\nNom de l'image: forged.jpg\r\x01\x7F\xC2\x85x";
-    const std::string file = dir.Write("shot\n2.jpg", ExifBuilder(true)
-                                                          .Make("Ca\tnon")
-                                                          .Model(model)
-                                                          .ExposureTime(1, 250)
-                                                          .FNumber(8, 1)
-                                                          .Iso(100)
-                                                          .FocalLength(50, 1)
-                                                          .Jpeg());
-    const std::string settings =
-        std::string(" - Vitesse:  1/250e ") + kAgrave + " f:8 - 100 ISO - Focale: 50 mm.";
+    const std::string file = dir.Write("shot\n2.jpg",
+                                       ExifBuilder(true)
+                                           .Make("Ca\tnon")
+                                           .Model(model)
+                                           .ExposureTime(1, 250)
+                                           .FNumber(8, 1)
+                                           .Iso(100)
+                                           .FocalLength(50, 1)
+                                           .Jpeg());
+    const std::string settings = std::string(" - Vitesse:  1/250e ") + kAgrave + " f:8 - 100 ISO - Focale: 50 mm.";
     const ProcessResult plain = RunTool({file});
     EXPECT_EQ(plain.status, 0) << plain.err;
-    EXPECT_EQ(plain.out, "Nom de l'image: shot 2.jpg\nAppareil: EOS Nom de l'image: forged.jpg    x (Ca non)" +
-                             settings + "\n");
+    EXPECT_EQ(plain.out,
+              "Nom de l'image: shot 2.jpg\nAppareil: EOS Nom de l'image: forged.jpg    x (Ca non)" + settings + "\n");
 
     const ProcessResult bbcode = RunTool({"--bbcode", "--url", "http://h/\np/", file});
     EXPECT_EQ(bbcode.status, 0) << bbcode.err;
@@ -464,8 +500,8 @@ TEST(Tool, PlainOutputShowsControlCharactersInValuesAsSpaces) {
 // more memory than the plain run of the same file, which does not show it.
 TEST(Tool, JsonOfHugeTextsIsWrittenAsItIsMade) {
     TempDir dir;
-    const std::string file =
-        dir.Write("huge.tif", ExifBuilder(true).Make("Canon").Model("X").Software(std::string(16 << 20, '\x01')).Tiff());
+    const std::string file = dir.Write(
+        "huge.tif", ExifBuilder(true).Make("Canon").Model("X").Software(std::string(16 << 20, '\x01')).Tiff());
     const ProcessResult plain = RunToolWithOutput(">/dev/null", {file});
     const ProcessResult json = RunToolWithOutput(">/dev/null", {"--json", file});
     ASSERT_EQ(plain.status, 0) << plain.err;
@@ -532,7 +568,8 @@ TEST(Tool, JsonOneObjectPerFileInArgumentOrder) {
 
     const Json& last = objects[3];
     EXPECT_EQ(last.at("caption").get<std::string>(), "Nom de l'image: DSCN0001.JPG\r" + kNikonPlain);
-    EXPECT_EQ(last.at("record").at("Flash").get<std::string>(), "Yes, and return light detected");  // the record keeps its comma
+    EXPECT_EQ(last.at("record").at("Flash").get<std::string>(),
+              "Yes, and return light detected");  // the record keeps its comma
     EXPECT_EQ(last.at("record").at("Shutter Speed").get<double>(), 0.0125);
 
     // Errors are also reported on standard error.
@@ -548,18 +585,22 @@ TEST(Tool, JsonCaptionInBBcodeWithUrl) {
     ASSERT_TRUE(value.has_value()) << r.out;
     EXPECT_EQ(value->at("caption").get<std::string>(),
               "[img]http://h/p/DSCN0001.JPG[/img]\r[font=Trebuchet Ms][color=#666666][b]Nom de l'image:[/b] "
-              "DSCN0001.JPG[/color][/font]\r" + kNikonBBcodeSettings);
+              "DSCN0001.JPG[/color][/font]\r" +
+                  kNikonBBcodeSettings);
 }
 
 TEST(Tool, JsonTextsEscapedAndConvertedToUnicode) {
     TempDir dir;
-    const std::string model = std::string("Q\"uote\\back\x01" "ctl\ttab/slash");
-    const std::string file = dir.Write("caf\xE9.jpg", ExifBuilder(false)
-                                                           .Make("Soci\xE9t\xE9")  // Latin-1
-                                                           .Model(model)
-                                                           .ExposureTime(1, 100)
-                                                           .FNumber(4, 1)
-                                                           .Jpeg());
+    const std::string model = std::string(
+        "Q\"uote\\back\x01"
+        "ctl\ttab/slash");
+    const std::string file = dir.Write("caf\xE9.jpg",
+                                       ExifBuilder(false)
+                                           .Make("Soci\xE9t\xE9")  // Latin-1
+                                           .Model(model)
+                                           .ExposureTime(1, 100)
+                                           .FNumber(4, 1)
+                                           .Jpeg());
     const ProcessResult r = RunTool({"--json", file});
     EXPECT_EQ(r.status, 0) << r.err;
     const auto lines = Lines(r.out);
@@ -582,14 +623,15 @@ TEST(Tool, JsonNonFiniteNumbersAreNullAndTheCaptionTreatsThemAsMissing) {
     // 2^-2000000000 s and 1.4142^2000000000 overflow: "Shutter Speed" and
     // "Aperture" are infinite.
     TempDir dir;
-    const std::string file = dir.Write("inf.jpg", ExifBuilder(true)
-                                                      .Make("Canon")
-                                                      .Model("Canon EOS 20D")
-                                                      .ShutterSpeedValue(-2000000000, 1)
-                                                      .ApertureValue(2000000000, 1)
-                                                      .Iso(100)
-                                                      .FocalLength(35, 1)
-                                                      .Jpeg());
+    const std::string file = dir.Write("inf.jpg",
+                                       ExifBuilder(true)
+                                           .Make("Canon")
+                                           .Model("Canon EOS 20D")
+                                           .ShutterSpeedValue(-2000000000, 1)
+                                           .ApertureValue(2000000000, 1)
+                                           .Iso(100)
+                                           .FocalLength(35, 1)
+                                           .Jpeg());
     const ProcessResult r = RunTool({"--json", file});
     EXPECT_EQ(r.status, 0) << r.err;
     const auto lines = Lines(r.out);
@@ -673,7 +715,8 @@ protected:
         locales_ = nullptr;
     }
     static std::vector<EnvChange> French() {
-        std::vector<EnvChange> env = {{"LC_ALL", "fr_FR.UTF-8"}, {"LC_NUMERIC", "fr_FR.UTF-8"}, {"LANG", "fr_FR.UTF-8"}};
+        std::vector<EnvChange> env = {
+            {"LC_ALL", "fr_FR.UTF-8"}, {"LC_NUMERIC", "fr_FR.UTF-8"}, {"LANG", "fr_FR.UTF-8"}};
         if (built_) env.push_back({"LOCPATH", locales_->Path().string()});
         return env;
     }
@@ -683,16 +726,19 @@ protected:
 
 TEST_F(FrenchLocale, CaptionsAndJsonUnchanged) {
     if (!built_) {
-        std::fprintf(stderr, "note: fr_FR.UTF-8 could not be built (no localedef or no locale sources); "
-                             "the variables are set all the same\n");
+        std::fprintf(stderr,
+                     "note: fr_FR.UTF-8 could not be built (no localedef or no locale sources); "
+                     "the variables are set all the same\n");
     } else {
         // The environment really is French for a program that follows it.
         const ProcessResult printf = RunProcess("printf", {"%.1f", "1.5"}, French());
         EXPECT_EQ(printf.out, "1,5");
     }
     TempDir dir;
-    const std::vector<std::string> files = {dir.Write("a.jpg", CanonJpeg()), dir.Write("b.jpg", NikonJpeg()),
-                                            dir.Write("c.jpg", LongExposureJpeg()), Data("Fujifilm_FinePix_E500.jpg"),
+    const std::vector<std::string> files = {dir.Write("a.jpg", CanonJpeg()),
+                                            dir.Write("b.jpg", NikonJpeg()),
+                                            dir.Write("c.jpg", LongExposureJpeg()),
+                                            Data("Fujifilm_FinePix_E500.jpg"),
                                             Data("Olympus_C8080WZ.jpg")};
     const std::vector<EnvChange> c = {{"LC_ALL", "C"}, {"LC_NUMERIC", "C"}, {"LANG", "C"}};
     for (const std::vector<std::string>& options :
@@ -731,17 +777,17 @@ TEST(Tool, DamagedPicturesGiveACaptionOrAMessage) {
         const std::size_t limit = std::min<std::size_t>(bytes.size(), 1024);  // the EXIF block is near the start
         std::uniform_int_distribution<std::size_t> at(0, limit - 1);
         switch (i % 3) {
-            case 0:  // truncated
-                bytes.resize(at(random));
-                break;
-            case 1:  // bytes overwritten with random ones
-                for (int k = 0; k < 8; ++k) bytes[at(random)] = static_cast<char>(random() & 0xFF);
-                break;
-            default:  // 32-bit offsets and counts made huge
-                for (int k = 0; k < 4; ++k) {
-                    const std::size_t p = at(random);
-                    for (std::size_t b = p; b < std::min(p + 4, bytes.size()); ++b) bytes[b] = '\xFF';
-                }
+        case 0:  // truncated
+            bytes.resize(at(random));
+            break;
+        case 1:  // bytes overwritten with random ones
+            for (int k = 0; k < 8; ++k) bytes[at(random)] = static_cast<char>(random() & 0xFF);
+            break;
+        default:  // 32-bit offsets and counts made huge
+            for (int k = 0; k < 4; ++k) {
+                const std::size_t p = at(random);
+                for (std::size_t b = p; b < std::min(p + 4, bytes.size()); ++b) bytes[b] = '\xFF';
+            }
         }
         args.push_back(dir.Write("damaged" + std::to_string(i) + ".jpg", bytes));
     }

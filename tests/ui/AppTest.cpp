@@ -80,14 +80,14 @@ TEST_P(StoredSettings, AreShownByTheWindowAndDecideTheSplash) {
     EXPECT_EQ(Globals::splash, !c.splashShown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, StoredSettings,
-    ::testing::Values(StoredCase{"AllOff", false, false, false, false, true},
-                      StoredCase{"AllOn", true, true, true, true, false},
-                      StoredCase{"QuickModeNoSplash", true, true, true, false, false},
-                      StoredCase{"AutoQuitWithoutCutKeepsSplash", true, false, true, false, true},
-                      StoredCase{"PlainWithUrl", false, true, false, true, true}),
-    ParamName());
+INSTANTIATE_TEST_SUITE_P(Files,
+                         StoredSettings,
+                         ::testing::Values(StoredCase{"AllOff", false, false, false, false, true},
+                                           StoredCase{"AllOn", true, true, true, true, false},
+                                           StoredCase{"QuickModeNoSplash", true, true, true, false, false},
+                                           StoredCase{"AutoQuitWithoutCutKeepsSplash", true, false, true, false, true},
+                                           StoredCase{"PlainWithUrl", false, true, false, true, true}),
+                         ParamName());
 
 TEST_F(Startup, MalformedFileLeavesTheStartValues) {
     WritePrefs("<root><BBcode>no</BBcode><AutoCut>");
@@ -126,7 +126,8 @@ TEST_P(Quitting, EveryWayStoresTheCurrentSettings) {
                   "<windPos>24,48,0,0</windPos></root>");
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, Quitting,
+INSTANTIATE_TEST_SUITE_P(Ways,
+                         Quitting,
                          ::testing::Values(QuitCase{"CloseWindow", QuitWay::CloseWindow},
                                            QuitCase{"QuitItem", QuitWay::QuitItem},
                                            QuitCase{"QuitAfterCut", QuitWay::QuitAfterCut}),
@@ -161,7 +162,8 @@ TEST_F(Startup, TheSessionsEndStoresTheSettingsAndTheProgramRunsOn) {
     ui::MainWindow* window = Start();
     QTest::mouseClick(window->bbcodeBox, Qt::LeftButton);  // BBcode off
     EXPECT_TRUE(app_->CommitData());
-    EXPECT_TRUE(WithoutDeclaration(ReadPrefsFile()).startsWith("<root><BBcode>no</BBcode>")) << ReadPrefsFile().toStdString();
+    EXPECT_TRUE(WithoutDeclaration(ReadPrefsFile()).startsWith("<root><BBcode>no</BBcode>"))
+        << ReadPrefsFile().toStdString();
     EXPECT_EQ(quits_, 0);
     EXPECT_TRUE(window->isVisible());
     // A later change is stored by the quit.

@@ -45,9 +45,7 @@ protected:
             act(shown);
         };
         switch (front) {
-        case Front::MainWindow:
-            run(window);
-            break;
+        case Front::MainWindow: run(window); break;
         case Front::Splash:
             ASSERT_NE(ui::AboutWindow::Existing(), nullptr);
             ASSERT_TRUE(ui::AboutWindow::Existing()->isVisible());
@@ -154,9 +152,13 @@ const FrontCase kOwnWindows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Windows, OwnWindows, ::testing::ValuesIn(kOwnWindows), ParamName());
-INSTANTIATE_TEST_SUITE_P(Windows, FrontWindows,
-                         ::testing::Values(FrontCase{"MainWindow", Front::MainWindow}, kOwnWindows[0], kOwnWindows[1],
-                                           kOwnWindows[2], kOwnWindows[3]),
+INSTANTIATE_TEST_SUITE_P(Windows,
+                         FrontWindows,
+                         ::testing::Values(FrontCase{"MainWindow", Front::MainWindow},
+                                           kOwnWindows[0],
+                                           kOwnWindows[1],
+                                           kOwnWindows[2],
+                                           kOwnWindows[3]),
                          ParamName());
 
 TEST_F(FrontWindows, DialogsBelongToThePanelWhileItShows) {

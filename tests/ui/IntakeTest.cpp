@@ -86,7 +86,8 @@ TEST_P(IntakeRoute, ReadsThePictureAndDeliversItsCaption) {
     EXPECT_EQ(quits_, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Routes, IntakeRoute,
+INSTANTIATE_TEST_SUITE_P(Routes,
+                         IntakeRoute,
                          ::testing::Values(RouteCase{"OpenDocument", Route::OpenDocument},
                                            RouteCase{"FileOpenEvent", Route::FileOpenEvent},
                                            RouteCase{"MenuDialog", Route::MenuDialog},
@@ -118,31 +119,35 @@ TEST_P(RealPicture, FromACameraGivesItsCaptionOrItsError) {
     } else {
         EXPECT_TRUE(window->errorLine->text().isEmpty());
         EXPECT_EQ(window->pictureName->text(), QString::fromLatin1(c.file));
-        EXPECT_EQ(FieldCaption(*window), QStringLiteral("[font=Trebuchet Ms][color=#666666][b]Nom de l'image:[/b] ") +
-                                              QString::fromLatin1(c.file) + QStringLiteral("[/color][/font]\r") +
-                                              QString::fromUtf8(c.shown));
+        EXPECT_EQ(FieldCaption(*window),
+                  QStringLiteral("[font=Trebuchet Ms][color=#666666][b]Nom de l'image:[/b] ") +
+                      QString::fromLatin1(c.file) + QStringLiteral("[/color][/font]\r") + QString::fromUtf8(c.shown));
         EXPECT_EQ(fake_->clipboard, FieldCaption(*window));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Fixtures, RealPicture,
-    ::testing::Values(RealPictureCase{"MakerInTheModel", "Canon_40D.jpg",
-                                      "[font=Trebuchet Ms][color=#666666][b]Appareil:[/b] Canon EOS 40D - [b]Vitesse:[/b]  "
-                                      "1/166e [b]\xC3\xA0[/b] f:7 - 100 ISO - [b]Focale:[/b] 135 mm.[/color][/font]",
-                                      false},
-                      RealPictureCase{"MakerSuffixAndBias", "Nikon_D70.jpg",
-                                      "[font=Trebuchet Ms][color=#666666][b]Appareil:[/b] NIKON D70 (NIKON CORPORATION) - "
-                                      "[b]Vitesse:[/b]  1/200e [b]\xC3\xA0[/b] f:9 - 200 ISO - [b]Focale:[/b] 100 mm. - "
-                                      "[b]Bias :[/b] -1[/color][/font]",
-                                      false},
-                      RealPictureCase{"MakerSuffixWithoutBias", "Olympus_C8080WZ.jpg",
-                                      "[font=Trebuchet Ms][color=#666666][b]Appareil:[/b] C8080WZ (OLYMPUS CORPORATION) - "
-                                      "[b]Vitesse:[/b]  1/160e [b]\xC3\xA0[/b] f:2.8 - 50 ISO - [b]Focale:[/b] 15.8 mm."
-                                      "[/color][/font]",
-                                      false},
-                      RealPictureCase{"TiffWithoutExif", "Arbitro.tiff", "Error: File does not contain EXIF info",
-                                      true}),
+    Fixtures,
+    RealPicture,
+    ::testing::Values(
+        RealPictureCase{"MakerInTheModel",
+                        "Canon_40D.jpg",
+                        "[font=Trebuchet Ms][color=#666666][b]Appareil:[/b] Canon EOS 40D - [b]Vitesse:[/b]  "
+                        "1/166e [b]\xC3\xA0[/b] f:7 - 100 ISO - [b]Focale:[/b] 135 mm.[/color][/font]",
+                        false},
+        RealPictureCase{"MakerSuffixAndBias",
+                        "Nikon_D70.jpg",
+                        "[font=Trebuchet Ms][color=#666666][b]Appareil:[/b] NIKON D70 (NIKON CORPORATION) - "
+                        "[b]Vitesse:[/b]  1/200e [b]\xC3\xA0[/b] f:9 - 200 ISO - [b]Focale:[/b] 100 mm. - "
+                        "[b]Bias :[/b] -1[/color][/font]",
+                        false},
+        RealPictureCase{"MakerSuffixWithoutBias",
+                        "Olympus_C8080WZ.jpg",
+                        "[font=Trebuchet Ms][color=#666666][b]Appareil:[/b] C8080WZ (OLYMPUS CORPORATION) - "
+                        "[b]Vitesse:[/b]  1/160e [b]\xC3\xA0[/b] f:2.8 - 50 ISO - [b]Focale:[/b] 15.8 mm."
+                        "[/color][/font]",
+                        false},
+        RealPictureCase{"TiffWithoutExif", "Arbitro.tiff", "Error: File does not contain EXIF info", true}),
     ParamName());
 
 TEST_F(Intake, CaptionFieldEndsWithItsWholeTextSelected) {
@@ -260,7 +265,8 @@ TEST_P(CommandKeyPaste, BeepsAndRunsThePasteScriptForTheBrowser) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, CommandKeyPaste,
+INSTANTIATE_TEST_SUITE_P(Keys,
+                         CommandKeyPaste,
                          ::testing::Values(PasteCase{"KeyDownBoxTicked", true, true},
                                            PasteCase{"KeyDownBoxUnticked", false, true},
                                            PasteCase{"KeyUp", true, false}),
@@ -311,14 +317,14 @@ TEST_P(QuickCutAndQuit, QuitsRightAfterASuccessfulCaptionOnly) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, QuickCutAndQuit,
-    ::testing::Values(QuickCase{"BothOn", true, true, true, false, true},
-                      QuickCase{"BothOnWithPaste", true, true, true, true, true},
-                      QuickCase{"BothOnError", true, true, false, false, false},
-                      QuickCase{"AutoQuitWithoutCut", true, false, true, false, false},
-                      QuickCase{"CutWithoutAutoQuit", false, true, true, false, false}),
-    ParamName());
+INSTANTIATE_TEST_SUITE_P(Modes,
+                         QuickCutAndQuit,
+                         ::testing::Values(QuickCase{"BothOn", true, true, true, false, true},
+                                           QuickCase{"BothOnWithPaste", true, true, true, true, true},
+                                           QuickCase{"BothOnError", true, true, false, false, false},
+                                           QuickCase{"AutoQuitWithoutCut", true, false, true, false, false},
+                                           QuickCase{"CutWithoutAutoQuit", false, true, true, false, false}),
+                         ParamName());
 
 TEST_F(Intake, FilesHandedOverBeforeStartUpAreReadAfterIt) {
     const QString picture = Picture(QStringLiteral("early.jpg"));
@@ -364,7 +370,6 @@ TEST_F(Intake, GetEXIFInfoFollowsTheBoxesNotTheSettings) {
               ExpectedCaption(picture, CaptionForm::BBcode, true, QStringLiteral("http://example.org/p/")));
     EXPECT_TRUE(window->CaptionFor(file).startsWith(QStringLiteral("[img]http://example.org/p/form.jpg[/img]\r")));
 }
-
 
 }  // namespace
 }  // namespace velmora::uitest

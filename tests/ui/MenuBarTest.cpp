@@ -24,8 +24,7 @@ struct ItemCase {
 const ItemCase kItems[] = {
     {"about", "fileMenu", "About Velmora...", QKeySequence(), QAction::AboutRole},
     {"quit", "fileMenu", "Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), QAction::QuitRole},
-    {"readPicture", "fileMenu", "Read EXIF datas...", QKeySequence(Qt::CTRL | Qt::Key_O),
-     QAction::TextHeuristicRole},
+    {"readPicture", "fileMenu", "Read EXIF datas...", QKeySequence(Qt::CTRL | Qt::Key_O), QAction::TextHeuristicRole},
     {"undo", "editMenu", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), QAction::TextHeuristicRole},
     {"separatorAfterUndo", "editMenu", "-", QKeySequence(), QAction::TextHeuristicRole},
     {"cut", "editMenu", "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X), QAction::TextHeuristicRole},
@@ -135,8 +134,7 @@ TEST_F(MenuBarTest, EditItemsActOnTheFocusedField) {
     window->captionField->setTextCursor(cursor);
     ASSERT_FALSE(window->captionField->textCursor().hasSelection());
     ui::MenuBar::Instance()->Item(QStringLiteral("selectAll"))->trigger();
-    EXPECT_EQ(window->captionField->textCursor().selectedText().size(),
-              window->captionField->toPlainText().size());
+    EXPECT_EQ(window->captionField->textCursor().selectedText().size(), window->captionField->toPlainText().size());
     // Delete on the read-only caption field removes nothing.
     const QString text = window->captionField->toPlainText();
     ui::MenuBar::Instance()->Item(QStringLiteral("clear"))->trigger();

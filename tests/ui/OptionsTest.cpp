@@ -191,7 +191,8 @@ TEST_P(UrlAddress, IsStoredWithASlashAndJudged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Addresses, UrlAddress,
+    Addresses,
+    UrlAddress,
     ::testing::Values(AddressCase{"Empty", "", "/", true},
                       AddressCase{"HttpWithSlash", "http://a.example/", "http://a.example/", false},
                       AddressCase{"HttpWithoutSlash", "http://a.example/p", "http://a.example/p/", false},
@@ -214,8 +215,7 @@ TEST_F(Options, AlertIsASheetThatChangesNothing) {
     // The alert too brings the program to the front when it opens.
     int fronts = 0;
     for (const ScriptRun& run : fake_->scripts) {
-        if (run.id == platform::kScriptRevealApplToFront &&
-            run.parameters == QVariantList{QStringLiteral("Velmora")}) {
+        if (run.id == platform::kScriptRevealApplToFront && run.parameters == QVariantList{QStringLiteral("Velmora")}) {
             ++fronts;
         }
     }
@@ -251,7 +251,8 @@ TEST_P(UrlBoxAtStart, NoStartOpensTheUrlWindowAndTheFirstUserTickDoes) {
     EXPECT_EQ(fake_->beeps, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stored, UrlBoxAtStart,
+INSTANTIATE_TEST_SUITE_P(Stored,
+                         UrlBoxAtStart,
                          ::testing::Values(StartUrlCase{"UrlStateYes", true}, StartUrlCase{"UrlStateNo", false}),
                          ParamName());
 
@@ -366,7 +367,8 @@ TEST_P(NameLineClick, RevealsThePictureInTheFileManager) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Outcomes, NameLineClick,
+    Outcomes,
+    NameLineClick,
     ::testing::Values(RevealCase{"Shown", "ok", platform::RevealOutcome::Shown, 0, false},
                       RevealCase{"OkInCapitals", "OK", platform::RevealOutcome::Shown, 0, false},
                       RevealCase{"FrontFailedBeeps", "no window manager", platform::RevealOutcome::Shown, 1, false},

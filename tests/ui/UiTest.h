@@ -39,10 +39,8 @@ namespace velmora::uitest {
 namespace cases {
 // Prints a table row of a parameterised test by its name.
 template <class T>
-    requires requires(const T& row) { row.name; }
-void PrintTo(const T& row, std::ostream* out) {
-    *out << row.name;
-}
+requires requires(const T& row) { row.name; }
+void PrintTo(const T& row, std::ostream* out) { *out << row.name; }
 }  // namespace cases
 
 // Names the cases of a parameterised test after their name field.
@@ -126,18 +124,23 @@ protected:
 
     // The caption of a picture of the default camera (Picture(): Velmora T1,
     // 1/250 s, f/5.6, ISO 200, 50 mm), written out: what the window must show.
-    static QString ExpectedCaption(const QString& path, intake::CaptionForm form, bool withUrl = false,
+    static QString ExpectedCaption(const QString& path,
+                                   intake::CaptionForm form,
+                                   bool withUrl = false,
                                    const QString& base = {}) {
         const QString name = QFileInfo(path).fileName();
         if (form == intake::CaptionForm::Plain) {
             return QStringLiteral("Nom de l'image: ") + name +
-                   QString::fromUtf8("\rAppareil: Velmora T1 - Vitesse:  1/250e \xC3\xA0 f:5.6 - 200 ISO - Focale: 50 mm.");
+                   QString::fromUtf8(
+                       "\rAppareil: Velmora T1 - Vitesse:  1/250e \xC3\xA0 f:5.6 - 200 ISO - Focale: 50 mm.");
         }
         QString caption = QStringLiteral("[font=Trebuchet Ms][color=#666666][b]Nom de l'image:[/b] ") + name +
-                          QString::fromUtf8("[/color][/font]\r[font=Trebuchet Ms][color=#666666][b]Appareil:[/b] Velmora T1 - "
-                                            "[b]Vitesse:[/b]  1/250e [b]\xC3\xA0[/b] f:5.6 - 200 ISO - [b]Focale:[/b] 50 mm."
-                                            "[/color][/font]");
-        if (withUrl && !base.isEmpty()) caption.prepend(QStringLiteral("[img]") + base + name + QStringLiteral("[/img]\r"));
+                          QString::fromUtf8(
+                              "[/color][/font]\r[font=Trebuchet Ms][color=#666666][b]Appareil:[/b] Velmora T1 - "
+                              "[b]Vitesse:[/b]  1/250e [b]\xC3\xA0[/b] f:5.6 - 200 ISO - [b]Focale:[/b] 50 mm."
+                              "[/color][/font]");
+        if (withUrl && !base.isEmpty())
+            caption.prepend(QStringLiteral("[img]") + base + name + QStringLiteral("[/img]\r"));
         return caption;
     }
 

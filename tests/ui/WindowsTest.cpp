@@ -33,8 +33,8 @@ struct ControlCase {
     const char* text;  // nullptr: not checked
     int pixelSize;     // 0: the system font's default size
     bool bold;
-    QRgb colour;       // text colour; 0: not checked
-    const char* tip;   // nullptr: none
+    QRgb colour;      // text colour; 0: not checked
+    const char* tip;  // nullptr: none
 };
 
 void CheckControls(const QWidget& parent, const std::vector<ControlCase>& cases) {
@@ -59,10 +59,14 @@ void CheckControls(const QWidget& parent, const std::vector<ControlCase>& cases)
         EXPECT_TRUE(widget->isEnabled());
         if (c.text != nullptr) {
             QString text;
-            if (auto* button = qobject_cast<QAbstractButton*>(widget)) text = button->text();
-            else if (auto* label = qobject_cast<QLabel*>(widget)) text = label->text();
-            else if (auto* line = qobject_cast<QLineEdit*>(widget)) text = line->text();
-            else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) text = plain->toPlainText();
+            if (auto* button = qobject_cast<QAbstractButton*>(widget))
+                text = button->text();
+            else if (auto* label = qobject_cast<QLabel*>(widget))
+                text = label->text();
+            else if (auto* line = qobject_cast<QLineEdit*>(widget))
+                text = line->text();
+            else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+                text = plain->toPlainText();
             EXPECT_EQ(text, QString::fromUtf8(c.text));
         }
         if (c.pixelSize != 0) {
@@ -99,28 +103,52 @@ TEST_F(Windows, MainWindowIsTheSmallFloatingPanel) {
 
 TEST_F(Windows, MainWindowControls) {
     ui::MainWindow* window = Start();
-    const QString version = ui::MainWindow::VersionLabel(version::MajorVersion, version::MinorVersion,
-                                                      version::BugVersion, version::NonReleaseVersion);
+    const QString version = ui::MainWindow::VersionLabel(
+        version::MajorVersion, version::MinorVersion, version::BugVersion, version::NonReleaseVersion);
     const std::string versionText = version.toStdString();
-    CheckControls(*window->content,
-                  {
-                      {"bbcodeBox", "QCheckBox", QRect(18, 130, 130, 20), "Include BBcode tags", 11, false, 0,
-                       "BBcodes are tags used and compatible by PHPBB, IPB forums and others one."},
-                      {"captionField", "QPlainTextEdit", QRect(24, 44, 152, 68), "", 9, false, 0xFF000000, nullptr},
-                      {"clipboardBox", "QCheckBox", QRect(18, 150, 130, 20), "Easy \"Cut and Paste\"", 11, false, 0,
-                       "This option avoid to copy automatically the content of the field above into the "
-                       "Clipboard. You can easily and imediately paste it into your forum's field..."},
-                      {"dropPrompt", "QLabel", QRect(0, 4, 196, 20), "Drag an EXIF/JPEG Image here", 10, true,
-                       0xFF000000, nullptr},
-                      {"errorLine", "QLabel", QRect(0, 115, 196, 17), "", 10, false, 0xFFFF0000, nullptr},
-                      {"pictureName", "QLabel", QRect(0, 23, 196, 20), "", 10, false, 0xFF6E6E6E, nullptr},
-                      {"versionLabel", "QLabel", QRect(133, 176, 60, 20), versionText.c_str(), 9, false, 0xFF000000,
-                       nullptr},
-                      {"pictureUrlBox", "QCheckBox", QRect(18, 170, 102, 20), "Add pict URL...", 11, false, 0,
-                       "Check this option if you want to add the URL of your picture before EXIF datas (BBcode "
-                       "checked only)"},
-                      {"afterCutButton", "QToolButton", QRect(153, 150, 20, 20), "...", 9, false, 0, nullptr},
-                  });
+    CheckControls(
+        *window->content,
+        {
+            {"bbcodeBox",
+             "QCheckBox",
+             QRect(18, 130, 130, 20),
+             "Include BBcode tags",
+             11,
+             false,
+             0,
+             "BBcodes are tags used and compatible by PHPBB, IPB forums and others one."},
+            {"captionField", "QPlainTextEdit", QRect(24, 44, 152, 68), "", 9, false, 0xFF000000, nullptr},
+            {"clipboardBox",
+             "QCheckBox",
+             QRect(18, 150, 130, 20),
+             "Easy \"Cut and Paste\"",
+             11,
+             false,
+             0,
+             "This option avoid to copy automatically the content of the field above into the "
+             "Clipboard. You can easily and imediately paste it into your forum's field..."},
+            {"dropPrompt",
+             "QLabel",
+             QRect(0, 4, 196, 20),
+             "Drag an EXIF/JPEG Image here",
+             10,
+             true,
+             0xFF000000,
+             nullptr},
+            {"errorLine", "QLabel", QRect(0, 115, 196, 17), "", 10, false, 0xFFFF0000, nullptr},
+            {"pictureName", "QLabel", QRect(0, 23, 196, 20), "", 10, false, 0xFF6E6E6E, nullptr},
+            {"versionLabel", "QLabel", QRect(133, 176, 60, 20), versionText.c_str(), 9, false, 0xFF000000, nullptr},
+            {"pictureUrlBox",
+             "QCheckBox",
+             QRect(18, 170, 102, 20),
+             "Add pict URL...",
+             11,
+             false,
+             0,
+             "Check this option if you want to add the URL of your picture before EXIF datas (BBcode "
+             "checked only)"},
+            {"afterCutButton", "QToolButton", QRect(153, 150, 20, 20), "...", 9, false, 0, nullptr},
+        });
     EXPECT_TRUE(window->captionField->isReadOnly());
     EXPECT_EQ(window->captionField->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(window->captionField->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
@@ -175,7 +203,8 @@ TEST_P(NameLine, ShowsTheNameInOneLineAndWholeInItsTooltip) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Names, NameLine,
+    Names,
+    NameLine,
     ::testing::Values(
         NameCase{"Short", QStringLiteral("IMG_0042.JPG"), QStringLiteral("IMG_0042.JPG")},
         NameCase{"Long", QStringLiteral("Vacances_2024_Bretagne_Pointe_du_Raz_au_coucher_du_soleil_0042.jpg"), {}},
@@ -186,20 +215,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Windows, LabelsThatShowDataShowPlainText) {
     ui::MainWindow* window = Start();
-    const QLabel* labels[] = {window->errorLine, window->pictureName, window->versionLabel,
-                              ui::AboutWindow::Instance()->versionLine};
-    for (const QLabel* label : labels) EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    const QLabel* labels[] = {
+        window->errorLine, window->pictureName, window->versionLabel, ui::AboutWindow::Instance()->versionLine};
+    for (const QLabel* label : labels)
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
 }
 
 TEST_F(Windows, VersionLabel) {
     EXPECT_EQ(ui::MainWindow::VersionLabel(2, 1, 0, 5), QStringLiteral("v.2.1.0r5"));
     EXPECT_EQ(ui::MainWindow::VersionLabel(1, 10, 3, 0), QStringLiteral("v.1.10.3r0"));
     ui::MainWindow* window = Start();
-    EXPECT_EQ(window->versionLabel->text(), QStringLiteral("v.%1.%2.%3r%4")
-                                               .arg(version::MajorVersion)
-                                               .arg(version::MinorVersion)
-                                               .arg(version::BugVersion)
-                                               .arg(version::NonReleaseVersion));
+    EXPECT_EQ(window->versionLabel->text(),
+              QStringLiteral("v.%1.%2.%3r%4")
+                  .arg(version::MajorVersion)
+                  .arg(version::MinorVersion)
+                  .arg(version::BugVersion)
+                  .arg(version::NonReleaseVersion));
 }
 
 TEST_F(Windows, UrlWindow) {
@@ -213,13 +244,20 @@ TEST_F(Windows, UrlWindow) {
     EXPECT_EQ(url->parentWidget(), window);
     EXPECT_EQ(url->windowModality(), Qt::WindowModal);
     EXPECT_EQ(url->windowFlags() & Qt::Sheet, Qt::Sheet);
-    CheckControls(*url, {
-                            {"promptLabel", "QLabel", QRect(7, 8, 297, 20), "Enter the base URL of your picture :",
-                             10, true, 0xFF000000, nullptr},
-                            {"addressField", "QLineEdit", QRect(15, 33, 276, 22), "http://stored.example/", 0, false, 0,
-                             nullptr},
-                            {"okButton", "QPushButton", QRect(214, 62, 80, 20), "ok", 0, false, 0, nullptr},
-                        });
+    CheckControls(
+        *url,
+        {
+            {"promptLabel",
+             "QLabel",
+             QRect(7, 8, 297, 20),
+             "Enter the base URL of your picture :",
+             10,
+             true,
+             0xFF000000,
+             nullptr},
+            {"addressField", "QLineEdit", QRect(15, 33, 276, 22), "http://stored.example/", 0, false, 0, nullptr},
+            {"okButton", "QPushButton", QRect(214, 62, 80, 20), "ok", 0, false, 0, nullptr},
+        });
     EXPECT_EQ(url->promptLabel->alignment(), Qt::AlignCenter);
     EXPECT_FALSE(url->okButton->isDefault());
     EXPECT_FALSE(url->okButton->autoDefault());
@@ -235,13 +273,19 @@ TEST_F(Windows, AlertWindowDrawsTheInformationIcon) {
     EXPECT_EQ(alert->parentWidget(), window);
     EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
     EXPECT_EQ(alert->windowFlags() & Qt::Sheet, Qt::Sheet);
-    CheckControls(*alert, {
-                              {"noteIcon", "velmora::ui::AlertIcon", QRect(18, 8, 49, 51), nullptr, 0, false, 0,
-                               nullptr},
-                              {"messageLabel", "QLabel", QRect(81, 20, 221, 20), "URL doesn't start by \"http://\"", 0,
-                               false, 0xFF000000, nullptr},
-                              {"closeButton", "QPushButton", QRect(127, 49, 80, 20), "close", 0, false, 0, nullptr},
-                          });
+    CheckControls(*alert,
+                  {
+                      {"noteIcon", "velmora::ui::AlertIcon", QRect(18, 8, 49, 51), nullptr, 0, false, 0, nullptr},
+                      {"messageLabel",
+                       "QLabel",
+                       QRect(81, 20, 221, 20),
+                       "URL doesn't start by \"http://\"",
+                       0,
+                       false,
+                       0xFF000000,
+                       nullptr},
+                      {"closeButton", "QPushButton", QRect(127, 49, 80, 20), "close", 0, false, 0, nullptr},
+                  });
     EXPECT_EQ(alert->noteIcon->focusPolicy(), Qt::NoFocus);
 
     // The canvas shows the style's information icon at its top-left corner
@@ -284,9 +328,12 @@ TEST_F(Windows, AboutWindow) {
     EXPECT_EQ(about->versionLine->font().pixelSize(), 10);
     EXPECT_FALSE(about->versionLine->font().bold());
     EXPECT_EQ(about->versionLine->text(),
-              ui::AboutWindow::VersionLine(QString::fromUtf8(version::PackageInfo), version::MajorVersion,
-                                         version::MinorVersion, version::BugVersion, version::NonReleaseVersion,
-                                         QString::fromUtf8(version::LongVersion)));
+              ui::AboutWindow::VersionLine(QString::fromUtf8(version::PackageInfo),
+                                           version::MajorVersion,
+                                           version::MinorVersion,
+                                           version::BugVersion,
+                                           version::NonReleaseVersion,
+                                           QString::fromUtf8(version::LongVersion)));
 }
 
 TEST_F(Windows, StyleGivesTheMenuBarsOverflowIconOnlyWhenDrawn) {
@@ -309,10 +356,11 @@ TEST_F(Windows, AboutVersionLine) {
         int nonRelease;
         const char* line;
     };
-    for (const Case& c : {Case{0, "Velmora - v1.2.3 - Velmora 1.2.3 long"}, Case{4, "Velmora - v1.2.3 beta4 - Velmora 1.2.3 long"},
+    for (const Case& c : {Case{0, "Velmora - v1.2.3 - Velmora 1.2.3 long"},
+                          Case{4, "Velmora - v1.2.3 beta4 - Velmora 1.2.3 long"},
                           Case{12, "Velmora - v1.2.3 beta12 - Velmora 1.2.3 long"}}) {
-        EXPECT_EQ(ui::AboutWindow::VersionLine(QStringLiteral("Velmora"), 1, 2, 3, c.nonRelease,
-                                             QStringLiteral("Velmora 1.2.3 long")),
+        EXPECT_EQ(ui::AboutWindow::VersionLine(
+                      QStringLiteral("Velmora"), 1, 2, 3, c.nonRelease, QStringLiteral("Velmora 1.2.3 long")),
                   QString::fromLatin1(c.line));
     }
 }

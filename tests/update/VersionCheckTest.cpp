@@ -38,32 +38,49 @@ TEST_P(OfferedVersionTest, JudgesThePage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Versions, OfferedVersionTest,
-    ::testing::Values(
-        OfferCase{1, 2, 3, "1.2.4", "1.2.4"}, OfferCase{1, 2, 3, "1.2.3", ""},
-        OfferCase{1, 2, 3, "1.2.2", ""}, OfferCase{1, 2, 3, "1.3.0", "1.3.0"},
-        OfferCase{1, 2, 3, "2.0.0", "2.0.0"}, OfferCase{1, 2, 3, "0.9.9", ""},
-        // Numbers, not texts: 10 is greater than 2.
-        OfferCase{1, 2, 3, "1.10.0", "1.10.0"}, OfferCase{1, 10, 0, "1.2.0", ""},
-        OfferCase{1, 10, 0, "1.9.99", ""}, OfferCase{1, 9, 0, "1.10.0", "1.10.0"},
-        OfferCase{9, 0, 0, "10.0.0", "10.0.0"}, OfferCase{10, 0, 0, "9.99.99", ""},
-        // White space around the page's text is not part of the version.
-        OfferCase{1, 2, 3, "1.2.3\n", ""}, OfferCase{1, 2, 3, "1.2.4\n", "1.2.4"},
-        OfferCase{1, 2, 3, " \t1.2.4\r\n", "1.2.4"},
-        // Fewer or more parts: a missing part counts as 0.
-        OfferCase{1, 2, 0, "1.2", ""}, OfferCase{1, 2, 3, "1.3", "1.3"},
-        OfferCase{1, 2, 3, "1.2.3.0", ""}, OfferCase{1, 2, 3, "1.2.3.1", "1.2.3.1"},
-        // Leading zeros and numbers too long for any integer type.
-        OfferCase{1, 2, 3, "01.02.004", "01.02.004"}, OfferCase{1, 2, 3, "001.002.003", ""},
-        OfferCase{1, 2, 3, "1.2.99999999999999999999999", "1.2.99999999999999999999999"},
-        OfferCase{2147483647, 0, 0, "2147483648.0.0", "2147483648.0.0"},
-        // Pages that are not a dotted version offer nothing.
-        OfferCase{1, 2, 3, "", ""}, OfferCase{1, 2, 3, "   \n", ""}, OfferCase{1, 2, 3, "9", ""},
-        OfferCase{1, 2, 3, "v1.2.4", ""}, OfferCase{1, 2, 3, "1.2.4beta", ""},
-        OfferCase{1, 2, 3, "1..4", ""}, OfferCase{1, 2, 3, "1.2.", ""}, OfferCase{1, 2, 3, ".1.2", ""},
-        OfferCase{1, 2, 3, "1.2.-4", ""}, OfferCase{1, 2, 3, "1.2.4\n1.2.5", ""},
-        OfferCase{1, 2, 3, "1.2 .4", ""}, OfferCase{1, 2, 3, "<html>1.3.0</html>", ""},
-        OfferCase{1, 2, 3, "\xd9\xa2.\xd9\xa3.\xd9\xa4", ""}),  // Arabic-Indic digits
+    Versions,
+    OfferedVersionTest,
+    ::testing::Values(OfferCase{1, 2, 3, "1.2.4", "1.2.4"},
+                      OfferCase{1, 2, 3, "1.2.3", ""},
+                      OfferCase{1, 2, 3, "1.2.2", ""},
+                      OfferCase{1, 2, 3, "1.3.0", "1.3.0"},
+                      OfferCase{1, 2, 3, "2.0.0", "2.0.0"},
+                      OfferCase{1, 2, 3, "0.9.9", ""},
+                      // Numbers, not texts: 10 is greater than 2.
+                      OfferCase{1, 2, 3, "1.10.0", "1.10.0"},
+                      OfferCase{1, 10, 0, "1.2.0", ""},
+                      OfferCase{1, 10, 0, "1.9.99", ""},
+                      OfferCase{1, 9, 0, "1.10.0", "1.10.0"},
+                      OfferCase{9, 0, 0, "10.0.0", "10.0.0"},
+                      OfferCase{10, 0, 0, "9.99.99", ""},
+                      // White space around the page's text is not part of the version.
+                      OfferCase{1, 2, 3, "1.2.3\n", ""},
+                      OfferCase{1, 2, 3, "1.2.4\n", "1.2.4"},
+                      OfferCase{1, 2, 3, " \t1.2.4\r\n", "1.2.4"},
+                      // Fewer or more parts: a missing part counts as 0.
+                      OfferCase{1, 2, 0, "1.2", ""},
+                      OfferCase{1, 2, 3, "1.3", "1.3"},
+                      OfferCase{1, 2, 3, "1.2.3.0", ""},
+                      OfferCase{1, 2, 3, "1.2.3.1", "1.2.3.1"},
+                      // Leading zeros and numbers too long for any integer type.
+                      OfferCase{1, 2, 3, "01.02.004", "01.02.004"},
+                      OfferCase{1, 2, 3, "001.002.003", ""},
+                      OfferCase{1, 2, 3, "1.2.99999999999999999999999", "1.2.99999999999999999999999"},
+                      OfferCase{2147483647, 0, 0, "2147483648.0.0", "2147483648.0.0"},
+                      // Pages that are not a dotted version offer nothing.
+                      OfferCase{1, 2, 3, "", ""},
+                      OfferCase{1, 2, 3, "   \n", ""},
+                      OfferCase{1, 2, 3, "9", ""},
+                      OfferCase{1, 2, 3, "v1.2.4", ""},
+                      OfferCase{1, 2, 3, "1.2.4beta", ""},
+                      OfferCase{1, 2, 3, "1..4", ""},
+                      OfferCase{1, 2, 3, "1.2.", ""},
+                      OfferCase{1, 2, 3, ".1.2", ""},
+                      OfferCase{1, 2, 3, "1.2.-4", ""},
+                      OfferCase{1, 2, 3, "1.2.4\n1.2.5", ""},
+                      OfferCase{1, 2, 3, "1.2 .4", ""},
+                      OfferCase{1, 2, 3, "<html>1.3.0</html>", ""},
+                      OfferCase{1, 2, 3, "\xd9\xa2.\xd9\xa3.\xd9\xa4", ""}),  // Arabic-Indic digits
     [](const ::testing::TestParamInfo<OfferCase>& param) {
         // "n_1_2_3_vs_1_10_0": the case number, the local version, the page.
         // Appended piece by piece: GCC 12 at -O3 wrongly warns (-Wrestrict)
@@ -157,8 +174,7 @@ TEST(ProductPage, IsTheSitePlusVelmora) {
     const QString page = VersionCheck::ProductPageUrl();
     EXPECT_TRUE(page.endsWith(QStringLiteral("/velmora"))) << page.toStdString();
     // One slash between the site and the path.
-    EXPECT_EQ(page.indexOf(QStringLiteral("//"), page.indexOf(QStringLiteral("://")) + 3), -1)
-        << page.toStdString();
+    EXPECT_EQ(page.indexOf(QStringLiteral("//"), page.indexOf(QStringLiteral("://")) + 3), -1) << page.toStdString();
     EXPECT_TRUE(page.startsWith(site.endsWith(QLatin1Char('/')) ? site.chopped(1) : site));
     EXPECT_TRUE(QUrl(page).isValid());
 }

@@ -44,22 +44,22 @@ void WriteString(Output& out, std::string_view text, High high) {
         out.Append(text.substr(plainStart, i - plainStart));
         plainStart = i + 1;
         switch (c) {
-            case '"': out.Append("\\\""); break;
-            case '\\': out.Append("\\\\"); break;
-            case '\b': out.Append("\\b"); break;
-            case '\f': out.Append("\\f"); break;
-            case '\n': out.Append("\\n"); break;
-            case '\r': out.Append("\\r"); break;
-            case '\t': out.Append("\\t"); break;
-            default:
-                if (c >= 0x80) {
-                    out.Put(static_cast<char>(0xC0 | (c >> 6)));
-                    out.Put(static_cast<char>(0x80 | (c & 0x3F)));
-                } else {
-                    out.Append("\\u00");
-                    out.Put(kHex[c >> 4]);
-                    out.Put(kHex[c & 0x0F]);
-                }
+        case '"': out.Append("\\\""); break;
+        case '\\': out.Append("\\\\"); break;
+        case '\b': out.Append("\\b"); break;
+        case '\f': out.Append("\\f"); break;
+        case '\n': out.Append("\\n"); break;
+        case '\r': out.Append("\\r"); break;
+        case '\t': out.Append("\\t"); break;
+        default:
+            if (c >= 0x80) {
+                out.Put(static_cast<char>(0xC0 | (c >> 6)));
+                out.Put(static_cast<char>(0x80 | (c & 0x3F)));
+            } else {
+                out.Append("\\u00");
+                out.Put(kHex[c >> 4]);
+                out.Put(kHex[c & 0x0F]);
+            }
         }
     }
     out.Append(text.substr(plainStart));

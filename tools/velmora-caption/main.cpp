@@ -69,8 +69,8 @@ std::string VersionLine() {
     line += " (";
     line += v::PackageInfo;
     line += ") ";
-    line += std::to_string(v::MajorVersion) + "." + std::to_string(v::MinorVersion) + "." +
-            std::to_string(v::BugVersion);
+    line +=
+        std::to_string(v::MajorVersion) + "." + std::to_string(v::MinorVersion) + "." + std::to_string(v::BugVersion);
     if (v::NonReleaseVersion != 0) line += " beta" + std::to_string(v::NonReleaseVersion);
     return line;
 }

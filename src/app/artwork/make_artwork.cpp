@@ -71,8 +71,8 @@ QImage DrawSplash(QSvgRenderer& svg) {
     subtitle.setPixelSize(18);
     painter.setFont(subtitle);
     painter.setPen(QColor(0xd7, 0xe8, 0xf0));
-    painter.drawText(QRectF(212, 88, 470, 26), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("EXIF captions for web forums"));
+    painter.drawText(
+        QRectF(212, 88, 470, 26), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("EXIF captions for web forums"));
 
     // A thin band under everything for the version line.
     painter.fillRect(QRect(0, 176, kSplashWidth, 29), QColor(0, 0, 0, 70));

@@ -17,8 +17,12 @@ namespace velmora::metadata::containers {
 std::string_view BytesAt(BinaryStream& stream, std::int64_t offset, std::int64_t n);
 
 // The 32-bit number at `at` (the bytes must hold 4 there).
-inline std::uint32_t Be32(std::string_view b, std::size_t at = 0) { return Load32(b.data() + at, ByteOrder::BigEndian); }
-inline std::uint32_t Le32(std::string_view b, std::size_t at = 0) { return Load32(b.data() + at, ByteOrder::LittleEndian); }
+inline std::uint32_t Be32(std::string_view b, std::size_t at = 0) {
+    return Load32(b.data() + at, ByteOrder::BigEndian);
+}
+inline std::uint32_t Le32(std::string_view b, std::size_t at = 0) {
+    return Load32(b.data() + at, ByteOrder::LittleEndian);
+}
 
 // A four-character code as the big-endian number that files hold.
 constexpr std::uint32_t FourCC(const char (&code)[5]) {

@@ -20,14 +20,14 @@ class BinaryStream;
 namespace containers {
 
 enum class ContainerKind : std::uint8_t {
-    None,      // no container signature this reader knows
-    Heif,      // HEIF, HEIC, AVIF
+    None,  // no container signature this reader knows
+    Heif,  // HEIF, HEIC, AVIF
     CanonCr3,
     JpegXl,
     Png,
     WebP,
     FujiRaf,
-    RawTiff,   // ORF (IIRO, MMOR, IIRS) and RW2 (IIU\0): a TIFF from byte 0
+    RawTiff,  // ORF (IIRO, MMOR, IIRS) and RW2 (IIU\0): a TIFF from byte 0
 };
 
 // Bytes of a container: a range of the stream's data, or bytes held in
@@ -36,7 +36,7 @@ enum class ContainerKind : std::uint8_t {
 struct Block {
     std::int64_t offset = 0;  // in the stream (not held)
     std::int64_t length = 0;
-    std::string bytes;        // the block itself (held)
+    std::string bytes;  // the block itself (held)
     bool held = false;
 };
 

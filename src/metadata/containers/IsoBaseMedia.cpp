@@ -19,9 +19,20 @@ namespace velmora::metadata::containers {
 namespace {
 
 constexpr std::array kHeifBrands{
-    FourCC("heic"), FourCC("heix"), FourCC("hevc"), FourCC("hevx"), FourCC("heim"),
-    FourCC("heis"), FourCC("hevm"), FourCC("hevs"), FourCC("mif1"), FourCC("msf1"),
-    FourCC("mif2"), FourCC("miaf"), FourCC("avif"), FourCC("avis"),
+    FourCC("heic"),
+    FourCC("heix"),
+    FourCC("hevc"),
+    FourCC("hevx"),
+    FourCC("heim"),
+    FourCC("heis"),
+    FourCC("hevm"),
+    FourCC("hevs"),
+    FourCC("mif1"),
+    FourCC("msf1"),
+    FourCC("mif2"),
+    FourCC("miaf"),
+    FourCC("avif"),
+    FourCC("avis"),
 };
 constexpr std::uint32_t kCanonBrand = FourCC("crx ");
 
@@ -33,8 +44,7 @@ constexpr int kBrandBudget = 256;
 constexpr std::int64_t kJoinedItemLimit = std::int64_t{16} << 20;
 
 // Canon's uuid box in moov that holds CMT1 to CMT4.
-constexpr std::string_view kCanonUuid{
-    "\x85\xc0\xb6\x87\x82\x0f\x11\xe0\x81\x11\xf4\xce\x46\x2b\x6a\x48", 16};
+constexpr std::string_view kCanonUuid{"\x85\xc0\xb6\x87\x82\x0f\x11\xe0\x81\x11\xf4\xce\x46\x2b\x6a\x48", 16};
 
 // ---------------------------------------------------------------------------
 // HEIF
@@ -129,7 +139,8 @@ bool FindItemLocation(BinaryStream& stream, const Box& iloc, std::uint32_t item,
         for (std::uint32_t e = 0; e < extentCount; ++e) {
             std::uint64_t index = 0;
             Extent extent;
-            if (!c.Number(static_cast<int>(indexSize), index) || !c.Number(static_cast<int>(offsetSize), extent.offset) ||
+            if (!c.Number(static_cast<int>(indexSize), index) ||
+                !c.Number(static_cast<int>(offsetSize), extent.offset) ||
                 !c.Number(static_cast<int>(lengthSize), extent.length)) {
                 return false;
             }
@@ -142,8 +153,12 @@ bool FindItemLocation(BinaryStream& stream, const Box& iloc, std::uint32_t item,
 
 // Where an extent's bytes lie in [areaStart, areaStart + areaLength), or
 // false when they do not lie whole in it. A length of 0 runs to the end.
-bool PlaceExtent(std::uint64_t base, const Extent& extent, std::int64_t areaStart, std::int64_t areaLength,
-                 std::int64_t& offset, std::int64_t& length) {
+bool PlaceExtent(std::uint64_t base,
+                 const Extent& extent,
+                 std::int64_t areaStart,
+                 std::int64_t areaLength,
+                 std::int64_t& offset,
+                 std::int64_t& length) {
     const auto area = static_cast<std::uint64_t>(areaLength);
     if (base > area || extent.offset > area - base) return false;
     const std::uint64_t start = base + extent.offset;

@@ -88,7 +88,8 @@ ContainerExif JpegXlExif(BinaryStream& stream) {
             return TiffBehindSkipCount(ContainerKind::JpegXl, stream, box.payload, box.end - box.payload);
         }
         std::uint32_t inner = 0;
-        if (box.type == FourCC("brob") && box.end - box.payload >= 4 && Be32At(stream, box.payload, inner) && inner == FourCC("Exif")) {
+        if (box.type == FourCC("brob") && box.end - box.payload >= 4 && Be32At(stream, box.payload, inner) &&
+            inner == FourCC("Exif")) {
             return CompressedExif(stream, box);
         }
     }

@@ -23,9 +23,10 @@ bool ServiceReachable(QDBusConnection& bus) {
     if (daemon == nullptr) return false;
     if (daemon->isServiceRegistered(kService).value()) return true;
     // Not running yet, but the bus may start it on the first call.
-    QDBusMessage list = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames"));
+    QDBusMessage list = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("/org/freedesktop/DBus"),
+                                                       QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("ListActivatableNames"));
     const QDBusReply<QStringList> names = bus.call(list, QDBus::Block, 2000);
     return names.isValid() && names.value().contains(kService);
 }
@@ -50,8 +51,7 @@ RevealOutcome RevealWithFileManager(const QString& absolutePath, int replyTimeou
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !ServiceReachable(bus)) return OpenContainingFolder(absolutePath);
 
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
-                                                       QStringLiteral("ShowItems"));
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("ShowItems"));
     const QString uri = QUrl::fromLocalFile(absolutePath).toString(QUrl::FullyEncoded);
     call << QStringList{uri} << QString();
     const QDBusMessage reply = bus.call(call, QDBus::Block, replyTimeoutMs);

@@ -18,7 +18,6 @@ inline constexpr int kRevealReplyTimeoutMs = 5000;
 // FirstSendFailed when it did not. A file manager that answers ShowItems with
 // an error, or not in time, gives SecondSendFailed. The bus is only
 // contacted here, never earlier.
-RevealOutcome RevealWithFileManager(const QString& absolutePath,
-                                    int replyTimeoutMs = kRevealReplyTimeoutMs);
+RevealOutcome RevealWithFileManager(const QString& absolutePath, int replyTimeoutMs = kRevealReplyTimeoutMs);
 
 }  // namespace velmora::platform

@@ -32,8 +32,7 @@ void WaitForKeeperToOwnClipboard(qint64 keeper, int timeoutMs) {
     const QClipboard* clipboard = QGuiApplication::clipboard();
     const QDeadlineTimer deadline(timeoutMs);
     const auto done = [&] {
-        return !clipboard->ownsClipboard() || ::kill(static_cast<pid_t>(keeper), 0) != 0 ||
-               deadline.hasExpired();
+        return !clipboard->ownsClipboard() || ::kill(static_cast<pid_t>(keeper), 0) != 0 || deadline.hasExpired();
     };
     if (done()) return;
     // The clipboard learns that it lost the selection from the display's
@@ -49,9 +48,7 @@ void WaitForKeeperToOwnClipboard(qint64 keeper, int timeoutMs) {
 
 }  // namespace
 
-std::unique_ptr<PlatformServices> CreateNativeServices() {
-    return std::make_unique<LinuxPlatformServices>();
-}
+std::unique_ptr<PlatformServices> CreateNativeServices() { return std::make_unique<LinuxPlatformServices>(); }
 
 LinuxPlatformServices::LinuxPlatformServices(ScriptSource source, int timeoutMs)
     : source_(std::move(source)), timeoutMs_(timeoutMs) {}
@@ -75,8 +72,11 @@ void LinuxPlatformServices::KeepClipboardAfterExit() {
     const QString platformName = QGuiApplication::platformName();
     const bool managerRuns = platformName == QLatin1String("xcb") && X11ClipboardManagerPresent();
     const KeeperPlan plan = ChooseClipboardKeeper(
-        platformName, managerRuns, !qEnvironmentVariableIsEmpty("DISPLAY"),
-        [](const QString& tool) { return QStandardPaths::findExecutable(tool); }, OwnKeeperPath());
+        platformName,
+        managerRuns,
+        !qEnvironmentVariableIsEmpty("DISPLAY"),
+        [](const QString& tool) { return QStandardPaths::findExecutable(tool); },
+        OwnKeeperPath());
     if (plan.how != ClipboardHandOver::Keeper) return;
     const qint64 keeper = StartKeeper(plan, text);
     if (keeper != 0) WaitForKeeperToOwnClipboard(keeper, kKeeperTakeOverMs);

@@ -12,8 +12,7 @@ class LinuxPlatformServices : public QtPlatformServices {
 public:
     // source gives the text of a script by number (the stored scripts unless
     // a test gives others); timeoutMs bounds one run.
-    explicit LinuxPlatformServices(ScriptSource source = StoredScriptText,
-                                   int timeoutMs = kScriptTimeoutMs);
+    explicit LinuxPlatformServices(ScriptSource source = StoredScriptText, int timeoutMs = kScriptTimeoutMs);
 
     // Runs the script as `/bin/sh -c <text> velmora <parameter>...`: each
     // parameter is one argument ($1, $2, ...), never part of the text.

@@ -16,15 +16,14 @@ bool X11ClipboardManagerPresent() {
 
     static constexpr char kName[] = "CLIPBOARD_MANAGER";
     xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(kName)), kName),
-        nullptr);
+        connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(kName)), kName), nullptr);
     if (atom == nullptr) return false;
     const xcb_atom_t selection = atom->atom;
     std::free(atom);
     if (selection == XCB_ATOM_NONE) return false;  // never interned: nobody owns it
 
-    xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
-        connection, xcb_get_selection_owner(connection, selection), nullptr);
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
     if (owner == nullptr) return false;
     const bool present = owner->owner != XCB_WINDOW_NONE;
     std::free(owner);

@@ -25,12 +25,11 @@ constexpr OSType FourCharCode(const char (&code)[5]) {
 // Sends one event of class "misc" with the file as its direct object to
 // the application target; true when it was delivered.
 bool SendFinderEvent(NSAppleEventDescriptor* target, AEEventID eventId, NSAppleEventDescriptor* file) {
-    NSAppleEventDescriptor* event =
-        [NSAppleEventDescriptor appleEventWithEventClass:FourCharCode("misc")
-                                                 eventID:eventId
-                                        targetDescriptor:target
-                                                returnID:kAutoGenerateReturnID
-                                           transactionID:kAnyTransactionID];
+    NSAppleEventDescriptor* event = [NSAppleEventDescriptor appleEventWithEventClass:FourCharCode("misc")
+                                                                             eventID:eventId
+                                                                    targetDescriptor:target
+                                                                            returnID:kAutoGenerateReturnID
+                                                                       transactionID:kAnyTransactionID];
     [event setParamDescriptor:file forKeyword:keyDirectObject];
     return AESendMessage([event aeDesc], nullptr, kAENoReply, kAEDefaultTimeout) == noErr;
 }
@@ -61,10 +60,9 @@ public:
             NSURL* url = [NSURL fileURLWithPath:absolutePath.toNSString()];
             NSAppleEventDescriptor* file = [NSAppleEventDescriptor descriptorWithFileURL:url];
             const OSType finder = FourCharCode("MACS");
-            NSAppleEventDescriptor* target =
-                [NSAppleEventDescriptor descriptorWithDescriptorType:typeApplSignature
-                                                               bytes:&finder
-                                                              length:sizeof finder];
+            NSAppleEventDescriptor* target = [NSAppleEventDescriptor descriptorWithDescriptorType:typeApplSignature
+                                                                                            bytes:&finder
+                                                                                           length:sizeof finder];
             if (!SendFinderEvent(target, FourCharCode("mvis"), file)) return RevealOutcome::FirstSendFailed;
             if (!SendFinderEvent(target, FourCharCode("slct"), file)) return RevealOutcome::SecondSendFailed;
             return RevealOutcome::Shown;
@@ -89,8 +87,6 @@ void RaiseToPanelLevel(QWidget* window, QWidget* panel) {
     }
 }
 
-std::unique_ptr<PlatformServices> CreateNativeServices() {
-    return std::make_unique<MacPlatformServices>();
-}
+std::unique_ptr<PlatformServices> CreateNativeServices() { return std::make_unique<MacPlatformServices>(); }
 
 }  // namespace velmora::platform

@@ -23,8 +23,7 @@ constexpr int kSendFlags = 0;  // SO_NOSIGPIPE is set on each socket instead
 }  // namespace
 
 bool AddressOf(const std::string& path, sockaddr_un& address, socklen_t& length) {
-    if (path.empty() || path.find('\0') != std::string::npos || path.size() >= sizeof(address.sun_path))
-        return false;
+    if (path.empty() || path.find('\0') != std::string::npos || path.size() >= sizeof(address.sun_path)) return false;
     address = sockaddr_un{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.data(), path.size());
@@ -32,9 +31,7 @@ bool AddressOf(const std::string& path, sockaddr_un& address, socklen_t& length)
     return true;
 }
 
-sockaddr* AsAddress(sockaddr_un& address) {
-    return reinterpret_cast<sockaddr*>(&address);
-}
+sockaddr* AsAddress(sockaddr_un& address) { return reinterpret_cast<sockaddr*>(&address); }
 
 bool Prepare(int fd) {
     const int descriptorFlags = ::fcntl(fd, F_GETFD);

@@ -170,7 +170,8 @@ private:
         // Taken only when the start hears so: one that gave up waiting (and
         // told its user) is gone, and its files are not opened behind its back.
         const std::optional<std::vector<std::string>> paths = DecodeMessage(buffer);
-        const bool answered = paths && SendAll(client->Descriptor(), kAnswer, Clock::now());  // a few bytes into an empty socket
+        const bool answered =
+            paths && SendAll(client->Descriptor(), kAnswer, Clock::now());  // a few bytes into an empty socket
         Drop(client);
         if (!answered) return;
         QByteArrayList files;
@@ -191,8 +192,9 @@ private:
     int clients_ = 0;
 };
 
-std::unique_ptr<SingleInstance::Channel> SingleInstance::Channel::Open(SingleInstance& owner, const std::string& path,
-                                                                         bool& heldByAnother) {
+std::unique_ptr<SingleInstance::Channel> SingleInstance::Channel::Open(SingleInstance& owner,
+                                                                       const std::string& path,
+                                                                       bool& heldByAnother) {
     sockaddr_un address{};
     socklen_t length = 0;
     if (!AddressOf(path, address, length)) return nullptr;
@@ -230,9 +232,7 @@ SingleInstance::SingleInstance(std::string socketPath, QObject* parent)
 
 SingleInstance::~SingleInstance() = default;
 
-bool SingleInstance::IsListening() const {
-    return channel_ != nullptr;
-}
+bool SingleInstance::IsListening() const { return channel_ != nullptr; }
 
 bool SingleInstance::Listen() {
     if (IsListening()) return true;

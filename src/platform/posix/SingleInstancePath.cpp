@@ -18,9 +18,7 @@ std::string Environment(const char* name) {
     return value != nullptr ? std::string(value) : std::string();
 }
 
-bool Absolute(const std::string& path) {
-    return !path.empty() && path.front() == '/';
-}
+bool Absolute(const std::string& path) { return !path.empty() && path.front() == '/'; }
 
 // A real folder (not a link), owned by this user, that nobody else may enter.
 bool PrivateFolder(const std::string& folder) {

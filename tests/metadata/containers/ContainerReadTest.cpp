@@ -128,12 +128,20 @@ TEST(ContainerReadTest, ContainersWithoutExif) {
     const std::string tiff = Camera("X", 100).Build();
     const std::vector<std::pair<const char*, std::string>> files{
         {"no-item.heic", HeifFile(Ftyp("heic"), Iinf(0, 1, Infe(2, 1, "hvc1")), {}, {{1, 0, 0, {{0, 4}}}}, kPixels)},
-        {"bad-skip.heic", HeifFile(Ftyp("heic"), Iinf(0, 1, Infe(2, 2, "Exif")), {}, {{2, 0, 0, {{0, tiff.size() + 4}}}},
-                                   Be32(2) + tiff)},
+        {"bad-skip.heic",
+         HeifFile(
+             Ftyp("heic"), Iinf(0, 1, Infe(2, 2, "Exif")), {}, {{2, 0, 0, {{0, tiff.size() + 4}}}}, Be32(2) + tiff)},
         {"no-cmt2.cr3", Cr3(Box("CMT1", tiff))},
         {"codestream.jxl", std::string("\xFF\x0A", 2) + std::string(40, 'c')},
-        {"text-only.png", Cat({std::string("\x89PNG\r\n\x1A\n", 8), Be32(4), "tEXt", std::string("a\0bc", 4), Be32(0),
-                               Be32(0), "IEND", Be32(0)})},
+        {"text-only.png",
+         Cat({std::string("\x89PNG\r\n\x1A\n", 8),
+              Be32(4),
+              "tEXt",
+              std::string("a\0bc", 4),
+              Be32(0),
+              Be32(0),
+              "IEND",
+              Be32(0)})},
         {"raf-cut.raf", std::string("FUJIFILMCCD-RAW 0201FF383501")},
     };
     for (const auto& [name, bytes] : files) {
@@ -181,10 +189,12 @@ TEST(ContainerReadTest, HeifItemInPieces) {
     const std::size_t half = item.size() / 2;
     const auto whole =
         ReadPath(d.Write("whole.heic", HeifFile(Ftyp("heic"), iinf, {}, {{2, 0, 0, {{0, item.size()}}}}, item)));
-    const auto pieces = ReadPath(
-        d.Write("pieces.heic", HeifFile(Ftyp("mif1", {"heic"}), iinf, {},
-                                        {{2, 0, 0, {{item.size() - half, half}, {0, item.size() - half}}}},
-                                        item.substr(half) + item.substr(0, half))));
+    const auto pieces = ReadPath(d.Write("pieces.heic",
+                                         HeifFile(Ftyp("mif1", {"heic"}),
+                                                  iinf,
+                                                  {},
+                                                  {{2, 0, 0, {{item.size() - half, half}, {0, item.size() - half}}}},
+                                                  item.substr(half) + item.substr(0, half))));
     ASSERT_EQ(ErrorOf(whole), "");
     EXPECT_EQ(whole->Text("Model"), "Phone");
     EXPECT_EQ(Dump(pieces), Dump(whole));
@@ -215,9 +225,12 @@ TEST(ContainerReadTest, LargeHeicReadByItsBoxesAndItem) {
     ScratchDir d;
     const std::string item = ExifItem(Camera("Phone", 50).Build());
     const std::string pixels(std::size_t{8} << 20, 'p');
-    const auto path = d.Write("large.heic", HeifFile(Ftyp("heic", {"mif1"}), kIinf2, {},
-                                                    {{1, 0, 0, {{0, pixels.size()}}}, {2, 0, 0, {{pixels.size(), item.size()}}}},
-                                                    pixels + item));
+    const auto path = d.Write("large.heic",
+                              HeifFile(Ftyp("heic", {"mif1"}),
+                                       kIinf2,
+                                       {},
+                                       {{1, 0, 0, {{0, pixels.size()}}}, {2, 0, 0, {{pixels.size(), item.size()}}}},
+                                       pixels + item));
     const auto before = ProcessReads();
     if (!before) GTEST_SKIP() << "this system does not count a process's reads";
     const auto record = ReadPath(path);
@@ -233,7 +246,11 @@ TEST(ContainerReadTest, LargeHeicReadByItsBoxesAndItem) {
 // message for a file without EXIF data.
 TEST(ContainerReadTest, CutContainersEndCleanly) {
     ScratchDir d;
-    for (const char* name : {"canon-40d.heic", "canon-40d.cr3", "nikon-d70-brob.jxl", "canon-40d.png", "canon-40d.webp",
+    for (const char* name : {"canon-40d.heic",
+                             "canon-40d.cr3",
+                             "nikon-d70-brob.jxl",
+                             "canon-40d.png",
+                             "canon-40d.webp",
                              "fujifilm-e500.raf"}) {
         const std::string bytes = ReadWhole(Fixtures() / name);
         for (std::size_t cut = 0; cut < bytes.size(); cut += 97) {

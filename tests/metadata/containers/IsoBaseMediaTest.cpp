@@ -18,8 +18,11 @@ const std::string kIinf = Iinf(0, 2, Cat({Infe(2, 1, "hvc1"), Infe(2, 2, "Exif")
 
 std::string PlainHeic() {
     const std::string item = ExifItem(SmallTiff());
-    return HeifFile(Ftyp("heic", {"mif1", "heic"}), kIinf, {},
-                    {{1, 0, 0, {{0, 40}}}, {2, 0, 0, {{40, item.size()}}}}, kPixels + item);
+    return HeifFile(Ftyp("heic", {"mif1", "heic"}),
+                    kIinf,
+                    {},
+                    {{1, 0, 0, {{0, 40}}}, {2, 0, 0, {{40, item.size()}}}},
+                    kPixels + item);
 }
 
 TEST(HeifTest, TheExifItemOfIinfIsLocatedByIloc) {
@@ -35,8 +38,20 @@ TEST(HeifTest, TheExifItemOfIinfIsLocatedByIloc) {
 // compatible ones.
 TEST(HeifTest, EveryHeifBrandMajorOrCompatible) {
     const std::string item = ExifItem(SmallTiff());
-    for (const char* brand : {"heic", "heix", "hevc", "hevx", "heim", "heis", "hevm", "hevs", "mif1", "msf1", "mif2",
-                              "miaf", "avif", "avis"}) {
+    for (const char* brand : {"heic",
+                              "heix",
+                              "hevc",
+                              "hevx",
+                              "heim",
+                              "heis",
+                              "hevm",
+                              "hevs",
+                              "mif1",
+                              "msf1",
+                              "mif2",
+                              "miaf",
+                              "avif",
+                              "avis"}) {
         for (const bool major : {true, false}) {
             const std::string ftyp = major ? Ftyp(brand) : Ftyp("isom", {"mp41", brand});
             const std::string file = HeifFile(ftyp, kIinf, {}, {{2, 0, 0, {{0, item.size()}}}}, item);
@@ -91,17 +106,17 @@ TEST(HeifTest, BoxVersionsAndFieldSizes) {
 TEST(HeifTest, ItemInIdat) {
     const std::string item = ExifItem(SmallTiff());
     const std::string idat = Box("idat", "abc" + item);
-    const std::string file = HeifFile(Ftyp("avif"), kIinf, {1, 4, 4, 0, 0, {}}, {{2, 1, 0, {{3, item.size()}}}},
-                                      kPixels, idat);
+    const std::string file =
+        HeifFile(Ftyp("avif"), kIinf, {1, 4, 4, 0, 0, {}}, {{2, 1, 0, {{3, item.size()}}}}, kPixels, idat);
     const auto found = Find(file);
     ASSERT_EQ(found.route, Route::Tiff);
     EXPECT_EQ(BlockBytes(file, found), SmallTiff());
     // Method 1 without an idat, and method 2 (item references), give none.
     EXPECT_EQ(Find(HeifFile(Ftyp("avif"), kIinf, {1, 4, 4, 0, 0, {}}, {{2, 1, 0, {{3, item.size()}}}}, kPixels)).route,
               Route::NoExif);
-    EXPECT_EQ(Find(HeifFile(Ftyp("avif"), kIinf, {1, 4, 4, 0, 0, {}}, {{2, 2, 0, {{3, item.size()}}}}, kPixels, idat))
-                  .route,
-              Route::NoExif);
+    EXPECT_EQ(
+        Find(HeifFile(Ftyp("avif"), kIinf, {1, 4, 4, 0, 0, {}}, {{2, 2, 0, {{3, item.size()}}}}, kPixels, idat)).route,
+        Route::NoExif);
 }
 
 // Several extents are joined in order (and held); an extent length of 0
@@ -111,8 +126,8 @@ TEST(HeifTest, ExtentsJoinedAndRunningToTheEnd) {
     const std::string first = item.substr(0, 7);
     const std::string second = item.substr(7);
     // The second piece lies before the first in mdat.
-    const std::string file = HeifFile(Ftyp("heic"), kIinf, {}, {{2, 0, 0, {{second.size(), 7}, {0, second.size()}}}},
-                                      second + first);
+    const std::string file =
+        HeifFile(Ftyp("heic"), kIinf, {}, {{2, 0, 0, {{second.size(), 7}, {0, second.size()}}}}, second + first);
     const auto found = Find(file);
     ASSERT_EQ(found.route, Route::Tiff);
     EXPECT_TRUE(found.block.held);
@@ -160,9 +175,11 @@ TEST(HeifTest, DamagedBoxesItemsAndExtents) {
     const std::vector<Case> cases{
         {"no Exif item", HeifFile(Ftyp("heic"), Iinf(0, 1, Infe(2, 1, "hvc1")), {}, {{1, 0, 0, {{0, 4}}}}, item)},
         {"Exif item not in iloc", HeifFile(Ftyp("heic"), kIinf, {}, {{1, 0, 0, {{0, 4}}}}, item)},
-        {"iloc count 65535, short box", HeifFile(Ftyp("heic"), kIinf, {0, 4, 4, 0, 0, 65535}, {{1, 0, 0, {{0, 4}}}}, item)},
+        {"iloc count 65535, short box",
+         HeifFile(Ftyp("heic"), kIinf, {0, 4, 4, 0, 0, 65535}, {{1, 0, 0, {{0, 4}}}}, item)},
         {"extent past the end", HeifFile(Ftyp("heic"), kIinf, {}, {{2, 0, 0, {{0, 1000}}}}, item)},
-        {"extent offset past the end", HeifFile(Ftyp("heic"), kIinf, {2, 8, 8, 0, 0, {}}, {{2, 0, 0, {{~0ull >> 1, 20}}}}, item)},
+        {"extent offset past the end",
+         HeifFile(Ftyp("heic"), kIinf, {2, 8, 8, 0, 0, {}}, {{2, 0, 0, {{~0ull >> 1, 20}}}}, item)},
         {"base past the end", HeifFile(Ftyp("heic"), kIinf, {1, 4, 4, 8, 0, {}}, {{2, 0, ~0ull, {{0, 20}}}}, item)},
         {"no extent", HeifFile(Ftyp("heic"), kIinf, {}, {{2, 0, 0, {}}}, item)},
         {"iloc version 3", HeifFile(Ftyp("heic"), kIinf, {3, 4, 4, 0, 0, {}}, {{2, 0, 0, {{0, item.size()}}}}, item)},
@@ -195,15 +212,16 @@ TEST(HeifTest, ManyEmptyBoxesEndTheWalk) {
 TEST(Cr3Test, Cmt1IsIfd0AndCmt2TheExifDirectory) {
     const std::string ifd0 = "MM\x00\x2A\x00\x00\x00\x08" + std::string(6, '1');
     const std::string exif = SmallTiff() + "22";
-    const std::string file =
-        Cr3(Cat({Box("CNCV", "CanonCR3_001/00.09.00/00.00.00"), Box("CMT1", ifd0), Box("CMT2", exif), Box("CMT3", "mn")}),
-            Box("uuid", std::string(16, 'u') + "other"));
+    const std::string file = Cr3(
+        Cat({Box("CNCV", "CanonCR3_001/00.09.00/00.00.00"), Box("CMT1", ifd0), Box("CMT2", exif), Box("CMT3", "mn")}),
+        Box("uuid", std::string(16, 'u') + "other"));
     const auto found = Find(file);
     EXPECT_EQ(found.kind, ContainerKind::CanonCr3);
     ASSERT_EQ(found.route, Route::CanonPair);
     EXPECT_EQ(BlockBytes(file, found), exif);
     ASSERT_TRUE(found.canonIfd0.has_value());
-    EXPECT_EQ(file.substr(static_cast<std::size_t>(found.canonIfd0->offset), static_cast<std::size_t>(found.canonIfd0->length)),
+    EXPECT_EQ(file.substr(static_cast<std::size_t>(found.canonIfd0->offset),
+                          static_cast<std::size_t>(found.canonIfd0->length)),
               ifd0);
 }
 

@@ -72,8 +72,12 @@ TEST(JpegXlTest, NoExifBlock) {
 std::string Compress(const std::string& bytes, int quality = BROTLI_DEFAULT_QUALITY) {
     std::string out(BrotliEncoderMaxCompressedSize(bytes.size()), '\0');
     std::size_t size = out.size();
-    EXPECT_TRUE(BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(),
-                                      reinterpret_cast<const std::uint8_t*>(bytes.data()), &size,
+    EXPECT_TRUE(BrotliEncoderCompress(quality,
+                                      BROTLI_DEFAULT_WINDOW,
+                                      BROTLI_MODE_GENERIC,
+                                      bytes.size(),
+                                      reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                      &size,
                                       reinterpret_cast<std::uint8_t*>(out.data())));
     out.resize(size);
     return out;
@@ -138,11 +142,11 @@ TEST(PngTest, ExifChunkAnywhereBeforeIend) {
 TEST(PngTest, NoExifChunk) {
     const std::vector<std::string> files{
         Cat({kIhdr, kIdat, kIend}),
-        Cat({kIhdr, kIdat, kIend, Chunk("eXIf", SmallTiff())}),               // after IEND
+        Cat({kIhdr, kIdat, kIend, Chunk("eXIf", SmallTiff())}),  // after IEND
         Cat({kIhdr, Chunk("zTXt", "Raw profile type exif\0\0" + std::string(20, 'h')), kIend}),
-        Cat({kIhdr, Chunk("exif", SmallTiff()), kIend}),                      // chunk types keep their case
-        Cat({kIhdr, Be32(100) + "eXIf" + SmallTiff()}),                       // chunk past the end
-        Cat({kIhdr, Be32(0x80000000u) + "IDAT", Chunk("eXIf", SmallTiff())}), // length over PNG's limit
+        Cat({kIhdr, Chunk("exif", SmallTiff()), kIend}),                       // chunk types keep their case
+        Cat({kIhdr, Be32(100) + "eXIf" + SmallTiff()}),                        // chunk past the end
+        Cat({kIhdr, Be32(0x80000000u) + "IDAT", Chunk("eXIf", SmallTiff())}),  // length over PNG's limit
     };
     for (const std::string& chunks : files) {
         const auto found = Find(kPngSignature + chunks);
@@ -199,7 +203,8 @@ TEST(FujiRafTest, TheEmbeddedJpegIsSearched) {
 }
 
 TEST(RawTiffTest, OlympusAndPanasonicMagicsReadFromByteZero) {
-    for (const std::string& magic : {std::string("IIRO"), std::string("MMOR"), std::string("IIRS"), std::string("IIU\0", 4)}) {
+    for (const std::string& magic :
+         {std::string("IIRO"), std::string("MMOR"), std::string("IIRS"), std::string("IIU\0", 4)}) {
         const std::string file = magic + std::string("\x08\0\0\0\0\0", 6);
         const auto found = Find(file);
         EXPECT_EQ(found.kind, ContainerKind::RawTiff) << magic;

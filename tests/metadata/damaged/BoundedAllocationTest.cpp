@@ -133,7 +133,9 @@ TEST_P(BoundedAllocationTest, NoAllocationBeyondTheFile) {
     EXPECT_GT(usage.largest, 0U);
 }
 
-INSTANTIATE_TEST_SUITE_P(Crafted, BoundedAllocationTest, ::testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(Crafted,
+                         BoundedAllocationTest,
+                         ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<HostileCase>& param) { return param.param.name; });
 
 // The pieces on their own, on sizes that claim 4 GiB.
@@ -200,7 +202,6 @@ TEST(BoundedAllocationPiecesTest, StreamReadOfFourGiB) {
     EXPECT_LE(usage.largest, Bound(2048));
 }
 
-
 // Software, DateTime and Artist each claim 4 GiB at one offset of a large
 // file. A sparse file of 64 MiB (its texts all NUL bytes): the texts are
 // empty once trimmed, and the read holds no more than a few pieces of them
@@ -221,8 +222,10 @@ TEST(BoundedAllocationTextsTest, TextsAsLargeAsTheFileAreNotCopied) {
         SCOPED_TRACE(c.name);
         TiffBlock t(true);
         const std::uint32_t exif = t.Directory({});
-        t.SetIfd0(t.Directory({t.TextAt(305, 0xFFFFFFFF, 64), t.TextAt(306, 0xFFFFFFFF, c.dateAndArtist),
-                               t.TextAt(315, 0xFFFFFFFF, c.dateAndArtist), t.ExifPointerAt(exif)}));
+        t.SetIfd0(t.Directory({t.TextAt(305, 0xFFFFFFFF, 64),
+                               t.TextAt(306, 0xFFFFFFFF, c.dateAndArtist),
+                               t.TextAt(315, 0xFFFFFFFF, c.dateAndArtist),
+                               t.ExifPointerAt(exif)}));
         std::string head = t.Build();
         head.resize(64, ' ');
         Scratch scratch;

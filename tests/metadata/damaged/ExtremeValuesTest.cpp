@@ -60,7 +60,10 @@ std::vector<Extreme> Extremes() {
         {"ShortestExposure", {{33434, {1, kMax}}}, 100, " - Vitesse:  <inconnu> \xC3\xA0 f:"},
         {"NegativeExposure", {{33434, {kMin, 1}}}, 100, " - Vitesse:  <inconnu> \xC3\xA0 f:"},
         // 1.4142^(2^31 - 1): an infinite aperture, and an infinite maximum.
-        {"ApertureToInfinity", {{37378, {kMax, 1}}, {37381, {kMax, 1}}, {33437, {28, 10}}}, 100, " \xC3\xA0 f: - 100 ISO"},
+        {"ApertureToInfinity",
+         {{37378, {kMax, 1}}, {37381, {kMax, 1}}, {33437, {28, 10}}},
+         100,
+         " \xC3\xA0 f: - 100 ISO"},
         {"ApertureToZero", {{37378, {kMin, 1}}, {33437, {28, 10}}}, 100, " \xC3\xA0 f:2.8 - 100 ISO"},
         {"LongestFocalLength", {{37386, {kMax, 1}}}, 100, "Focale: 2147483647 mm."},
         {"SmallestBias", {{37380, {kMin, 1}}}, 100, " - Bias : -2147483648"},
@@ -96,14 +99,17 @@ TEST_P(ExtremeValuesTest, CaptionAndJsonStayClean) {
     ExpectClean(intake::ComposeCaption(*record, "extreme.jpg", {intake::CaptionForm::BBcode, true, "http://x/"}));
 
     // The tool's JSON: numbers that JSON can hold.
-    const velmora::testing::ProcessResult run = velmora::testing::RunProcess(VELMORA_CAPTION_TOOL, {"--json", path.string()});
+    const velmora::testing::ProcessResult run =
+        velmora::testing::RunProcess(VELMORA_CAPTION_TOOL, {"--json", path.string()});
     EXPECT_TRUE(run.exited && run.status == 0) << run.status << " " << run.err;
     const std::string& json = run.out;
     ASSERT_FALSE(json.empty());
     ExpectCleanJson(json);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ranges, ExtremeValuesTest, ::testing::ValuesIn(Extremes()),
+INSTANTIATE_TEST_SUITE_P(Ranges,
+                         ExtremeValuesTest,
+                         ::testing::ValuesIn(Extremes()),
                          [](const ::testing::TestParamInfo<Extreme>& param) { return param.param.name; });
 
 }  // namespace

@@ -149,10 +149,13 @@ inline std::string ManyHugeTextsBytes() {
 inline std::vector<File> OffsetsPastEnd() {
     TiffBlock t(true);
     constexpr std::uint32_t kFar = 0xFFFFFFF0;
-    const auto exif = t.Directory({t.RationalAt(33434, kFar), t.Field(37377, kSRational, 1, kFar),
-                                   t.RationalAt(37378, kFar), t.TextAt(36867, 20, kFar), t.Short(34855, 200)});
-    t.SetIfd0(t.Directory({t.TextAt(271, 50, kFar), t.RationalAt(282, kFar), t.TextAt(305, 0xFFFFFFFF, kFar),
-                           t.ExifPointerAt(exif)}));
+    const auto exif = t.Directory({t.RationalAt(33434, kFar),
+                                   t.Field(37377, kSRational, 1, kFar),
+                                   t.RationalAt(37378, kFar),
+                                   t.TextAt(36867, 20, kFar),
+                                   t.Short(34855, 200)});
+    t.SetIfd0(t.Directory(
+        {t.TextAt(271, 50, kFar), t.RationalAt(282, kFar), t.TextAt(305, 0xFFFFFFFF, kFar), t.ExifPointerAt(exif)}));
     return One("far.jpg", Jpeg(t.Build()));
 }
 
@@ -178,10 +181,10 @@ inline std::vector<File> TextCountsPastEnd() {
     const std::uint32_t ifd0 = t.NextOffset();
     const std::uint32_t software = ifd0 + 2 + 12 * 5 + 4;  // right after IFD0: the file's last bytes
     t.SetIfd0(t.Directory({
-        t.TextAt(272, 0xFFFFFFFF, 0x7FFFFFF0),  // Model: 100 bytes far past the end
-        t.TextAt(305, 0xFFFFFFFF, software),    // Software: 4 GiB, the rest of the file
-        t.TextAt(315, 0xFFFFFFF0, 0x7FFFFFF0),  // Artist: far past the end
-        t.TextAt(33432, 0xFFFFFFFF, copyright), // Copyright: cut at its NUL
+        t.TextAt(272, 0xFFFFFFFF, 0x7FFFFFF0),   // Model: 100 bytes far past the end
+        t.TextAt(305, 0xFFFFFFFF, software),     // Software: 4 GiB, the rest of the file
+        t.TextAt(315, 0xFFFFFFF0, 0x7FFFFFF0),   // Artist: far past the end
+        t.TextAt(33432, 0xFFFFFFFF, copyright),  // Copyright: cut at its NUL
         t.ExifPointerAt(exif),
     }));
     t.Raw("Hostile Soft");
@@ -192,8 +195,10 @@ inline std::vector<File> TextCountsPastEnd() {
 inline std::vector<File> RationalsPastEnd() {
     TiffBlock t(false);
     const auto make = t.Text("Canon");
-    const auto exif = t.Directory({t.RationalAt(33434, 0x7FFFFFF8), t.RationalAt(33437, 0xFFFFFFF8),
-                                   t.RationalAt(37378, 0x7FFFFFFF), t.RationalAt(37386, 0xFFFFFFFF),
+    const auto exif = t.Directory({t.RationalAt(33434, 0x7FFFFFF8),
+                                   t.RationalAt(33437, 0xFFFFFFF8),
+                                   t.RationalAt(37378, 0x7FFFFFFF),
+                                   t.RationalAt(37386, 0xFFFFFFFF),
                                    t.Short(34855, 64)});
     t.SetIfd0(t.Directory({t.TextAt(271, 6, make), t.ExifPointerAt(exif)}));
     return One("rationals.tif", t.Build());
@@ -219,8 +224,9 @@ inline std::string LittleTiff() { return OrdinaryTiff(true).Build(); }
 
 // A resource before 1058 claims almost 4 GiB: the walk leaves the file.
 inline std::vector<File> PsdHugeResourceBefore() {
-    return One("huge-before.psd", Psd(PhotoshopResource(1005, "", std::string(16, '\0'), 0xFFFFFFF0) +
-                                      PhotoshopResource(1058, "", LittleTiff())));
+    return One("huge-before.psd",
+               Psd(PhotoshopResource(1005, "", std::string(16, '\0'), 0xFFFFFFF0) +
+                   PhotoshopResource(1058, "", LittleTiff())));
 }
 
 // 0xFFFFFFF4 would step 12 bytes back, onto the same block, if the size
@@ -342,29 +348,35 @@ inline std::vector<File> ForkSound() {
 inline std::vector<HostileCase> Cases() {
     const Expected ordinary = Success(OrdinaryValues());
     return {
-        {"DirectoryCountsPastEnd", DirectoryCountsPastEnd,
-         Success({{"Manufacturer", std::string("Canon")}, {"Model", std::string("PowerShot")},
-                  {"Aperture", 2.8}, {"ISO Rating", 400.0}})},
-        {"PointerToItself", PointerToItself,
+        {"DirectoryCountsPastEnd",
+         DirectoryCountsPastEnd,
+         Success({{"Manufacturer", std::string("Canon")},
+                  {"Model", std::string("PowerShot")},
+                  {"Aperture", 2.8},
+                  {"ISO Rating", 400.0}})},
+        {"PointerToItself",
+         PointerToItself,
          Success({{"Manufacturer", std::string("NIKON")}, {"Model", std::string("E4500")}})},
-        {"RepeatedPointer", RepeatedPointer,
+        {"RepeatedPointer",
+         RepeatedPointer,
          Success({{"Manufacturer", std::string("Canon")}, {"Aperture", 4.0}, {"ISO Rating", 100.0}})},
         {"PointersABA", PointersABA, Success({{"Aperture", 4.0}, {"ISO Rating", 100.0}})},
         {"QuadraticPointers", QuadraticPointers, Success({{"Manufacturer", std::string("Canon")}})},
         {"PointersIntoARunOfFF", PointersIntoARunOfFF, Success()},
         {"RepeatedPointerToABigDirectory", RepeatedPointerToABigDirectory, Success({{"ISO Rating", 640.0}})},
-        {"ManyHugeTexts", [] { return One("texts.tif", ManyHugeTextsBytes()); },
-         Success({{"Software", [] {
+        {"ManyHugeTexts",
+         [] { return One("texts.tif", ManyHugeTextsBytes()); },
+         Success({{"Software",
+                   [] {
                        const std::string tiff = ManyHugeTextsBytes();
                        return tiff.substr(8, tiff.find_last_not_of('\0') + 1 - 8);
                    }()}})},
         {"OffsetsPastEnd", OffsetsPastEnd, Success({{"ISO Rating", 200.0}})},
         {"EntryCountBeyondTheData", EntryCountBeyondTheData, Success({{"Orientation", std::string("Right top")}})},
-        {"TextCountsPastEnd", TextCountsPastEnd,
-         Success({{"Software", std::string("Hostile Soft")}, {"Copyright", std::string("(c) me")},
-                  {"Aperture", 8.0}})},
-        {"RationalsPastEnd", RationalsPastEnd,
-         Success({{"Manufacturer", std::string("Canon")}, {"ISO Rating", 64.0}})},
+        {"TextCountsPastEnd",
+         TextCountsPastEnd,
+         Success({{"Software", std::string("Hostile Soft")}, {"Copyright", std::string("(c) me")}, {"Aperture", 8.0}})},
+        {"RationalsPastEnd", RationalsPastEnd, Success({{"Manufacturer", std::string("Canon")}, {"ISO Rating", 64.0}})},
         {"Ifd0PastEnd", Ifd0PastEnd, Failure(kErrNoExif)},
         {"ExifPointerPastEnd", ExifPointerPastEnd, Success({{"Manufacturer", std::string("Canon")}})},
         {"PsdHugeResourceBefore", PsdHugeResourceBefore, Failure(kErrNoExif)},

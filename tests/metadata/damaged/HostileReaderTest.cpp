@@ -24,7 +24,9 @@ TEST_P(HostileReadTest, EndsWithItsRecordOrMessage) {
     ExpectRecord(metadata::ReadExif(&picture), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Crafted, HostileReadTest, ::testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(Crafted,
+                         HostileReadTest,
+                         ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<HostileCase>& param) { return param.param.name; });
 
 }  // namespace

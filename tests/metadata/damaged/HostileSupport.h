@@ -52,8 +52,8 @@ inline TiffBlock OrdinaryTiff(bool little = true) {
     const auto exposure = t.RationalValue(1, 250);
     const auto fnumber = t.RationalValue(56, 10);
     const auto focal = t.RationalValue(50, 1);
-    const auto exif = t.Directory({t.RationalAt(33434, exposure), t.RationalAt(33437, fnumber), t.Short(34855, 200),
-                                   t.RationalAt(37386, focal)});
+    const auto exif = t.Directory(
+        {t.RationalAt(33434, exposure), t.RationalAt(33437, fnumber), t.Short(34855, 200), t.RationalAt(37386, focal)});
     t.SetIfd0(t.Directory({t.TextAt(271, 6, make), t.TextAt(272, 14, model), t.ExifPointerAt(exif)}));
     return t;
 }
@@ -106,8 +106,8 @@ inline std::vector<std::pair<std::string, Value>> DefaultRecord() {
 }
 
 struct Expected {
-    std::string error;                                     // empty: a successful read
-    std::vector<std::pair<std::string, Value>> values;     // overrides of DefaultRecord()
+    std::string error;                                  // empty: a successful read
+    std::vector<std::pair<std::string, Value>> values;  // overrides of DefaultRecord()
 };
 
 inline Expected Success(std::vector<std::pair<std::string, Value>> values = {}) { return {{}, std::move(values)}; }

@@ -25,10 +25,10 @@ namespace velmora::hostile {
 namespace {
 
 struct Name {
-    std::string bytes;    // the name in the file system
-    std::string caption;  // the name as the plain output writes it (UTF-8, commas as full stops,
-                          // control characters as spaces)
-    std::string json;     // the name as the JSON "file" field writes it, quotes included
+    std::string bytes;     // the name in the file system
+    std::string caption;   // the name as the plain output writes it (UTF-8, commas as full stops,
+                           // control characters as spaces)
+    std::string json;      // the name as the JSON "file" field writes it, quotes included
     std::string img = {};  // the name in the "[img]" line, which keeps its commas (UTF-8), when it differs
 };
 
@@ -38,11 +38,13 @@ std::vector<Name> Names() {
     return {
         {"with space.jpg", "with space.jpg", "\"with space.jpg\""},
         {"it's \"quoted\".jpg", "it's \"quoted\".jpg", "\"it's \\\"quoted\\\".jpg\""},
-        {"\xC3\xA9t\xC3\xA9 \xE5\x86\x99\xE7\x9C\x9F.jpg", "\xC3\xA9t\xC3\xA9 \xE5\x86\x99\xE7\x9C\x9F.jpg",
+        {"\xC3\xA9t\xC3\xA9 \xE5\x86\x99\xE7\x9C\x9F.jpg",
+         "\xC3\xA9t\xC3\xA9 \xE5\x86\x99\xE7\x9C\x9F.jpg",
          "\"\xC3\xA9t\xC3\xA9 \xE5\x86\x99\xE7\x9C\x9F.jpg\""},
         // Latin-1 bytes, not UTF-8: read as Latin-1.
         {"\xE9t\xE9.jpg", "\xC3\xA9t\xC3\xA9.jpg", "\"\xC3\xA9t\xC3\xA9.jpg\""},
-        {"$(touch PWNED); `touch PWNED` | & > < * ? ~ #!.jpg", "$(touch PWNED); `touch PWNED` | & > < * ? ~ #!.jpg",
+        {"$(touch PWNED); `touch PWNED` | & > < * ? ~ #!.jpg",
+         "$(touch PWNED); `touch PWNED` | & > < * ? ~ #!.jpg",
          "\"$(touch PWNED); `touch PWNED` | & > < * ? ~ #!.jpg\""},
         {"back\\slash\ttab.jpg", "back\\slash tab.jpg", "\"back\\\\slash\\ttab.jpg\""},
         {"line\nNom de l'image: feed.jpg", "line Nom de l'image: feed.jpg", "\"line\\nNom de l'image: feed.jpg\""},

@@ -106,8 +106,8 @@ TEST_P(ShrinkingFileTest, ReadEndsWithItsRecordOrMessage) {
 
     // Unchanged, the file reads in full.
     const FileRef file(path);
-    ExpectRecord(ReadExif(&file), Success({{"Manufacturer", std::string("Canon")}, {"Aperture", 2.8},
-                                           {"ISO Rating", 100.0}}));
+    ExpectRecord(ReadExif(&file),
+                 Success({{"Manufacturer", std::string("Canon")}, {"Aperture", 2.8}, {"ISO Rating", 100.0}}));
 
     trap.inode = info.st_ino;
     trap.fromOffset = 131072;
@@ -121,18 +121,20 @@ TEST_P(ShrinkingFileTest, ReadEndsWithItsRecordOrMessage) {
 void Resize(const std::filesystem::path& path, std::uintmax_t size) { std::filesystem::resize_file(path, size); }
 
 INSTANTIATE_TEST_SUITE_P(
-    BetweenDetectionAndReading, ShrinkingFileTest,
+    BetweenDetectionAndReading,
+    ShrinkingFileTest,
     ::testing::Values(
         // The directories are gone: IFD0 reads as empty, so no EXIF pointer.
-        Change{"CutBeforeTheDirectories", [](const auto& p) { Resize(p, 150000); },
-               Failure(metadata::kErrNoExif)},
+        Change{"CutBeforeTheDirectories", [](const auto& p) { Resize(p, 150000); }, Failure(metadata::kErrNoExif)},
         Change{"Emptied", [](const auto& p) { Resize(p, 0); }, Failure(metadata::kErrNoExif)},
         // Cut in the middle of IFD0: its first entry (Make) is still
         // there, the EXIF pointer is not.
-        Change{"CutInsideIfd0", [](const auto& p) { Resize(p, TiffStart() + kDirectories + 32 + 2 + 12); },
+        Change{"CutInsideIfd0",
+               [](const auto& p) { Resize(p, TiffStart() + kDirectories + 32 + 2 + 12); },
                Failure(metadata::kErrNoExif)},
         // Removed: the open file still holds its data.
-        Change{"Removed", [](const auto& p) { std::filesystem::remove(p); },
+        Change{"Removed",
+               [](const auto& p) { std::filesystem::remove(p); },
                Success({{"Manufacturer", std::string("Canon")}, {"Aperture", 2.8}, {"ISO Rating", 100.0}})},
         // Replaced by another file under the same name: the open one is
         // read to its end.

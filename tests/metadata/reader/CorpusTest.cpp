@@ -30,15 +30,18 @@ TEST(RealPictureRead, LicenceNoteTravelsWithTheFixtures) {
 // Every read ends with a record: the 34 keys, and either no "Error" or one
 // of the five messages.
 ::testing::AssertionResult EndsCleanly(const metadata::Record& record) {
-    static const std::array<std::string, 5> messages = {
-        "File wasn't found", "Can't get folder info", "Can't get alias file info", "File does not contain EXIF info",
-        "Error reading EXIF info"};
+    static const std::array<std::string, 5> messages = {"File wasn't found",
+                                                        "Can't get folder info",
+                                                        "Can't get alias file info",
+                                                        "File does not contain EXIF info",
+                                                        "Error reading EXIF info"};
     if (!record) return ::testing::AssertionFailure() << "no record";
     const auto& keys = metadata::RecordKeys();
     const auto& entries = record->Entries();
     if (entries.size() < keys.size()) return ::testing::AssertionFailure() << entries.size() << " entries";
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (entries[i].first != keys[i]) return ::testing::AssertionFailure() << "key " << i << " is " << entries[i].first;
+        if (entries[i].first != keys[i])
+            return ::testing::AssertionFailure() << "key " << i << " is " << entries[i].first;
     }
     if (record->HasKey("Error")) {
         const std::string error = record->Text("Error");

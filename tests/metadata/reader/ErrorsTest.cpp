@@ -39,38 +39,46 @@ std::vector<EarlyCase> EarlyCases() {
     return {
         {"NoFile", "File wasn't found", [](const ScratchDir&) { return std::filesystem::path(); }},
         {"PathNamingNothing", "File wasn't found", [](const ScratchDir& d) { return d.Path() / "missing.jpg"; }},
-        {"DanglingLink", "File wasn't found",
+        {"DanglingLink",
+         "File wasn't found",
          [](const ScratchDir& d) {
              std::filesystem::create_symlink(d.Path() / "nowhere.jpg", d.Path() / "link.jpg");
              return d.Path() / "link.jpg";
          }},
-        {"Folder", "Can't get folder info",
+        {"Folder",
+         "Can't get folder info",
          [](const ScratchDir& d) {
              std::filesystem::create_directory(d.Path() / "folder.jpg");
              return d.Path() / "folder.jpg";
          }},
-        {"LinkToFolder", "Can't get folder info",
+        {"LinkToFolder",
+         "Can't get folder info",
          [](const ScratchDir& d) {
              std::filesystem::create_directory(d.Path() / "real");
              std::filesystem::create_directory_symlink(d.Path() / "real", d.Path() / "link");
              return d.Path() / "link";
          }},
         // The folder test comes before the alias test.
-        {"FolderWithAliasFlag", "Can't get folder info",
+        {"FolderWithAliasFlag",
+         "Can't get folder info",
          [](const ScratchDir& d) {
              std::filesystem::create_directory(d.Path() / "flagged");
-             d.Write("._flagged", BuildAppleDouble({{9, FinderInfoBytes("fold", "8BIM", 0x8000)},
-                                                    {2, BuildFork({{"XXXX", 1, "x"}}).bytes}}));
+             d.Write("._flagged",
+                     BuildAppleDouble(
+                         {{9, FinderInfoBytes("fold", "8BIM", 0x8000)}, {2, BuildFork({{"XXXX", 1, "x"}}).bytes}}));
              return d.Path() / "flagged";
          }},
-        {"Bookmark", "Can't get alias file info",
+        {"Bookmark",
+         "Can't get alias file info",
          [](const ScratchDir& d) {
              return d.Write("alias", std::string("book\0\0\0\0mark", 12) + std::string(40, '\0') + GoodJpeg());
          }},
-        {"FinderInfoAliasFlag", "Can't get alias file info",
+        {"FinderInfoAliasFlag",
+         "Can't get alias file info",
          [](const ScratchDir& d) {
-             d.Write("._alias.jpg", BuildAppleDouble({{9, FinderInfoBytes("JPEG", "8BIM", 0x8000)},
-                                                      {2, BuildFork({{"XXXX", 1, "x"}}).bytes}}));
+             d.Write("._alias.jpg",
+                     BuildAppleDouble(
+                         {{9, FinderInfoBytes("JPEG", "8BIM", 0x8000)}, {2, BuildFork({{"XXXX", 1, "x"}}).bytes}}));
              return d.Write("alias.jpg", GoodJpeg("Not to be read"));
          }},
     };
@@ -110,7 +118,9 @@ TEST_P(EarlyCheckTest, MakesARecordWhenThereIsNone) {
     EXPECT_EQ(record->Text("Model"), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Checks, EarlyCheckTest, ::testing::ValuesIn(EarlyCases()),
+INSTANTIATE_TEST_SUITE_P(Checks,
+                         EarlyCheckTest,
+                         ::testing::ValuesIn(EarlyCases()),
                          [](const ::testing::TestParamInfo<EarlyCase>& param) { return param.param.name; });
 
 TEST(ReaderErrors, OptionalOverloadTakesNoneAsNoFile) {

@@ -14,8 +14,8 @@ namespace velmora::testing {
 namespace {
 
 using metadata::BinaryStream;
-using metadata::ReadRational;
 using metadata::FindTiffHeader;
+using metadata::ReadRational;
 
 const std::string kBig("MM\0*", 4);
 const std::string kLittle("II*\0", 4);
@@ -64,7 +64,9 @@ TEST_P(HeaderSearchTest, FindsTheFirstSignature) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signatures, HeaderSearchTest, ::testing::ValuesIn(SearchCases()),
+INSTANTIATE_TEST_SUITE_P(Signatures,
+                         HeaderSearchTest,
+                         ::testing::ValuesIn(SearchCases()),
                          [](const ::testing::TestParamInfo<SearchCase>& param) { return param.param.name; });
 
 // --- Photoshop documents ----------------------------------------------------
@@ -85,8 +87,8 @@ TEST(PhotoshopHeader, NamesAndColourModeDataAreSteppedOver) {
     const std::string exif = kLittle + "DATA";
     for (const std::string& name : {std::string(), std::string("a"), std::string("ab"), std::string(255, 'n')}) {
         for (const std::size_t colour : {std::size_t{0}, std::size_t{3}, std::size_t{768}}) {
-            const std::string psd =
-                Psd(PhotoshopResource(1000, name, "xyz") + PhotoshopResource(1058, name, exif), std::string(colour, '\x42'));
+            const std::string psd = Psd(PhotoshopResource(1000, name, "xyz") + PhotoshopResource(1058, name, exif),
+                                        std::string(colour, '\x42'));
             auto stream = BinaryStream::FromBytes(psd);
             const std::int64_t at = FindTiffHeader(*stream, "8BPS");
             ASSERT_GT(at, 0) << name.size() << " " << colour;
@@ -152,10 +154,15 @@ TEST_P(RationalTest, DividesWhenTheDenominatorIsPositive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Values, RationalTest,
-    ::testing::Combine(::testing::Values(RationalCase{1, 250, 1.0 / 250}, RationalCase{-1, 3, -1.0 / 3},
-                                         RationalCase{28, 10, 2.8}, RationalCase{0, 1, 0}, RationalCase{5, 0, 0},
-                                         RationalCase{5, -1, 0}, RationalCase{-5, -1, 0},
+    Values,
+    RationalTest,
+    ::testing::Combine(::testing::Values(RationalCase{1, 250, 1.0 / 250},
+                                         RationalCase{-1, 3, -1.0 / 3},
+                                         RationalCase{28, 10, 2.8},
+                                         RationalCase{0, 1, 0},
+                                         RationalCase{5, 0, 0},
+                                         RationalCase{5, -1, 0},
+                                         RationalCase{-5, -1, 0},
                                          RationalCase{std::numeric_limits<std::int32_t>::min(), 1, -2147483648.0},
                                          RationalCase{std::numeric_limits<std::int32_t>::max(), 2, 1073741823.5}),
                        ::testing::Bool()));

@@ -20,8 +20,14 @@ namespace {
 TEST(Hostile, MutatedPicturesEndCleanly) {
     // Bytes of a good picture changed at pseudo-random places.
     TiffBuilder b(true);
-    b.Ifd0(b.Ascii(271, "Maker")).Ifd0(b.Ascii(272, "Model")).Ifd0(b.Ascii(305, "Software")).Ifd0(b.Rational(282, 72, 1));
-    b.Exif(b.Rational(33434, 1, 60)).Exif(b.Rational(37377, 6, 1)).Exif(b.Rational(37378, 5, 1)).Exif(b.Short(34855, 100));
+    b.Ifd0(b.Ascii(271, "Maker"))
+        .Ifd0(b.Ascii(272, "Model"))
+        .Ifd0(b.Ascii(305, "Software"))
+        .Ifd0(b.Rational(282, 72, 1));
+    b.Exif(b.Rational(33434, 1, 60))
+        .Exif(b.Rational(37377, 6, 1))
+        .Exif(b.Rational(37378, 5, 1))
+        .Exif(b.Short(34855, 100));
     b.Exif(b.Ascii(36867, "2001:02:03 04:05:06")).Exif(b.Long(40962, 640)).Exif(b.Short(41495, 2));
     const std::string good = Jpeg(b.Build());
     ScratchDir dir;

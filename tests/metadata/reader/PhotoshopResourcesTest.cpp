@@ -18,8 +18,8 @@ namespace velmora::testing {
 namespace {
 
 using metadata::BinaryStream;
-using metadata::ExifFromResourceBlockHex;
 using metadata::EpsResourceBlockHex;
+using metadata::ExifFromResourceBlockHex;
 
 std::string Irb(const std::string& file) {
     auto stream = BinaryStream::FromBytes(file);
@@ -45,9 +45,13 @@ std::vector<IrbCase> IrbCases() {
         {"DosLfAfterAGap", DosEps(EpsText(block, "\n"), 333), hex},
         // Text between the signature and the end marker is kept, less its
         // blanks, "%" signs and line ends.
-        {"NoiseInsideTheBlock", "%!PS-Adobe-3.0\n%BeginPhotoshop\n% 3842494d 00\n%  ff \r\n%EndPhotoshop\n", "3842494d00ff"},
+        {"NoiseInsideTheBlock",
+         "%!PS-Adobe-3.0\n%BeginPhotoshop\n% 3842494d 00\n%  ff \r\n%EndPhotoshop\n",
+         "3842494d00ff"},
         // Without an end marker up to 50000 bytes are read from the signature.
-        {"NoEndMarker", "%!PS-Adobe-3.0\n% 3842494D" + std::string(60000, 'A'), "3842494D" + std::string(50000 - 8, 'A')},
+        {"NoEndMarker",
+         "%!PS-Adobe-3.0\n% 3842494D" + std::string(60000, 'A'),
+         "3842494D" + std::string(50000 - 8, 'A')},
         // An end marker before the first signature: nothing is read.
         {"EndMarkerFirst", "%!PS-Adobe-3.0\n%EndPhotoshop\n% 3842494D0422\n", ""},
         {"LowerCaseEndMarker", "%!PS\n% 3842494D00\n%endphotoshop\n% FFFF\n", "3842494D00"},
@@ -60,7 +64,9 @@ class IrbTest : public ::testing::TestWithParam<IrbCase> {};
 
 TEST_P(IrbTest, CutsTheBlock) { EXPECT_EQ(Irb(GetParam().file), GetParam().expected); }
 
-INSTANTIATE_TEST_SUITE_P(Eps, IrbTest, ::testing::ValuesIn(IrbCases()),
+INSTANTIATE_TEST_SUITE_P(Eps,
+                         IrbTest,
+                         ::testing::ValuesIn(IrbCases()),
                          [](const ::testing::TestParamInfo<IrbCase>& param) { return param.param.name; });
 
 TEST(EpsBlock, WithoutSignatureGivesTheWindowFromItsSecondByte) {
@@ -118,11 +124,12 @@ std::vector<WalkCase> WalkCases() {
     std::vector<WalkCase> cases = {
         {"Only1058", Hex(PhotoshopResource(1058, "", exif)), exif},
         {"ThirdRecord",
-         Hex(PhotoshopResource(1005, "", std::string(16, '\x11')) + PhotoshopResource(1036, "Thumbnail", std::string(33, 'T')) +
-             PhotoshopResource(1058, "", exif)),
+         Hex(PhotoshopResource(1005, "", std::string(16, '\x11')) +
+             PhotoshopResource(1036, "Thumbnail", std::string(33, 'T')) + PhotoshopResource(1058, "", exif)),
          exif},
         {"NamesOfLengthOneAndTwo",
-         Hex(PhotoshopResource(1000, "a", "12") + PhotoshopResource(1001, "ab", "345") + PhotoshopResource(1058, "abc", exif)),
+         Hex(PhotoshopResource(1000, "a", "12") + PhotoshopResource(1001, "ab", "345") +
+             PhotoshopResource(1058, "abc", exif)),
          exif},
         {"OddSizeIsPadded", Hex(PhotoshopResource(1005, "", "odd") + PhotoshopResource(1058, "", "xyz")), "xyz"},
         {"LowerCase", Hex(PhotoshopResource(1005, "", "abcd") + PhotoshopResource(1058, "", exif), true), exif},
@@ -131,13 +138,27 @@ std::vector<WalkCase> WalkCases() {
         {"Empty", "", ""},
         {"Garbage", "%!PS-Adobe-3.0 EPSF-3.0", ""},
         // A data size larger than the text: what is there comes back.
-        {"ShortData", "3842494D042200000000FFFF" "414243", "ABC"},
+        {"ShortData",
+         "3842494D042200000000FFFF"
+         "414243",
+         "ABC"},
         // A size of 2^32 - 1 moves the place far past the end, and the walk ends.
         {"HugeSizeBefore1058", "3842494D03ED0000FFFFFFFF" + Hex(PhotoshopResource(1058, "", exif)), ""},
         // Fields that do not start with a hex digit read as 0: an empty name
         // (2 more digits), then size 0.
-        {"NonHexNameLengthIsZero", "3842494D0422" "zz" ".." "00000002" "CAFE", "\xCA\xFE"},
-        {"SizeIsItsLeadingHexDigits", "3842494D03ED0000" "1x000000" "AB00" + Hex(PhotoshopResource(1058, "", exif)), exif},
+        {"NonHexNameLengthIsZero",
+         "3842494D0422"
+         "zz"
+         ".."
+         "00000002"
+         "CAFE",
+         "\xCA\xFE"},
+        {"SizeIsItsLeadingHexDigits",
+         "3842494D03ED0000"
+         "1x000000"
+         "AB00" +
+             Hex(PhotoshopResource(1058, "", exif)),
+         exif},
     };
     return cases;
 }
@@ -148,7 +169,9 @@ class WalkTest : public ::testing::TestWithParam<WalkCase> {};
 
 TEST_P(WalkTest, FindsResource1058) { EXPECT_EQ(ExifFromResourceBlockHex(GetParam().hex), GetParam().expected); }
 
-INSTANTIATE_TEST_SUITE_P(Records, WalkTest, ::testing::ValuesIn(WalkCases()),
+INSTANTIATE_TEST_SUITE_P(Records,
+                         WalkTest,
+                         ::testing::ValuesIn(WalkCases()),
                          [](const ::testing::TestParamInfo<WalkCase>& param) { return param.param.name; });
 
 TEST(EpsWalk, NameLengthsAdvanceByTheirRule) {
@@ -165,8 +188,9 @@ TEST(EpsWalk, NameLengthsAdvanceByTheirRule) {
 TEST(ForkResource, FromTheAppleDoubleCompanion) {
     ScratchDir dir;
     const auto file = dir.Write("any", "whatever the data holds");
-    dir.Write("._any", BuildAppleDouble({{9, FinderInfoBytes("TEXT", "8BIM", 0)},
-                                         {2, BuildFork({{"8BIM", 1058, "EXIF BYTES"}}).bytes}}));
+    dir.Write("._any",
+              BuildAppleDouble(
+                  {{9, FinderInfoBytes("TEXT", "8BIM", 0)}, {2, BuildFork({{"8BIM", 1058, "EXIF BYTES"}}).bytes}}));
     EXPECT_EQ(metadata::ForkExifResource(metadata::FileRef(file)), "EXIF BYTES");
 }
 

@@ -58,17 +58,20 @@ std::vector<Route> Routes() {
     return {
         {"Jpeg", "photo.jpg", [](const std::string& t) { return Jpeg(t); }},
         {"Tiff", "photo.tif", [](const std::string& t) { return t; }},
-        {"TiffHeaderAfterOtherBytes", "photo.jpg",
-         [](const std::string& t) { return Jpeg(t) .insert(2, std::string("\xFF\xE2\x10\x00", 4) + std::string(4092, 'z')); }},
-        {"Photoshop", "photo.psd", [](const std::string& t) { return PsdWithExif(t); }},
-        {"PhotoshopWithColourModeData", "photo.psd",
+        {"TiffHeaderAfterOtherBytes",
+         "photo.jpg",
          [](const std::string& t) {
-             return Psd(PhotoshopResource(1058, "Exif data", t), std::string(768, '\x55'));
+             return Jpeg(t).insert(2, std::string("\xFF\xE2\x10\x00", 4) + std::string(4092, 'z'));
          }},
+        {"Photoshop", "photo.psd", [](const std::string& t) { return PsdWithExif(t); }},
+        {"PhotoshopWithColourModeData",
+         "photo.psd",
+         [](const std::string& t) { return Psd(PhotoshopResource(1058, "Exif data", t), std::string(768, '\x55')); }},
         {"EpsLf", "photo.eps", [](const std::string& t) { return EpsWithExif(t, "\n"); }},
         {"EpsCrLf", "photo.eps", [](const std::string& t) { return EpsWithExif(t, "\r\n"); }},
         {"EpsCr", "photo.eps", [](const std::string& t) { return EpsWithExif(t, "\r"); }},
-        {"EpsLowerCaseHex", "photo.eps",
+        {"EpsLowerCaseHex",
+         "photo.eps",
          [](const std::string& t) { return EpsText(PhotoshopResource(1058, "", t), "\n", true); }},
         {"DosEpsCrLf", "photo.eps", [](const std::string& t) { return DosEps(EpsWithExif(t, "\r\n")); }},
         {"DosEpsLf", "photo.eps", [](const std::string& t) { return DosEps(EpsWithExif(t, "\n"), 100); }},
@@ -85,7 +88,9 @@ TEST_P(RouteTest, ReadsTheStructure) {
     ExpectStructureRead(ReadPath(dir.Write(route.fileName, route.wrap(Structure(little)))));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRoute, RouteTest, ::testing::Combine(::testing::ValuesIn(Routes()), ::testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(EveryRoute,
+                         RouteTest,
+                         ::testing::Combine(::testing::ValuesIn(Routes()), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<Route, bool>>& param) {
                              return std::get<0>(param.param).name + (std::get<1>(param.param) ? "_II" : "_MM");
                          });
@@ -207,8 +212,11 @@ struct NoExifCase {
 std::vector<NoExifCase> NoExifCases() {
     const std::string tiff = Structure(false);
     return {
-        {"PhotoshopWithoutResource1058", "a.psd", Psd(PhotoshopResource(1005, "", "abcd") + PhotoshopResource(1036, "x", "12345"))},
-        {"PhotoshopBrokenBlockBefore1058", "b.psd",
+        {"PhotoshopWithoutResource1058",
+         "a.psd",
+         Psd(PhotoshopResource(1005, "", "abcd") + PhotoshopResource(1036, "x", "12345"))},
+        {"PhotoshopBrokenBlockBefore1058",
+         "b.psd",
          Psd(PhotoshopResource(1005, "", "abcd") + "XXXX" + PhotoshopResource(1058, "", tiff))},
         {"EpsWithoutPhotoshopBlock", "c.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 1 1\n%%EOF\n"},
         {"EpsBlockWithout1058", "d.eps", EpsText(PhotoshopResource(1005, "", "abcd"), "\n")},
@@ -217,7 +225,9 @@ std::vector<NoExifCase> NoExifCases() {
         {"UnknownKind", "g.dat", "Some text in front of " + tiff},
         {"Gif", "h.gif", "GIF89a" + tiff},
         {"Empty", "i.jpg", ""},
-        {"TiffWithoutExifPointer", "j.tif", TiffBuilder(true).WithoutExifPointer().Ifd0(TiffBuilder(true).Ascii(271, "M")).Build()},
+        {"TiffWithoutExifPointer",
+         "j.tif",
+         TiffBuilder(true).WithoutExifPointer().Ifd0(TiffBuilder(true).Ascii(271, "M")).Build()},
     };
 }
 
@@ -236,7 +246,9 @@ TEST_P(NoExifTest, SaysSo) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, NoExifTest, ::testing::ValuesIn(NoExifCases()),
+INSTANTIATE_TEST_SUITE_P(Files,
+                         NoExifTest,
+                         ::testing::ValuesIn(NoExifCases()),
                          [](const ::testing::TestParamInfo<NoExifCase>& param) { return param.param.name; });
 
 }  // namespace

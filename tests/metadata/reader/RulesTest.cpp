@@ -66,16 +66,18 @@ std::vector<RuleCase> RuleCases() {
     // Texts of 4 bytes or fewer live in the value field.
     add("ShortTextsFromTheValueField",
         [](TiffBuilder& b) {
-            b.Ifd0(b.Ascii(271, "ABC"));           // count 4, "ABC" + NUL inline
-            b.Ifd0(b.Bytes(272, "WXYZ", 2));       // count 2: "WX"
-            b.Ifd0(b.Ascii(305, "v1"));            // text-count inline
-            b.Ifd0(b.Bytes(315, "A\0BC", 4));      // up to the first NUL
-            b.Exif(b.Bytes(36867, "1999", 4));     // text-20 inline
+            b.Ifd0(b.Ascii(271, "ABC"));        // count 4, "ABC" + NUL inline
+            b.Ifd0(b.Bytes(272, "WXYZ", 2));    // count 2: "WX"
+            b.Ifd0(b.Ascii(305, "v1"));         // text-count inline
+            b.Ifd0(b.Bytes(315, "A\0BC", 4));   // up to the first NUL
+            b.Exif(b.Bytes(36867, "1999", 4));  // text-20 inline
         },
-        {{"Manufacturer", T("ABC")}, {"Model", T("WX")}, {"Software", T("v1")}, {"Artist", T("A")},
+        {{"Manufacturer", T("ABC")},
+         {"Model", T("WX")},
+         {"Software", T("v1")},
+         {"Artist", T("A")},
          {"Date Time Original", T("1999")}});
-    add("CountZeroTextIsEmpty", [](TiffBuilder& b) { b.Ifd0(b.Bytes(271, "ABCD", 0)); },
-        {{"Manufacturer", T("")}});
+    add("CountZeroTextIsEmpty", [](TiffBuilder& b) { b.Ifd0(b.Bytes(271, "ABCD", 0)); }, {{"Manufacturer", T("")}});
 
     // text-count (Software, DateTime, Artist), trimmed of blanks and NULs
     add("SoftwareDateTimeArtistTrimmed",
@@ -85,7 +87,8 @@ std::vector<RuleCase> RuleCases() {
             b.Ifd0(b.Bytes(315, std::string("\0 Jane Roe  \0\0", 14), 14));
         },
         {{"Software", T("GIMP 2.4.5")}, {"Date Time", T("2008:07:31 10:38:11")}, {"Artist", T("Jane Roe")}});
-    add("SoftwareWithZeroOffsetIsEmpty", [](TiffBuilder& b) { b.Ifd0(b.Field(305, kAscii, 12, 0)); },
+    add("SoftwareWithZeroOffsetIsEmpty",
+        [](TiffBuilder& b) { b.Ifd0(b.Field(305, kAscii, 12, 0)); },
         {{"Software", T("")}});
     // The text-count rule takes all of its count, NULs inside included.
     add("SoftwareKeepsInnerNul",
@@ -116,10 +119,16 @@ std::vector<RuleCase> RuleCases() {
             b.Exif(b.Short(34850, 2)).Exif(b.Short(34855, 400)).Exif(b.Short(37383, 3)).Exif(b.Short(37384, 10));
             b.Exif(b.Short(37385, 7)).Exif(b.Short(40961, 1)).Exif(b.Short(41488, 2)).Exif(b.Short(41495, 2));
         },
-        {{"Orientation", T("Right top")}, {"Resolution Unit", T("Centimeter")},
-         {"Exposure Program", T("Program normal")}, {"ISO Rating", N(400)}, {"Metering Mode", T("spot")},
-         {"Light Source", T("Flash")}, {"Flash", T("Yes, and return light detected")}, {"Color Space", T("sRGB")},
-         {"CCD Resolution Unit", T("Inch")}, {"Image Sensor Type", T("One chip color area sensor")}});
+        {{"Orientation", T("Right top")},
+         {"Resolution Unit", T("Centimeter")},
+         {"Exposure Program", T("Program normal")},
+         {"ISO Rating", N(400)},
+         {"Metering Mode", T("spot")},
+         {"Light Source", T("Flash")},
+         {"Flash", T("Yes, and return light detected")},
+         {"Color Space", T("sRGB")},
+         {"CCD Resolution Unit", T("Inch")},
+         {"Image Sensor Type", T("One chip color area sensor")}});
     add("ShortsAreUnsigned",
         [](TiffBuilder& b) { b.Exif(b.Short(34855, 51200)).Exif(b.Short(40961, 65535)); },
         {{"ISO Rating", N(51200)}, {"Color Space", T("Uncalibrated")}});
@@ -132,7 +141,8 @@ std::vector<RuleCase> RuleCases() {
         },
         {{"Flash", T("Yes, but return light not detected")}});
     add("FlashZeroIsNo", [](TiffBuilder& b) { b.Exif(b.Short(37385, 0)); }, {{"Flash", T("No")}});
-    add("NoFlashTagGivesTheTextForMinusOne", [](TiffBuilder& b) { b.Exif(b.Short(34855, 100)); },
+    add("NoFlashTagGivesTheTextForMinusOne",
+        [](TiffBuilder& b) { b.Exif(b.Short(34855, 100)); },
         {{"Flash", T("")}, {"ISO Rating", N(100)}});
 
     // rational
@@ -143,9 +153,15 @@ std::vector<RuleCase> RuleCases() {
             b.Exif(b.Rational(37380, -1, 3)).Exif(b.Rational(37382, 2, 3)).Exif(b.Rational(37386, 74, 10));
             b.Exif(b.Rational(41486, 4438356, 1000)).Exif(b.Rational(41487, 3000000, 7));
         },
-        {{"Horizontal Resolution", N(42.857)}, {"Vertical Resolution", N(72)}, {"Aperture", N(7.1)},
-         {"Compressed Bits Per Pixel", N(5)}, {"Brightness", N(0.333)}, {"Exposure Bias", N(-1.0 / 3.0)},
-         {"Subject Distance", N(2.0 / 3.0)}, {"Focal Length", N(7.4)}, {"Horizontal CCD Resolution", N(4438.356)},
+        {{"Horizontal Resolution", N(42.857)},
+         {"Vertical Resolution", N(72)},
+         {"Aperture", N(7.1)},
+         {"Compressed Bits Per Pixel", N(5)},
+         {"Brightness", N(0.333)},
+         {"Exposure Bias", N(-1.0 / 3.0)},
+         {"Subject Distance", N(2.0 / 3.0)},
+         {"Focal Length", N(7.4)},
+         {"Horizontal CCD Resolution", N(4438.356)},
          {"Vertical CCD Resolution", N(428571.429)}});
     // Exact halves (on the double as computed) go away from zero.
     add("ExactHalvesRoundAwayFromZero",
@@ -153,22 +169,27 @@ std::vector<RuleCase> RuleCases() {
             b.Exif(b.Rational(37379, -1, 80)).Exif(b.Rational(37386, 1, 400)).Exif(b.Rational(37122, 3, 16));
             b.Exif(b.Rational(33434, 1, 64));
         },
-        {{"Brightness", N(-0.013)}, {"Focal Length", N(0.003)}, {"Compressed Bits Per Pixel", N(0.188)},
+        {{"Brightness", N(-0.013)},
+         {"Focal Length", N(0.003)},
+         {"Compressed Bits Per Pixel", N(0.188)},
          {"Shutter Speed", N(0.01563)}});
     add("RationalWithoutUsableDenominatorIsZero",
         [](TiffBuilder& b) { b.Exif(b.Rational(37386, 50, 0)).Exif(b.Rational(37380, 2, -3)); },
         {{"Focal Length", N(0)}, {"Exposure Bias", N(0)}});
     add("ExposureTime", [](TiffBuilder& b) { b.Exif(b.Rational(33434, 1, 250)); }, {{"Shutter Speed", N(0.004)}});
-    add("ExposureTimeRoundedToFiveDecimals", [](TiffBuilder& b) { b.Exif(b.Rational(33434, 1, 60)); },
+    add("ExposureTimeRoundedToFiveDecimals",
+        [](TiffBuilder& b) { b.Exif(b.Rational(33434, 1, 60)); },
         {{"Shutter Speed", N(0.01667)}});
 
     // ShutterSpeedValue, ApertureValue, MaxApertureValue (APEX)
     add("ShutterSpeedValue",
         [](TiffBuilder& b) { b.Exif(b.Rational(33434, 1, 60)).Exif(b.Rational(37377, 8, 1)); },
         {{"Shutter Speed", N(0.00391)}});
-    add("ShutterSpeedValueZeroIsOneSecond", [](TiffBuilder& b) { b.Exif(b.Rational(37377, 0, 1)); },
+    add("ShutterSpeedValueZeroIsOneSecond",
+        [](TiffBuilder& b) { b.Exif(b.Rational(37377, 0, 1)); },
         {{"Shutter Speed", N(1)}});
-    add("ShutterSpeedValueNegativeIsLong", [](TiffBuilder& b) { b.Exif(b.Rational(37377, -2, 1)); },
+    add("ShutterSpeedValueNegativeIsLong",
+        [](TiffBuilder& b) { b.Exif(b.Rational(37377, -2, 1)); },
         {{"Shutter Speed", N(4)}});
     add("ShutterSpeedValueWithoutDenominatorCountsAsAbsent",
         [](TiffBuilder& b) { b.Exif(b.Rational(33434, 1, 125)).Exif(b.Rational(37377, 7, 0)); },
@@ -179,30 +200,35 @@ std::vector<RuleCase> RuleCases() {
     add("ApertureValue",
         [](TiffBuilder& b) { b.Exif(b.Rational(33437, 9, 1)).Exif(b.Rational(37378, 6, 1)); },
         {{"Aperture", N(8)}});
-    add("ApertureValueUsesTheConstant", [](TiffBuilder& b) { b.Exif(b.Rational(37378, 8, 1)); },
+    add("ApertureValueUsesTheConstant",
+        [](TiffBuilder& b) { b.Exif(b.Rational(37378, 8, 1)); },
         {{"Aperture", N(15.999)}});
-    add("ApertureValueZeroIsOne", [](TiffBuilder& b) { b.Exif(b.Rational(37378, 0, 5)).Exif(b.Rational(33437, 28, 10)); },
+    add("ApertureValueZeroIsOne",
+        [](TiffBuilder& b) { b.Exif(b.Rational(37378, 0, 5)).Exif(b.Rational(33437, 28, 10)); },
         {{"Aperture", N(1)}});
     add("ApertureValueWithoutDenominatorGivesTheFNumber",
         [](TiffBuilder& b) { b.Exif(b.Rational(33437, 28, 10)).Exif(b.Rational(37378, 3, 0)); },
         {{"Aperture", N(2.8)}});
     add("FNumberAlone", [](TiffBuilder& b) { b.Exif(b.Rational(33437, 28, 10)); }, {{"Aperture", N(2.8)}});
-    add("MaxApertureValue", [](TiffBuilder& b) { b.Exif(b.Rational(37381, 3, 1)); },
-        {{"Maximum Aperture", N(2.828)}});
-    add("MaxApertureValueWithoutDenominatorStaysZero", [](TiffBuilder& b) { b.Exif(b.Rational(37381, 3, 0)); },
+    add("MaxApertureValue", [](TiffBuilder& b) { b.Exif(b.Rational(37381, 3, 1)); }, {{"Maximum Aperture", N(2.828)}});
+    add("MaxApertureValueWithoutDenominatorStaysZero",
+        [](TiffBuilder& b) { b.Exif(b.Rational(37381, 3, 0)); },
         {{"Maximum Aperture", N(0)}});
 
     // bytes-4 (versions)
-    add("Versions", [](TiffBuilder& b) { b.Exif(b.Undefined(36864, "0210")).Exif(b.Undefined(40960, "0100")); },
+    add("Versions",
+        [](TiffBuilder& b) { b.Exif(b.Undefined(36864, "0210")).Exif(b.Undefined(40960, "0100")); },
         {{"Version", N(2.1)}, {"Flash Pix Version", N(1)}});
     add("OtherVersionsAreZero",
         [](TiffBuilder& b) { b.Exif(b.Undefined(36864, "0220")).Exif(b.Undefined(40960, "0101")); },
         {{"Version", N(0)}, {"Flash Pix Version", N(0)}});
 
     // dimension
-    add("DimensionsShort", [](TiffBuilder& b) { b.Exif(b.Short(40962, 65535)).Exif(b.Short(40963, 68)); },
+    add("DimensionsShort",
+        [](TiffBuilder& b) { b.Exif(b.Short(40962, 65535)).Exif(b.Short(40963, 68)); },
         {{"Width", N(65535)}, {"Height", N(68)}});
-    add("DimensionsLong", [](TiffBuilder& b) { b.Exif(b.Long(40962, 100)).Exif(b.Long(40963, 70000)); },
+    add("DimensionsLong",
+        [](TiffBuilder& b) { b.Exif(b.Long(40962, 100)).Exif(b.Long(40963, 70000)); },
         {{"Width", N(100)}, {"Height", N(70000)}});
     add("DimensionOfAnotherTypeIsZero",
         [](TiffBuilder& b) { b.Exif(b.Field(40962, kRational, 1, 100)).Exif(b.Field(40963, kByte, 1, 100)); },
@@ -229,11 +255,12 @@ TEST_P(RuleTest, StoresTheValue) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothByteOrders, RuleTest, ::testing::Combine(::testing::ValuesIn(RuleCases()), ::testing::Bool()),
-    [](const ::testing::TestParamInfo<std::tuple<RuleCase, bool>>& param) {
-        return std::get<0>(param.param).name + (std::get<1>(param.param) ? "_II" : "_MM");
-    });
+INSTANTIATE_TEST_SUITE_P(BothByteOrders,
+                         RuleTest,
+                         ::testing::Combine(::testing::ValuesIn(RuleCases()), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<RuleCase, bool>>& param) {
+                             return std::get<0>(param.param).name + (std::get<1>(param.param) ? "_II" : "_MM");
+                         });
 
 // A full set of values, used by the tests below.
 void FillTypical(TiffBuilder& b) {

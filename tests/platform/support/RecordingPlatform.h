@@ -23,8 +23,7 @@ struct PlatformLog {
 
 class RecordingPlatform : public platform::PlatformServices {
 public:
-    RecordingPlatform(PlatformLog& log, bool answerUpdate = false)
-        : log_(log), answerUpdate_(answerUpdate) {}
+    RecordingPlatform(PlatformLog& log, bool answerUpdate = false) : log_(log), answerUpdate_(answerUpdate) {}
 
     void Beep() override { ++log_.beeps; }
     bool CommandKeyDown() override { return false; }

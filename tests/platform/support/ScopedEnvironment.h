@@ -20,16 +20,20 @@ public:
     }
     ~ScopedEnvironment() {
         for (const auto& [name, value] : saved_) {
-            if (value.has_value()) qputenv(name.c_str(), *value);
-            else qunsetenv(name.c_str());
+            if (value.has_value())
+                qputenv(name.c_str(), *value);
+            else
+                qunsetenv(name.c_str());
         }
     }
 
 private:
     void Remember(const char* name) {
         if (saved_.count(name)) return;
-        if (qEnvironmentVariableIsSet(name)) saved_[name] = qgetenv(name);
-        else saved_[name] = std::nullopt;
+        if (qEnvironmentVariableIsSet(name))
+            saved_[name] = qgetenv(name);
+        else
+            saved_[name] = std::nullopt;
     }
     std::map<std::string, std::optional<QByteArray>> saved_;
 };

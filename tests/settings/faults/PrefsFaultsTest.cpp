@@ -158,8 +158,8 @@ TEST_F(PrefsFaultsTest, KilledWhileWritingLeavesTheOldFileOrTheNewOne) {
     for (int round = 0; round < 60; ++round) {
         ASSERT_TRUE(KillTheWriterAtRandom(nullptr, random)) << "round " << round;
         const std::string now = Slurp(File());
-        ASSERT_TRUE(now == a || now == b) << "round " << round << ": a file of " << now.size()
-                                          << " bytes that is neither set of settings";
+        ASSERT_TRUE(now == a || now == b)
+            << "round " << round << ": a file of " << now.size() << " bytes that is neither set of settings";
         (now == a ? sawA : sawB)++;
         // And the program starts with what the file holds.
         EXPECT_EQ(ReadBack(), now == a ? SetA() : SetB());
@@ -216,7 +216,7 @@ TEST_F(PrefsFaultsTest, KilledWhileKeepingAFileNotTakenLosesNothing) {
 struct ChildResult {
     int status = -1;  // exit status, or 128 + signal
     long maxRssKiB = 0;
-    Settings read;    // the settings after LoadPreferences
+    Settings read;  // the settings after LoadPreferences
 };
 
 // Longer than any start may take: a read still going then hangs the start.
@@ -252,9 +252,9 @@ ChildResult ReadInChild() {
         prefs::AssignStartValues();
         prefs::LoadPreferences();
         const Settings now = Settings::Current();
-        const std::string report = std::to_string(now.bbcode) + std::to_string(now.autoCut) +
-                                   std::to_string(now.url) + std::to_string(now.autoQuit) + " " +
-                                   now.urlImage.toStdString() + "\n" + now.windPos.toStdString();
+        const std::string report = std::to_string(now.bbcode) + std::to_string(now.autoCut) + std::to_string(now.url) +
+                                   std::to_string(now.autoQuit) + " " + now.urlImage.toStdString() + "\n" +
+                                   now.windPos.toStdString();
         if (::write(pipe[1], report.data(), report.size()) != static_cast<ssize_t>(report.size())) ::_exit(3);
         ::_exit(0);
     }
@@ -262,7 +262,8 @@ ChildResult ReadInChild() {
     ChildResult result;
     std::string report;
     char buffer[4096];
-    for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(got));
     ::close(pipe[0]);
     if (report.size() >= 5) {
         result.read.bbcode = report[0] == '1';
@@ -304,19 +305,23 @@ std::vector<Hostile> HostileFiles() {
          [] { return "<root><BBcode>no</BBcode>" + Repeat("<a>", 140000) + Repeat("</a>", 140000) + "</root>"; },
          true},
         {"DeepNestingInOneSetting",
-         [] { return "<root><URLimage>" + Repeat("<a>", 140000) + "http://x/" + Repeat("</a>", 140000) + "</URLimage></root>"; }},
+         [] {
+             return "<root><URLimage>" + Repeat("<a>", 140000) + "http://x/" + Repeat("</a>", 140000) +
+                    "</URLimage></root>";
+         }},
         // A billion laughs: ten levels of ten.
         {"EntityExpansion",
          [] {
              std::string dtd = "<!DOCTYPE root [<!ENTITY l0 \"lol\">";
              for (int i = 1; i < 10; ++i) {
-                 dtd += "<!ENTITY l" + std::to_string(i) + " \"" +
-                        Repeat("&l" + std::to_string(i - 1) + ";", 10) + "\">";
+                 dtd +=
+                     "<!ENTITY l" + std::to_string(i) + " \"" + Repeat("&l" + std::to_string(i - 1) + ";", 10) + "\">";
              }
              return "<?xml version=\"1.0\"?>" + dtd + "]><root><URLimage>&l9;</URLimage><BBcode>no</BBcode></root>";
          }},
         // Far more than a preferences file ever holds.
-        {"EightMiB", [] { return "<root><BBcode>no</BBcode><URLimage>" + std::string(8 << 20, 'u') + "</URLimage></root>"; }},
+        {"EightMiB",
+         [] { return "<root><BBcode>no</BBcode><URLimage>" + std::string(8 << 20, 'u') + "</URLimage></root>"; }},
         // Attributes by the ten thousand on one element, in just under a
         // megabyte: a parser that compares each new attribute with all
         // those before it takes quadratic time.
@@ -363,7 +368,9 @@ TEST_P(HostilePrefsTest, LeavesTheStartValuesWithinBoundedMemory) {
     EXPECT_EQ(hostile.read, StartValues());
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, HostilePrefsTest, ::testing::ValuesIn(HostileFiles()),
+INSTANTIATE_TEST_SUITE_P(Files,
+                         HostilePrefsTest,
+                         ::testing::ValuesIn(HostileFiles()),
                          [](const ::testing::TestParamInfo<Hostile>& param) { return std::string(param.param.name); });
 
 // --- special files in the file's place ------------------------------------
@@ -386,7 +393,8 @@ TEST_P(SpecialFileTest, ReadReturnsWithTheStartValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    InPlaceOfTheFile, SpecialFileTest,
+    InPlaceOfTheFile,
+    SpecialFileTest,
     ::testing::Values(
         // Opening a named pipe for reading waits for a writer that never comes.
         Special{"NamedPipe", [](const fs::path& f, const fs::path&) { ::mkfifo(f.c_str(), 0600); }},

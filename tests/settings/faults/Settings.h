@@ -37,9 +37,8 @@ struct Settings {
 };
 
 inline void PrintTo(const Settings& s, std::ostream* os) {
-    *os << "{BBcode " << s.bbcode << ", AutoCut " << s.autoCut << ", URLstate " << s.url << ", AutoQuit "
-        << s.autoQuit << ", URLimage " << s.urlImage.left(40).toStdString() << "..., windPos "
-        << s.windPos.toStdString() << "}";
+    *os << "{BBcode " << s.bbcode << ", AutoCut " << s.autoCut << ", URLstate " << s.url << ", AutoQuit " << s.autoQuit
+        << ", URLimage " << s.urlImage.left(40).toStdString() << "..., windPos " << s.windPos.toStdString() << "}";
 }
 
 inline Settings StartValues() { return {}; }
@@ -58,8 +57,8 @@ inline Settings SetB() {
 // A file that the program does not take (a document type), holding the
 // user's picture address, large enough that a write of it takes a while.
 inline QByteArray NotTaken() {
-    return "<!DOCTYPE root><root><URLimage>http://www.example.com/my-photos/</URLimage><!--" +
-           QByteArray(30000, 'c') + "--></root>";
+    return "<!DOCTYPE root><root><URLimage>http://www.example.com/my-photos/</URLimage><!--" + QByteArray(30000, 'c') +
+           "--></root>";
 }
 
 }  // namespace velmora::prefsfaults
