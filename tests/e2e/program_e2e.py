@@ -15,6 +15,9 @@ Scenarios:
            the caption stays on the clipboard)
   display  untick the box, then the X server goes away: the preferences file
            holds the change
+  signals  untick the box, then quit signals close together (two at once, two
+           10 ms apart, a storm of a thousand): the quit runs once, the
+           program ends with 0 and the preferences file holds the change
   control  a caption holding a control character (U+0002) is shown and the
            program quits cleanly (the sanitizer build checks for leaks)
   session  untick the box, then a (stand-in) session manager ends the session:
@@ -387,6 +390,44 @@ def scenario_signal(desk, program, signo):
         raise Failure("clipboard after the end: %r" % desk.clipboard())
 
 
+def send_signals(process, signals, gap=0.0):
+    """Sends the signals one after the other; those after the program's end
+    find nobody."""
+    for signo in signals:
+        try:
+            os.kill(process.pid, signo)
+        except ProcessLookupError:
+            return
+        if gap:
+            time.sleep(gap)
+
+
+def scenario_signals(desk, program, trials=int(os.environ.get("VELMORA_E2E_TRIALS", "2"))):
+    storm = [(signal.SIGTERM, signal.SIGHUP, signal.SIGINT)[i % 3] for i in range(1000)]
+    patterns = [("SIGTERM then SIGHUP at once", [signal.SIGTERM, signal.SIGHUP], 0.0),
+                ("two SIGTERMs 10 ms apart", [signal.SIGTERM, signal.SIGTERM], 0.01),
+                ("1,000 mixed TERM/HUP/INT", storm, 0.0)]
+    lost = []
+    for name, signals, gap in patterns:
+        for trial in range(trials):
+            if os.path.exists(desk.prefs_path()):
+                os.remove(desk.prefs_path())
+            picture = desk.picture("signals.jpg")
+            process = desk.start(program, picture)
+            wait_for("the caption on the clipboard", lambda: desk.clipboard() == expected_caption("signals.jpg"))
+            untick_bbcode(desk, "signals.jpg")
+            send_signals(process, signals, gap)
+            code = exited(process, 20)
+            if code is None:
+                raise Failure("%s, trial %d: the program did not end" % (name, trial))
+            stored = desk.prefs() if os.path.exists(desk.prefs_path()) else "(none)"
+            if code != 0 or "<BBcode>no</BBcode>" not in stored:
+                lost.append("%s, trial %d: ended with %d, preferences file %s" % (name, trial, code, stored))
+    print("%d of %d trials lost the change or ended by a signal" % (len(lost), trials * len(patterns)))
+    if lost:
+        raise Failure("\n".join(lost))
+
+
 def scenario_display(desk, program):
     picture = desk.picture("display.jpg")
     process = desk.start(program, picture)
@@ -743,7 +784,7 @@ def scenario_busy(desk, program):
 SCENARIOS = {"normal": scenario_normal, "quick": scenario_quick, "second": scenario_second,
              "sigterm": lambda desk, program: scenario_signal(desk, program, signal.SIGTERM),
              "sighup": lambda desk, program: scenario_signal(desk, program, signal.SIGHUP),
-             "display": scenario_display, "control": scenario_control,
+             "signals": scenario_signals, "display": scenario_display, "control": scenario_control,
              "stacking": scenario_stacking, "stacking-bare": scenario_stacking,
              "options": scenario_options, "together": scenario_together, "busy": scenario_busy}
 
