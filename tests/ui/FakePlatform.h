@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QVariantList>
 
+#include <functional>
 #include <vector>
 
 #include "platform/PlatformServices.h"
@@ -25,6 +26,8 @@ public:
     QString scriptResult = QStringLiteral("ok");
     platform::RevealOutcome revealOutcome = platform::RevealOutcome::Shown;
     bool updateAnswer = false;
+    // Runs while a message box would be up.
+    std::function<void()> whileMessageShown;
 
     // Records.
     int beeps = 0;
@@ -56,6 +59,7 @@ public:
     void ShowMessage(const QString& text) override {
         messages << text;
         log << QStringLiteral("message ") + text;
+        if (whileMessageShown) whileMessageShown();
     }
     bool AskToUpdate(const QString&, const QString&) override { return updateAnswer; }
     void OpenUrl(const QUrl&) override {}
