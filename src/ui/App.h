@@ -27,8 +27,6 @@ public:
     // preferences file, main window, splash; files handed over before it
     // ran are read after it.
     void Open();
-    // Menu update: About and Read EXIF datas are always available.
-    void EnableMenuItems();
     // Quit handler: writes the preferences file (once the start-up handler
     // has read it) and, for a quit that did not pass QuitProgram, hands the
     // clipboard over. Runs once per run.
@@ -44,17 +42,14 @@ public:
     void OpenDocument(const QString& path);
     // The About item: shows the shared About window.
     void ShowAbout();
-    // The "Read EXIF datas..." item: the open dialog, then intake. Always
-    // returns false.
-    bool ChooseAndReadPicture();
+    // The "Read EXIF datas..." item: the open dialog, then intake.
+    void ChooseAndReadPicture();
     // Binds the application's handlers to the menu items by item name.
     void BindMenuActions(MenuBar& menuBar);
 
     // The ordinary quit: every way of quitting comes here. afterCut marks
     // the quit of the quick cut-and-quit mode.
     void QuitProgram(bool afterCut = false);
-    // True once a quit has been asked for.
-    bool Quitting() const { return quitting_; }
 
     // Notes that this run put a caption on the clipboard.
     void NoteClipboardWritten() { clipboardWritten_ = true; }
