@@ -124,6 +124,6 @@ int main(int argc, char** argv) {
 
     for (const std::string& file : files) app.OpenDocument(std::filesystem::path(file));
     QTimer::singleShot(0, &app, [&app] { app.Open(); });
-    const platform::QuitSignals quitSignals([&app] { app.QuitProgram(); });
+    const platform::QuitSignals quitSignals([&app] { app.QuitAtSystemRequest(); });
     return app.exec();
 }

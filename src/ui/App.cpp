@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileOpenEvent>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "intake/Intake.h"
@@ -23,6 +24,12 @@
 namespace velmora::ui {
 
 namespace prefs = velmora::preferences;
+
+namespace {
+
+const QString kSaveError = QStringLiteral("Error : Impossible to save preferences !!! (#2)");
+
+}  // namespace
 
 App::App(int& argc, char** argv) : QApplication(argc, argv) {
     // Outside macOS the menu bar stays in the main window: asking the
@@ -85,15 +92,26 @@ void App::Open() {
 void App::Close() {
     if (closed_) return;
     closed_ = true;
-    // A quit that did not pass QuitProgram (the session manager ended the
-    // session) hands the clipboard over here.
+    // A quit that did not pass QuitProgram (the event loop ended by other
+    // means) hands the clipboard over here; nobody asked for it by hand.
     if (!quitting_) {
         quitting_ = true;
+        systemQuit_ = true;
         HandOverClipboard(false);
     }
     // Before the start-up handler read the file, the settings are only the
     // start values: the file is not the place for them.
-    if (opened_) prefs::SavePreferences();
+    if (opened_ && !prefs::StorePreferences()) ReportUnsavedAtQuit();
+}
+
+void App::ReportUnsavedAtQuit() {
+    if (!systemQuit_) {
+        unsavedBoxShown_ = true;
+        platform::Platform().ShowMessage(kSaveError);
+        unsavedBoxShown_ = false;
+    }
+    // Also when a request of the system cut the box short.
+    if (systemQuit_) std::fprintf(stderr, "velmora: %s\n", qPrintable(kSaveError));
 }
 
 bool App::CommitData() {
@@ -167,6 +185,16 @@ void App::QuitProgram(bool afterCut) {
     }
 }
 
+void App::QuitAtSystemRequest() {
+    systemQuit_ = true;
+    if (!quitting_) {
+        QuitProgram();
+    } else if (unsavedBoxShown_) {
+        // The box waits in an event loop of its own: ending the loops ends it.
+        QCoreApplication::exit(0);
+    }
+}
+
 void App::HandOverClipboard(bool afterCut) {
     // A clipboard on X11 and Wayland dies with its owner: hand the caption
     // over so that it outlives the program.
@@ -178,6 +206,11 @@ void App::HandOverClipboard(bool afterCut) {
 void App::SetQuitStep(std::function<void()> step) { quitStep_ = std::move(step); }
 
 bool App::event(QEvent* event) {
+    // The toolkit's request to end: the session manager ends the session.
+    if (event->type() == QEvent::Quit) {
+        QuitAtSystemRequest();
+        return true;
+    }
     if (event->type() == QEvent::FileOpen) {
         auto* open = static_cast<QFileOpenEvent*>(event);
         OpenDocument(open->file());
