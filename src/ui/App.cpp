@@ -5,7 +5,6 @@
 #include <QFileDialog>
 #include <QFile>
 #include <QFileOpenEvent>
-#include <QMenu>
 
 #include <cstdio>
 #include <cstdlib>
@@ -88,14 +87,6 @@ void App::Open() {
         AboutWindow::Instance()->show();
     }
     Globals::g_alertURLerror = false;
-    EnableMenuItems();
-}
-
-void App::EnableMenuItems() {
-    MenuBar* menuBar = MenuBar::Instance();
-    for (const char* name : {"about", "readPicture"}) {
-        if (QAction* item = menuBar->Item(QString::fromLatin1(name))) item->setEnabled(true);
-    }
 }
 
 void App::Close() {
@@ -161,15 +152,14 @@ void App::ShowAbout() {
     about->activateWindow();
 }
 
-bool App::ChooseAndReadPicture() {
+void App::ChooseAndReadPicture() {
     // The dialog belongs to the floating panel, so that it shows in front of it.
-    const QString path = QFileDialog::getOpenFileName(
-        platform::DialogParent(), QString(), QString(), FileTypes::DialogFilter(FileTypes::pSpecialAny));
+    const QString path =
+        QFileDialog::getOpenFileName(platform::DialogParent(), QString(), QString(), FileTypes::DialogFilter());
     auto picture = intake::PictureAt(QFile::encodeName(path).toStdString());
-    if (!picture) return false;
+    if (!picture) return;
     Globals::globalf = std::move(picture);
     MainWindow::Instance()->ReadPicture(*Globals::globalf);
-    return false;
 }
 
 void App::BindMenuActions(MenuBar& menuBar) {
@@ -181,9 +171,6 @@ void App::BindMenuActions(MenuBar& menuBar) {
     }
     if (QAction* quit = menuBar.Item(QStringLiteral("quit"))) {
         connect(quit, &QAction::triggered, this, [this] { QuitProgram(); });
-    }
-    if (QMenu* file = menuBar.fileMenu()) {
-        connect(file, &QMenu::aboutToShow, this, &App::EnableMenuItems, Qt::UniqueConnection);
     }
 }
 
