@@ -215,7 +215,7 @@ TEST_F(Options, AlertIsASheetThatChangesNothing) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     // The alert too brings the program to the front when it opens.
     int fronts = 0;
-    for (const ScriptRun& run : fake_->scripts) {
+    for (const testing::ScriptRun& run : fake_->scripts) {
         if (run.id == platform::kScriptRevealApplToFront && run.parameters == QVariantList{QStringLiteral("Velmora")}) {
             ++fronts;
         }
