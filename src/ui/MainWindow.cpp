@@ -281,13 +281,16 @@ void MainWindow::ClipboardBoxChanged() {
 }
 
 void MainWindow::PictureUrlBoxChanged() {
-    prefs::g_ButtURL = pictureUrlBox->isChecked();
-    if (pictureUrlBox->isChecked() && !loadingUrlBox_) {
+    const bool ticked = pictureUrlBox->isChecked();
+    if (ticked && !loadingUrlBox_) {
         platform::Platform().Beep();
-        UrlWindow::Show(this);
+        // The window has no Cancel, and a quit while it is up is no choice
+        // of address: the setting stays as it was before the tick.
+        if (!UrlWindow::Show(this)) return;
     } else {
         loadingUrlBox_ = false;
     }
+    prefs::g_ButtURL = ticked;
     if (Globals::g_alertURLerror && prefs::g_ButtURL) {
         platform::Platform().Beep();
         UrlAlert::Show(this);

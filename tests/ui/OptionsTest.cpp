@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "UiTest.h"
+#include "ui/MenuBar.h"
 #include "ui/UrlAlert.h"
 #include "ui/UrlWindow.h"
 
@@ -321,6 +322,37 @@ TEST_F(Options, UrlWindowBeepsOnAClickOutsideItsControls) {
     EXPECT_EQ(fake_->beeps, beeps + 1);
     EXPECT_EQ(preferences::g_URLimage, QString());
     delete url;
+}
+
+// The window has no Cancel: a quit while it is up (the Quit item, which it
+// shares, or a quit signal) is no choice of address. The quit stores the
+// settings from before the box was ticked, and the window's end changes
+// nothing afterwards.
+TEST_F(Options, AQuitWhileTheUrlWindowIsUpKeepsTheSettingsFromBefore) {
+    WritePrefs(Prefs(true, true, false, false, QStringLiteral("http://before.example/")));
+    ui::MainWindow* window = Start();
+    const QString picture = Picture(QStringLiteral("q.jpg"));
+    app_->OpenDocument(picture);
+    bool answered = false;
+    AnswerModal([this, &answered](QWidget* modal) {
+        auto* url = qobject_cast<ui::UrlWindow*>(modal);
+        ASSERT_NE(url, nullptr);
+        url->addressField->setText(QStringLiteral("ftp://typed.example"));
+        ui::MenuBar::Instance()->Item(QStringLiteral("quit"))->trigger();
+        EXPECT_EQ(quits_, 1);
+        // The quit ends the window's wait without its "ok".
+        url->done(QDialog::Rejected);
+        answered = true;
+    });
+    QTest::mouseClick(window->pictureUrlBox, Qt::LeftButton);
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(ReadPrefsFile().contains("<URLstate>no</URLstate><URLimage>http://before.example/</URLimage>"))
+        << ReadPrefsFile().toStdString();
+    EXPECT_FALSE(preferences::g_ButtURL);
+    EXPECT_EQ(preferences::g_URLimage, QStringLiteral("http://before.example/"));
+    EXPECT_FALSE(Globals::g_alertURLerror);
+    EXPECT_EQ(FieldCaption(*window), ExpectedCaption(picture, CaptionForm::BBcode));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(Options, UrlWindowHasNoWayOutButOk) {
