@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -41,6 +42,8 @@ public:
     QString scriptResult = QStringLiteral("ok");
     platform::RevealOutcome revealOutcome = platform::RevealOutcome::Shown;
     bool updateAnswer = false;
+    // Runs while a message box would be up.
+    std::function<void()> whileMessageShown;
 
     void Beep() override {
         ++beeps;
@@ -62,6 +65,7 @@ public:
     void ShowMessage(const QString& text) override {
         messages << text;
         log << QStringLiteral("message ") + text;
+        if (whileMessageShown) whileMessageShown();
     }
     bool AskToUpdate(const QString& message, const QString& explanation) override {
         updateOffers.emplace_back(message, explanation);
