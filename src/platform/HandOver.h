@@ -28,9 +28,10 @@ inline constexpr std::size_t kMaxPathBytes = 4096;
 inline constexpr int kMaxClients = 8;
 // A client that has not sent its whole message by then is dropped.
 inline constexpr int kClientDeadlineMs = 3000;
-// How long a later start waits for its turn (a busy program, or one still
-// coming up) before it gives up and says so. Longer than the client
-// deadline, so that strangers holding every place cannot turn it away.
+// How long a later start waits for its turn (a busy program, one still
+// coming up, or one making its lost socket again) before it gives up and
+// says so. Longer than the client deadline, so that strangers holding every
+// place cannot turn it away.
 inline constexpr int kPatienceMs = 10000;
 
 // True for a path the running program takes: absolute, NUL-free, not empty,
@@ -54,6 +55,9 @@ std::optional<std::vector<std::string>> Messages(const std::vector<std::string>&
 // named after the user's id, else (when another user holds that name) in
 // the user's cache folder; empty when no such place can be made.
 std::string DefaultSocketPath();
+// Makes folder (user-only) when it is missing; true when it is then a real
+// folder of this user's that nobody else may enter.
+bool MakePrivateFolder(const std::string& folder);
 
 enum class Outcome {
     Handed,    // the running program took every file

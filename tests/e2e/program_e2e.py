@@ -35,6 +35,8 @@ Scenarios:
   busy     thirty starts at once against the running program all hand their
            pictures over; a start waits its turn while strangers hold every
            place; one whose picture is not taken in time says so
+  lost     the socket (then with its lock file) removed while the program
+           runs: a later start's picture still reaches it
 
 Exit status 77 (skipped) only when Xvfb is not installed.
 """
@@ -740,12 +742,35 @@ def scenario_busy(desk, program):
     close_main_window(desk, first)
 
 
+def scenario_lost(desk, program):
+    first = desk.start(program)
+    main_window(desk)
+    socket_path = os.path.join(desk.runtime, "velmora-instance")
+    lock_path = socket_path + ".lock"
+    wait_for("the socket", lambda: os.path.exists(socket_path))
+    # Removed by hand (or by a cleaner of temporary folders), and a start
+    # at once: it waits for the program, which makes its socket again.
+    os.remove(socket_path)
+    ended_with(desk.start(program, desk.picture("after-rm.jpg")), 0, "the start after the socket was removed")
+    wait_for("the caption after the socket was removed", lambda: desk.clipboard() == expected_caption("after-rm.jpg"))
+    # The lock file with it: the program makes both again.
+    os.remove(socket_path)
+    os.remove(lock_path)
+    wait_for("the socket and its lock made again", lambda: os.path.exists(socket_path) and os.path.exists(lock_path))
+    ended_with(desk.start(program, desk.picture("after-clean.jpg")), 0, "the start after the lock was removed")
+    wait_for("the caption after the lock was removed", lambda: desk.clipboard() == expected_caption("after-clean.jpg"))
+    if len(desk.windows("Velmora")) != 1:
+        raise Failure("more than one main window")
+    close_main_window(desk, first)
+
+
 SCENARIOS = {"normal": scenario_normal, "quick": scenario_quick, "second": scenario_second,
              "sigterm": lambda desk, program: scenario_signal(desk, program, signal.SIGTERM),
              "sighup": lambda desk, program: scenario_signal(desk, program, signal.SIGHUP),
              "display": scenario_display, "control": scenario_control,
              "stacking": scenario_stacking, "stacking-bare": scenario_stacking,
-             "options": scenario_options, "together": scenario_together, "busy": scenario_busy}
+             "options": scenario_options, "together": scenario_together, "busy": scenario_busy,
+             "lost": scenario_lost}
 
 
 def main():

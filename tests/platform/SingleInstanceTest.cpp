@@ -60,6 +60,17 @@ void Serve(int rounds) {
     for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+// Serves until check holds; false when it still does not after a generous
+// while.
+bool ServeUntil(const std::function<bool()>& check) {
+    QDeadlineTimer guard(20000);
+    while (!check()) {
+        if (guard.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
 std::string Native(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 QByteArrayList Bytes(const std::vector<std::string>& paths) {
@@ -510,6 +521,58 @@ TEST_F(SingleInstanceTest, AnEndingProgramLeavesAnotherProgramsSocketAlone) {
     WhileServing([&] { outcome = HandOver({"/second.jpg"}); });
     EXPECT_EQ(outcome, Outcome::Handed);
     EXPECT_EQ(arrived.count(), 1);
+}
+
+// The socket removed while the program runs (by hand, or by a cleaner of
+// temporary folders), with its lock file, or with its whole folder: the
+// program makes them again, keeps its place, and later starts reach it.
+TEST_F(SingleInstanceTest, WhatIsRemovedWhileTheProgramRunsIsMadeAgain) {
+    SingleInstance running(native_);
+    ASSERT_TRUE(running.Listen());
+    QSignalSpy arrived(&running, &SingleInstance::filesArrived);
+    const QString lock = path_ + QStringLiteral(".lock");
+    const std::vector<std::pair<const char*, std::function<bool()>>> removals = {
+        {"the socket", [&] { return QFile::remove(path_); }},
+        {"the socket and its lock file", [&] { return QFile::remove(path_) && QFile::remove(lock); }},
+        {"the whole folder", [&] { return QDir(dir_.path()).removeRecursively(); }},
+    };
+    for (const auto& [what, remove] : removals) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(remove());
+        ASSERT_TRUE(ServeUntil([&] { return QFile::exists(path_) && QFile::exists(lock); }));
+        struct stat info {};
+        ASSERT_EQ(::lstat(native_.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISSOCK(info.st_mode));
+        EXPECT_EQ(info.st_mode & 077, 0u);
+        SingleInstance other(native_);
+        EXPECT_FALSE(other.Listen());
+        EXPECT_TRUE(other.AnotherProgramHoldsIt());
+        Outcome outcome = Outcome::Nobody;
+        const std::string file = std::string("/after ") + what + ".jpg";
+        WhileServing([&] { outcome = HandOver({file}); });
+        EXPECT_EQ(outcome, Outcome::Handed);
+        ASSERT_FALSE(arrived.isEmpty());
+        EXPECT_EQ(arrived.takeLast().at(0).value<QByteArrayList>(), QByteArrayList{QByteArray::fromStdString(file)});
+    }
+    ExpectPrivateFolder(native_);
+}
+
+// While the lock is held the program runs, even when its socket is missing
+// (it is coming up, or making a lost socket again): a later start waits for
+// the socket instead of ending as if no program ran, and its files are
+// taken once the socket is back.
+TEST_F(SingleInstanceTest, ALaterStartWaitsForAMissingSocketWhileTheLockIsHeld) {
+    SingleInstance running(native_);
+    ASSERT_TRUE(running.Listen());
+    QSignalSpy arrived(&running, &SingleInstance::filesArrived);
+    ASSERT_TRUE(QFile::remove(path_));
+    // Not served meanwhile: the socket stays missing until the patience ends.
+    EXPECT_EQ(HandOver({"/while-missing.jpg"}, 300), Outcome::NotTaken);
+    Outcome outcome = Outcome::Nobody;
+    WhileServing([&] { outcome = HandOver({"/back.jpg"}); });
+    EXPECT_EQ(outcome, Outcome::Handed);
+    ASSERT_EQ(arrived.count(), 1);
+    EXPECT_EQ(arrived.at(0).at(0).value<QByteArrayList>(), QByteArrayList{"/back.jpg"});
 }
 
 #if defined(__linux__)

@@ -1,7 +1,7 @@
 // The later start's end of the hand-over on POSIX systems: connect to the
 // running program's socket, send the message, wait for the answer; while
-// the program is busy (its queue full, or every place taken), try again
-// until the patience runs out.
+// the program is busy (its queue full, or every place taken) or its socket
+// is missing while it runs, try again until the patience runs out.
 #include "platform/HandOver.h"
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "platform/posix/InstanceLock.h"
 #include "platform/posix/LocalSocket.h"
 
 namespace velmora::platform::handover {
@@ -91,8 +92,12 @@ Outcome HandOver(const std::vector<std::string>& absolutePaths, const std::strin
         for (;;) {
             const Attempt attempt = Once(message, address, length, deadline);
             if (attempt == Attempt::Handed) break;
-            // The program ended after taking part of the files: the rest has no taker.
-            if (attempt == Attempt::Nobody) return first ? Outcome::Nobody : Outcome::NotTaken;
+            // No socket, and nobody holds the lock: no program runs (or the
+            // one that took part of the files has ended, and the rest has no
+            // taker). While the lock is held the program is there: its
+            // socket comes (back) in a moment.
+            if (attempt == Attempt::Nobody && !instance_lock::HeldByAnother(socketPath))
+                return first ? Outcome::Nobody : Outcome::NotTaken;
             if (attempt == Attempt::Stranger || Clock::now() >= deadline) return Outcome::NotTaken;
             std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - Clock::now()));
             pause = std::min(pause * 2, std::chrono::milliseconds(50));
