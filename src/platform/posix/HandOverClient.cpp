@@ -78,16 +78,18 @@ Attempt Once(const std::string& message, sockaddr_un& address, socklen_t length,
 
 }  // namespace
 
-Outcome HandOver(const std::vector<std::string>& absolutePaths, const std::string& socketPath, int patienceMs) {
+Delivery HandOver(const std::vector<std::string>& absolutePaths, const std::string& socketPath, int patienceMs) {
     sockaddr_un address{};
     socklen_t length = 0;
-    if (absolutePaths.empty() || !AddressOf(socketPath, address, length)) return Outcome::Nobody;
+    if (!AddressOf(socketPath, address, length)) return {};
     const std::optional<std::vector<std::string>> messages = Messages(absolutePaths);
-    if (!messages) return Outcome::NotTaken;  // nothing the other side would take
+    if (!messages) return {Outcome::NotTaken};  // nothing the other side would take
 
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(patienceMs);
-    bool first = true;
+    Delivery delivery;
     for (const std::string& message : *messages) {
+        // Each message has the whole patience: a long list is taken as
+        // long as the program keeps taking it.
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(patienceMs);
         auto pause = std::chrono::milliseconds(2);
         for (;;) {
             const Attempt attempt = Once(message, address, length, deadline);
@@ -96,15 +98,22 @@ Outcome HandOver(const std::vector<std::string>& absolutePaths, const std::strin
             // one that took part of the files has ended, and the rest has no
             // taker). While the lock is held the program is there: its
             // socket comes (back) in a moment.
-            if (attempt == Attempt::Nobody && !instance_lock::HeldByAnother(socketPath))
-                return first ? Outcome::Nobody : Outcome::NotTaken;
-            if (attempt == Attempt::Stranger || Clock::now() >= deadline) return Outcome::NotTaken;
+            if (attempt == Attempt::Nobody && !instance_lock::HeldByAnother(socketPath)) {
+                delivery.outcome = delivery.taken == 0 ? Outcome::Nobody : Outcome::NotTaken;
+                return delivery;
+            }
+            if (attempt == Attempt::Stranger || Clock::now() >= deadline) {
+                delivery.outcome = Outcome::NotTaken;
+                return delivery;
+            }
             std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - Clock::now()));
             pause = std::min(pause * 2, std::chrono::milliseconds(50));
         }
-        first = false;
+        // Each path ends with a NUL, and the message with one more.
+        delivery.taken += static_cast<std::size_t>(std::count(message.begin(), message.end(), '\0')) - 1;
     }
-    return Outcome::Handed;
+    delivery.outcome = Outcome::Handed;
+    return delivery;
 }
 
 }  // namespace velmora::platform::handover
