@@ -27,7 +27,6 @@
 #include "platform/QuitSignals.h"
 #include "platform/SingleInstance.h"
 #include "ui/App.h"
-#include "ui/FileTypes.h"
 #include "ui/MenuBar.h"
 #include "ui/MainWindow.h"
 
@@ -97,7 +96,6 @@ int main(int argc, char** argv) {
     }
 
     platform::PrepareProcess();
-    ui::FileTypes::Setup();
 
     ToolkitArguments toolkit(line.toolkitArguments);
     ui::App app(toolkit.count, toolkit.pointers.data());
@@ -138,7 +136,7 @@ int main(int argc, char** argv) {
 
     for (const std::string& file : files.paths) app.OpenDocument(std::filesystem::path(file));
     QTimer::singleShot(0, &app, [&app] { app.Open(); });
-    const platform::QuitSignals quitSignals([&app] { app.QuitProgram(); });
+    const platform::QuitSignals quitSignals([&app] { app.QuitAtSystemRequest(); });
     const int status = app.exec();
     // A start with a name that could not be opened ends with 1, as a start
     // that handed it over would.
