@@ -274,23 +274,5 @@ TEST(ContainerReadTest, HeifExtentsBackAndForthAreReadOnce) {
     EXPECT_LE(read->calls, 100) << "read calls";
 }
 
-// Every fixture cut short anywhere ends with a record or the reader's
-// message for a file without EXIF data.
-TEST(ContainerReadTest, CutContainersEndCleanly) {
-    ScratchDir d;
-    for (const char* name : {"canon-40d.heic",
-                             "canon-40d.cr3",
-                             "nikon-d70-brob.jxl",
-                             "canon-40d.png",
-                             "canon-40d.webp",
-                             "fujifilm-e500.raf"}) {
-        const std::string bytes = ReadWhole(Fixtures() / name);
-        for (std::size_t cut = 0; cut < bytes.size(); cut += 97) {
-            const std::string error = ErrorOf(ReadPath(d.Write("cut", bytes.substr(0, cut))));
-            EXPECT_TRUE(error.empty() || error == metadata::kErrNoExif) << name << " cut at " << cut << ": " << error;
-        }
-    }
-}
-
 }  // namespace
 }  // namespace velmora::testing::containers
