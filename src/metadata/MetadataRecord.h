@@ -25,8 +25,8 @@ inline constexpr std::string_view kErrorKey = "Error";
 // A record's key. The keys that the reader writes (the 34 fields' and
 // "Error") are held as views of the program's own texts, any other key as a
 // copy: a record is made at each read, and 13 of its 34 keys are too long
-// to be held without an allocation. (In the reader benchmark, 18 % fewer
-// instructions and about 5 % less time per picture.)
+// to be held without an allocation. The reader benchmark shows the views
+// paying.
 class Key {
 public:
     // Any key: a view when it is one of the reader's keys, else a copy.

@@ -65,9 +65,28 @@ fi
 dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v -E '^\./(usr/?.*)?$' >"$scratch/outside" || true
 [[ ! -s "$scratch/outside" ]] || fail "the package holds files outside /usr: $(cat "$scratch/outside")"
 
-# The programs in the package are stripped and run from their place.
 mkdir "$scratch/unpacked"
 dpkg-deb -x "$deb" "$scratch/unpacked"
+
+# The licence where Debian keeps it, in its machine-readable form: the
+# holders and the text of LICENSE, under the name Debian gives the MIT
+# licence.
+copyright="$scratch/unpacked/usr/share/doc/velmora/copyright"
+if [[ -f "$copyright" ]]; then
+  grep -qxF "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" "$copyright" ||
+    fail "the copyright file does not name Debian's machine-readable format"
+  grep -qxF "License: Expat" "$copyright" || fail "the copyright file does not name the Expat (MIT) licence"
+  holders=$(sed -n 's/^Copyright (c) //p' "$VELMORA_SOURCE_DIR/LICENSE")
+  grep -qxF "Copyright: $holders" "$copyright" || fail "the copyright file does not name '$holders'"
+  # Its text, the indented lines after the licence's name, is LICENSE's text.
+  text=$(sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2 | sed -E 's/^ //; s/^\.$//')
+  licence=$(sed '1,/^Copyright (c) /d' "$VELMORA_SOURCE_DIR/LICENSE" | sed '/./,$!d')
+  [[ "$text" == "$licence" ]] || fail "the copyright file's licence text is not that of LICENSE"
+else
+  fail "the package has no usr/share/doc/velmora/copyright"
+fi
+
+# The programs in the package are stripped and run from their place.
 for b in $VELMORA_BINARIES; do
   f="$scratch/unpacked/usr/bin/$b"
   [[ -x "$f" ]] || { fail "usr/bin/$b is not in the package as a program"; continue; }
