@@ -218,9 +218,12 @@ class WaylandSession:
     # -- the clipboard --------------------------------------------------------
 
     def paste(self, mime="text/plain;charset=utf-8"):
-        """The session's clipboard text (wl-paste), None when it is empty or
-        does not offer that type."""
-        result = self.call(["wl-paste", "--no-newline", "--type", mime])
+        """The session's clipboard text (wl-paste), None when it is empty,
+        does not offer that type or its owner does not send it."""
+        try:
+            result = self.call(["wl-paste", "--no-newline", "--type", mime], timeout=5)
+        except subprocess.TimeoutExpired:
+            return None
         return result.stdout.decode("utf-8", "replace") if result.returncode == 0 else None
 
     def copy(self, text, attempts=5):
