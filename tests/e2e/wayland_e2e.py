@@ -16,7 +16,8 @@ Scenarios:
            the caption is on the clipboard after the end
   no-wl-copy
            without wl-copy the program says once that the caption does not
-           outlive it, and its quit does not hang
+           outlive it, its quit does not hang, and no keeper of its own is
+           left behind
 
 Exit status 77 (skipped) only when the compositor or a tool the session
 needs is not installed.
@@ -54,8 +55,9 @@ class Run:
                                 "<URLstate>no</URLstate><URLimage></URLimage><windPos>24,48,0,0</windPos></root>"
                                 % ("yes" if auto_quit else "no"))
 
-    def start(self, *arguments, path=wayland_session.SYSTEM_PATH):
-        process = self.session.run([self.program, *arguments], xwayland=self.xwayland, path=path)
+    def start(self, *arguments, path=wayland_session.SYSTEM_PATH, extra_env=None):
+        process = self.session.run([self.program, *arguments], xwayland=self.xwayland, path=path,
+                                   extra_env=extra_env)
         self.started.append(process)
         return process
 
@@ -187,9 +189,15 @@ def scenario_quick(run):
 
 def scenario_no_wl_copy(run):
     path = run.session.path_without("wl-copy")
-    process = run.start(run.picture("alone.jpg"), path=path)
+    # A desktop's Wayland session names Xwayland's display to native
+    # programs too (sway starts Xwayland for any session).
+    extra = {}
+    if not run.xwayland and run.session.compositor == "sway":
+        extra["DISPLAY"] = run.session.x_display()
+    process = run.start(run.picture("alone.jpg"), path=path, extra_env=extra)
     run.panel(process)
-    second = run.session.run([run.program, run.picture("again.jpg")], xwayland=run.xwayland, path=path)
+    second = run.session.run([run.program, run.picture("again.jpg")], xwayland=run.xwayland, path=path,
+                             extra_env=extra)
     if exited(second, 20) != 0:
         raise Failure("the hand-over ended with %r:\n%s" % (second.returncode, output_of(second)))
     time.sleep(1.0)
@@ -198,6 +206,10 @@ def scenario_no_wl_copy(run):
     message = "velmora: wl-copy is missing: the caption does not outlive Velmora (install wl-clipboard)\n"
     if said.count(message) != 1:
         raise Failure("standard error holds the message %d times:\n%s" % (said.count(message), said))
+    # No keeper of the program's own took over through Xwayland.
+    keepers = run.session.running("velmora-clipboard-keeper")
+    if keepers:
+        raise Failure("the program's own clipboard keeper runs after the quit: %r" % keepers)
 
 
 SCENARIOS = {"smoke": scenario_smoke, "handover": scenario_handover, "keep": scenario_keep,

@@ -410,6 +410,19 @@ class WaylandSession:
                     return displays[0]
         return None
 
+    def running(self, name):
+        """The process ids of the session's programs of that name."""
+        found = []
+        for pid in self._session_pids():
+            try:
+                with open("/proc/%d/cmdline" % pid, "rb") as source:
+                    argv0 = source.read().split(b"\0")[0]
+            except OSError:
+                continue
+            if os.path.basename(argv0).decode("utf-8", "replace") == name:
+                found.append(pid)
+        return found
+
     def compositor_log(self):
         try:
             with open(os.path.join(self.root, "compositor.log"), "rb") as source:
