@@ -34,8 +34,8 @@
 #include "Output.h"
 #include "intake/CaptionComposer.h"
 #include "metadata/FileRef.h"
-#include "metadata/ReadExif.h"
 #include "metadata/MetadataRecord.h"
+#include "metadata/ReadExif.h"
 #include "metadata/TextEncoding.h"
 
 namespace {
@@ -124,10 +124,10 @@ std::optional<std::string> ShownPlain(std::string_view bytes) {
 // maker, the flash's words, the file's name, the base address) becomes a
 // space, so that each caption stays its own lines and no value can begin a
 // line of its own. The record's texts are replaced in place when they hold
-// one (the next read resets the record).
-std::string PlainCaption(velmora::metadata::Dictionary& record, std::string_view name, CaptionOptions options) {
-    for (const char* key : {"Model", "Manufacturer", "Flash"}) {
-        if (auto shown = ShownPlain(record.Text(key))) record.Set(key, std::move(*shown));
+// one.
+std::string PlainCaption(velmora::metadata::ExifRecord& record, std::string_view name, CaptionOptions options) {
+    for (std::string* text : {&record.model, &record.manufacturer, &record.flash}) {
+        if (auto shown = ShownPlain(*text)) *text = std::move(*shown);
     }
     if (auto shown = ShownPlain(options.baseUrl)) options.baseUrl = std::move(*shown);
     const std::optional<std::string> shownName = ShownPlain(name);
@@ -252,20 +252,12 @@ int main(int argc, char** argv) {
     bool anyCaption = false;
     for (const std::string_view given : args.files) {
         const md::FileRef file{PathOf(given)};
-        // Each file's record reports on that file alone. Where its early
-        // checks fail (no file, a folder, an alias), the reader adds the error
-        // to the record it holds: let go of the previous file's, and it
-        // starts from the reset.
-        md::Info().reset();
-        md::Record record = md::ReadExif(&file);
-        const bool failed = record->HasKey("error");
-        // A path that names nothing is no file at all. Asked only once the
-        // read has failed, so that a picture costs no extra look-up.
-        if (failed && !file.Exists()) record = md::ReadExif(nullptr);
+        md::ReadResult read = md::ReadExif(file);
+        const bool failed = read.Failed();
         // The caption as the composer makes it, for JSON and for errors.
         const std::string caption = args.json || failed
-                                        ? velmora::intake::ComposeCaption(*record, file.Name(), args.options)
-                                        : PlainCaption(*record, file.Name(), args.options);
+                                        ? velmora::intake::CaptionOf(read, file.Name(), args.options).text
+                                        : PlainCaption(read.values, file.Name(), args.options);
         anyError = anyError || failed;
 
         if (args.json) {
@@ -274,7 +266,7 @@ int main(int argc, char** argv) {
             out.Append(", \"caption\": ");
             velmora::tool::WriteJsonString(out, caption);
             out.Append(", \"record\": ");
-            velmora::tool::WriteJsonRecord(out, *record);
+            velmora::tool::WriteJsonRecord(out, read);
             out.Append("}\n");
         } else if (!failed) {
             if (anyCaption) out.Put('\n');

@@ -23,11 +23,11 @@ namespace {
 using velmora::testing::ScratchDir;
 
 // The record without the entries that tell two cameras apart.
-std::string DumpWithout(const metadata::Record& record, const std::vector<std::string>& keys) {
+std::string DumpWithout(const metadata::ReadResult& record, const std::vector<std::string>& keys) {
     std::string out;
-    for (const auto& [key, value] : record->Entries()) {
+    for (const auto& [key, value] : PrintedValues(record)) {
         if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
-        out += std::string(key) + "=" + metadata::ValueText(value) + "\n";
+        out += std::string(key) + "=" + Describe(value) + "\n";
     }
     return out;
 }
@@ -57,15 +57,15 @@ TEST(ContainerReadTest, EachFixtureGivesItsJpegsRecord) {
         const std::string expected = DumpWithout(jpeg, c.differing);
         const auto record = ReadPath(Fixtures() / c.container);
         if (std::string(c.container) == "nikon-d70-brob.jxl" && !metadata::containers::ReadsCompressedBoxes()) {
-            EXPECT_EQ(ErrorOf(record), metadata::kErrNoExif);
+            EXPECT_EQ(ErrorOf(record), metadata::Message(metadata::ReadError::NoExif));
             continue;
         }
         ASSERT_EQ(ErrorOf(record), "");
         EXPECT_EQ(DumpWithout(record, c.differing), expected);
     }
     const auto rw2 = ReadPath(Fixtures() / "panasonic-g9.rw2");
-    EXPECT_EQ(rw2->Text("Model"), "DC-G9");
-    EXPECT_EQ(rw2->Text("Manufacturer"), "Panasonic");
+    EXPECT_EQ(rw2.values.model, "DC-G9");
+    EXPECT_EQ(rw2.values.manufacturer, "Panasonic");
 }
 
 // A HEIC's record holds the values of its EXIF item (those that exiftool
@@ -73,16 +73,16 @@ TEST(ContainerReadTest, EachFixtureGivesItsJpegsRecord) {
 TEST(ContainerReadTest, HeicGivesTheValuesOfItsExifItem) {
     const auto record = ReadPath(Fixtures() / "IMG_5195.HEIC");
     ASSERT_EQ(ErrorOf(record), "");
-    EXPECT_EQ(record->Text("Manufacturer"), "Apple");
-    EXPECT_EQ(record->Text("Model"), "iPhone 11 Pro Max");
-    EXPECT_EQ(record->Text("Software"), "14.4.2");
-    EXPECT_EQ(record->Text("Date Time Original"), "2021:04:11 15:47:53");
-    EXPECT_DOUBLE_EQ(record->Number("ISO Rating"), 32);
-    EXPECT_DOUBLE_EQ(record->Number("Aperture"), 1.8);
-    EXPECT_DOUBLE_EQ(record->Number("Shutter Speed"), 0.00256);  // 1/391
-    EXPECT_DOUBLE_EQ(record->Number("Focal Length"), 4.25);
-    EXPECT_DOUBLE_EQ(record->Number("Width"), 4032);
-    EXPECT_DOUBLE_EQ(record->Number("Height"), 3024);
+    EXPECT_EQ(record.values.manufacturer, "Apple");
+    EXPECT_EQ(record.values.model, "iPhone 11 Pro Max");
+    EXPECT_EQ(record.values.software, "14.4.2");
+    EXPECT_EQ(record.values.dateTimeOriginal, "2021:04:11 15:47:53");
+    EXPECT_DOUBLE_EQ(record.values.isoRating, 32);
+    EXPECT_DOUBLE_EQ(record.values.aperture, 1.8);
+    EXPECT_DOUBLE_EQ(record.values.shutterSpeed, 0.00256);  // 1/391
+    EXPECT_DOUBLE_EQ(record.values.focalLength, 4.25);
+    EXPECT_DOUBLE_EQ(record.values.width, 4032);
+    EXPECT_DOUBLE_EQ(record.values.height, 3024);
 }
 
 const std::string kIinf2 = Iinf(0, 2, Cat({Infe(2, 1, "hvc1"), Infe(2, 2, "Exif")}));
@@ -102,14 +102,14 @@ TEST(ContainerReadTest, SignatureBeforeTypeCodeForkFirst) {
     d.Write("._picture.jpg", BuildAppleDouble({{9, FinderInfoBytes("JPEG", "8BIM", 0)}, {2, ""}}));
     const auto typed = ReadPath(d.Path() / "picture.jpg");
     ASSERT_EQ(ErrorOf(typed), "");
-    EXPECT_EQ(typed->Text("Model"), "WebP camera");
+    EXPECT_EQ(typed.values.model, "WebP camera");
 
     d.Write("forked.webp", webp);
     const std::string fork = BuildFork({{"8BIM", 1058, Camera("Fork camera", 800).Build()}}).bytes;
     d.Write("._forked.webp", BuildAppleDouble({{2, fork}}));
     const auto forked = ReadPath(d.Path() / "forked.webp");
     ASSERT_EQ(ErrorOf(forked), "");
-    EXPECT_EQ(forked->Text("Model"), "Fork camera");
+    EXPECT_EQ(forked.values.model, "Fork camera");
 
     // An ORF whose name says TGA.
     std::string orf = Camera("E-M1", 200).Build();
@@ -117,8 +117,8 @@ TEST(ContainerReadTest, SignatureBeforeTypeCodeForkFirst) {
     orf[3] = 'O';
     const auto named = ReadPath(d.Write("olympus.tga", orf));
     ASSERT_EQ(ErrorOf(named), "");
-    EXPECT_EQ(named->Text("Model"), "E-M1");
-    EXPECT_DOUBLE_EQ(named->Number("ISO Rating"), 200);
+    EXPECT_EQ(named.values.model, "E-M1");
+    EXPECT_DOUBLE_EQ(named.values.isoRating, 200);
 }
 
 // Containers that hold no EXIF block: the reader's message for a file
@@ -145,7 +145,7 @@ TEST(ContainerReadTest, ContainersWithoutExif) {
         {"raf-cut.raf", std::string("FUJIFILMCCD-RAW 0201FF383501")},
     };
     for (const auto& [name, bytes] : files) {
-        EXPECT_EQ(ErrorOf(ReadPath(d.Write(name, bytes))), metadata::kErrNoExif) << name;
+        EXPECT_EQ(ErrorOf(ReadPath(d.Write(name, bytes))), metadata::Message(metadata::ReadError::NoExif)) << name;
     }
 }
 
@@ -159,15 +159,15 @@ TEST(ContainerReadTest, Cr3Ifd0FromCmt1AndExifDirectoryFromCmt2) {
     cmt2.WithoutExifPointer().Ifd0(cmt2.Rational(33437, 28, 10)).Ifd0(cmt2.Short(34855, 1600));
     const auto both = ReadPath(d.Write("r6.cr3", Cr3(Cat({Box("CMT1", cmt1.Build()), Box("CMT2", cmt2.Build())}))));
     ASSERT_EQ(ErrorOf(both), "");
-    EXPECT_EQ(both->Text("Model"), "Canon EOS R6");
-    EXPECT_EQ(both->Text("Manufacturer"), "Canon");
-    EXPECT_DOUBLE_EQ(both->Number("ISO Rating"), 1600);
-    EXPECT_DOUBLE_EQ(both->Number("Aperture"), 2.8);
+    EXPECT_EQ(both.values.model, "Canon EOS R6");
+    EXPECT_EQ(both.values.manufacturer, "Canon");
+    EXPECT_DOUBLE_EQ(both.values.isoRating, 1600);
+    EXPECT_DOUBLE_EQ(both.values.aperture, 2.8);
 
     const auto exifOnly = ReadPath(d.Write("exif-only.cr3", Cr3(Box("CMT2", cmt2.Build()))));
     ASSERT_EQ(ErrorOf(exifOnly), "");
-    EXPECT_EQ(exifOnly->Text("Model"), "");
-    EXPECT_DOUBLE_EQ(exifOnly->Number("ISO Rating"), 1600);
+    EXPECT_EQ(exifOnly.values.model, "");
+    EXPECT_DOUBLE_EQ(exifOnly.values.isoRating, 1600);
 }
 
 // RAF: the TIFF header is searched for in the embedded JPEG's bytes only.
@@ -176,9 +176,10 @@ TEST(ContainerReadTest, RafSearchesItsJpegOnly) {
     const std::string jpeg = Jpeg(Camera("FinePix X", 250).Build());
     const auto read = ReadPath(d.Write("x.raf", Raf(104, static_cast<std::uint32_t>(jpeg.size()), jpeg)));
     ASSERT_EQ(ErrorOf(read), "");
-    EXPECT_EQ(read->Text("Model"), "FinePix X");
+    EXPECT_EQ(read.values.model, "FinePix X");
     // A JPEG of 20 bytes: the TIFF header after them is not looked at.
-    EXPECT_EQ(ErrorOf(ReadPath(d.Write("short.raf", Raf(104, 20, jpeg)))), metadata::kErrNoExif);
+    EXPECT_EQ(ErrorOf(ReadPath(d.Write("short.raf", Raf(104, 20, jpeg)))),
+              metadata::Message(metadata::ReadError::NoExif));
 }
 
 // An EXIF item in two extents (held in memory) reads as the same item in one.
@@ -196,7 +197,7 @@ TEST(ContainerReadTest, HeifItemInPieces) {
                                                   {{2, 0, 0, {{item.size() - half, half}, {0, item.size() - half}}}},
                                                   item.substr(half) + item.substr(0, half))));
     ASSERT_EQ(ErrorOf(whole), "");
-    EXPECT_EQ(whole->Text("Model"), "Phone");
+    EXPECT_EQ(whole.values.model, "Phone");
     EXPECT_EQ(Dump(pieces), Dump(whole));
 }
 
@@ -236,7 +237,7 @@ TEST(ContainerReadTest, LargeHeicReadByItsBoxesAndItem) {
     const auto record = ReadPath(path);
     const auto after = ProcessReads();
     ASSERT_EQ(ErrorOf(record), "");
-    EXPECT_EQ(record->Text("Model"), "Phone");
+    EXPECT_EQ(record.values.model, "Phone");
     // The counts include the read of /proc/self/io itself.
     EXPECT_LE(after->first - before->first, 10);
     EXPECT_LT(after->second - before->second, 512 * 1024);
@@ -255,7 +256,8 @@ TEST(ContainerReadTest, CutContainersEndCleanly) {
         const std::string bytes = ReadWhole(Fixtures() / name);
         for (std::size_t cut = 0; cut < bytes.size(); cut += 97) {
             const std::string error = ErrorOf(ReadPath(d.Write("cut", bytes.substr(0, cut))));
-            EXPECT_TRUE(error.empty() || error == metadata::kErrNoExif) << name << " cut at " << cut << ": " << error;
+            EXPECT_TRUE(error.empty() || error == metadata::Message(metadata::ReadError::NoExif))
+                << name << " cut at " << cut << ": " << error;
         }
     }
 }

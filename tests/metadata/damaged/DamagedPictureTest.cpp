@@ -98,24 +98,22 @@ Expected MemoryErrorRecord() {
 
 TEST(DamagedPictureTest, TagsOfUnexpectedTypesGiveTheFullRecord) {
     const FileRef file(Damaged("33-type_error.jpg"));
-    ExpectRecord(ReadExif(&file), TypeErrorRecord());
+    ExpectRecord(ReadExif(file), TypeErrorRecord());
 }
 
 TEST(DamagedPictureTest, LargeMakerNoteGivesTheFullRecord) {
     const FileRef file(Damaged("36-memory_error.jpg"));
-    ExpectRecord(ReadExif(&file), MemoryErrorRecord());
+    ExpectRecord(ReadExif(file), MemoryErrorRecord());
 }
 
-// A record of either kind: a message of the reader with the 34 entries
-// empty, or the 34 entries without "Error".
-void ExpectWellFormed(const Record& record, std::size_t length) {
-    ASSERT_TRUE(record);
-    if (record->HasKey("Error")) {
-        const std::string message = record->Text("Error");
-        EXPECT_TRUE(message == kErrNoExif || message == kErrReading) << length << ": " << message;
-        for (std::string_view key : RecordKeys()) EXPECT_EQ(record->Text(key), "") << length << ": " << key;
-    } else {
-        for (std::string_view key : RecordKeys()) EXPECT_TRUE(record->HasKey(key)) << length << ": " << key;
+// A read of either kind: a message of the reader and no values, or the
+// values.
+void ExpectWellFormed(const ReadResult& record, std::size_t length) {
+    if (record.Failed()) {
+        const std::string message = ErrorOf(record);
+        EXPECT_TRUE(message == Message(ReadError::NoExif) || message == Message(ReadError::Reading))
+            << length << ": " << message;
+        EXPECT_EQ(record.values, ExifRecord{}) << length;
     }
 }
 
@@ -129,9 +127,9 @@ TEST(DamagedPictureTest, CutShortAnywhereEndsWithARecordOrAMessage) {
         for (std::size_t length = 0; length < whole.size(); length += (length < 3000 ? 1 : 4093)) {
             const auto path = scratch.Write("cut.jpg", std::string_view(whole).substr(0, length));
             const FileRef file(path);
-            const Record record = ReadExif(&file);
+            const ReadResult record = ReadExif(file);
             ExpectWellFormed(record, length);
-            if (!record->HasKey("Error")) ++readOk;
+            if (!record.Failed()) ++readOk;
         }
         // Once the directories are all there, the cut file reads.
         EXPECT_GT(readOk, 0U) << name;

@@ -21,7 +21,7 @@ TEST_P(HostileReadTest, EndsWithItsRecordOrMessage) {
     const std::vector<File> files = c.build();
     for (const File& f : files) scratch.Write(f.name, f.bytes);
     const metadata::FileRef picture(scratch.Path() / files.front().name);
-    ExpectRecord(metadata::ReadExif(&picture), c.expected);
+    ExpectRecord(metadata::ReadExif(picture), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Crafted,

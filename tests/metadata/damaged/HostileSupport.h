@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 #include "Bytes.h"
 #include "ForkBuilder.h"
 #include "PictureBuilders.h"
+#include "PrintedRecord.h"
 #include "ScratchFolder.h"
 #include "TiffBuilder.h"
 #include "metadata/ReadExif.h"
@@ -61,7 +63,7 @@ inline TiffBlock OrdinaryTiff(bool little = true) {
 // ---------------------------------------------------------------------------
 // Expected records
 
-using metadata::Value;
+using testing::Value;
 
 // The record of a successful read of a picture without any of the tags:
 // numbers 0, texts empty (no formatter has words for 0, nor the flash
@@ -113,26 +115,16 @@ struct Expected {
 inline Expected Success(std::vector<std::pair<std::string, Value>> values = {}) { return {{}, std::move(values)}; }
 inline Expected Failure(std::string_view message) { return {std::string(message), {}}; }
 
-inline std::string Describe(const Value& v) {
-    if (const auto* s = std::get_if<std::string>(&v)) return "\"" + *s + "\"";
-    return metadata::ValueText(v);
-}
-
 // Checks a record against what is expected: a failed read holds the
 // message and its 34 entries empty; a successful one holds every entry
 // with its expected value and no "Error".
-inline void ExpectRecord(const metadata::Record& record, const Expected& expected) {
-    ASSERT_TRUE(record);
+inline void ExpectRecord(const metadata::ReadResult& record, const Expected& expected) {
     if (!expected.error.empty()) {
-        EXPECT_EQ(record->Text("Error"), expected.error);
-        for (std::string_view key : metadata::RecordKeys()) {
-            const Value* v = record->Lookup(key);
-            ASSERT_NE(v, nullptr) << key;
-            EXPECT_EQ(*v, Value(std::string())) << key << " holds " << Describe(*v);
-        }
+        EXPECT_EQ(ErrorOf(record), expected.error);
+        EXPECT_EQ(record.values, metadata::ExifRecord{}) << Dump(metadata::ReadResult{record.values, std::nullopt});
         return;
     }
-    EXPECT_FALSE(record->HasKey("Error")) << record->Text("Error");
+    EXPECT_FALSE(record.Failed()) << ErrorOf(record);
     auto values = DefaultRecord();
     for (const auto& [key, value] : expected.values) {
         bool found = false;
@@ -145,8 +137,8 @@ inline void ExpectRecord(const metadata::Record& record, const Expected& expecte
         ASSERT_TRUE(found) << "no such key in the record: " << key;
     }
     for (const auto& [key, value] : values) {
-        const Value* v = record->Lookup(key);
-        ASSERT_NE(v, nullptr) << key;
+        const std::optional<Value> v = PrintedValue(record, key);
+        ASSERT_TRUE(v) << key;
         EXPECT_EQ(*v, value) << key << ": " << Describe(*v) << " where " << Describe(value) << " is expected";
     }
 }

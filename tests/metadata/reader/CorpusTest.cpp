@@ -27,31 +27,14 @@ TEST(RealPictureRead, LicenceNoteTravelsWithTheFixtures) {
     EXPECT_TRUE(std::filesystem::is_regular_file(Fixtures() / "LICENSE-corpus.md"));
 }
 
-// Every read ends with a record: the 34 keys, and either no "Error" or one
-// of the five messages.
-::testing::AssertionResult EndsCleanly(const metadata::Record& record) {
-    static const std::array<std::string, 5> messages = {"File wasn't found",
-                                                        "Can't get folder info",
-                                                        "Can't get alias file info",
-                                                        "File does not contain EXIF info",
-                                                        "Error reading EXIF info"};
-    if (!record) return ::testing::AssertionFailure() << "no record";
-    const auto& keys = metadata::RecordKeys();
-    const auto& entries = record->Entries();
-    if (entries.size() < keys.size()) return ::testing::AssertionFailure() << entries.size() << " entries";
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (entries[i].first != keys[i])
-            return ::testing::AssertionFailure() << "key " << i << " is " << entries[i].first;
+// Every read ends with a record, or with one of the five errors and no
+// values at all.
+::testing::AssertionResult EndsCleanly(const metadata::ReadResult& read) {
+    if (!read.error) return ::testing::AssertionSuccess();
+    if (metadata::Message(*read.error).empty()) {
+        return ::testing::AssertionFailure() << "error " << static_cast<int>(*read.error);
     }
-    if (record->HasKey("Error")) {
-        const std::string error = record->Text("Error");
-        if (std::find(messages.begin(), messages.end(), error) == messages.end()) {
-            return ::testing::AssertionFailure() << "message " << error;
-        }
-        if (entries.size() != keys.size() + 1) return ::testing::AssertionFailure() << entries.size() << " entries";
-    } else if (entries.size() != keys.size()) {
-        return ::testing::AssertionFailure() << entries.size() << " entries";
-    }
+    if (read.values != metadata::ExifRecord{}) return ::testing::AssertionFailure() << "values beside the error";
     return ::testing::AssertionSuccess();
 }
 
@@ -70,7 +53,7 @@ void TruncationLoop(const std::string& name, const std::string& bytes) {
         std::filesystem::resize_file(file, n);
         const auto record = ReadPath(file);
         ASSERT_TRUE(EndsCleanly(record)) << name << " cut to " << n;
-        if (!record->HasKey("Error")) ++successes;
+        if (!record.Failed()) ++successes;
     }
     // The whole file, at least, was read.
     EXPECT_GT(successes, 0U) << name;
@@ -109,7 +92,7 @@ TEST(Truncation, EveryRoute) {
         std::filesystem::resize_file(companion, n);
         const auto record = ReadPath(file);
         ASSERT_TRUE(EndsCleanly(record)) << n;
-        if (!record->HasKey("Error")) ++successes;
+        if (!record.Failed()) ++successes;
     }
     EXPECT_GT(successes, 0U);
 }

@@ -45,8 +45,8 @@ TEST(Hostile, MutatedPicturesEndCleanly) {
             bytes[at] = static_cast<char>(static_cast<unsigned char>(next() & 0xFF));
         }
         const auto record = ReadPath(dir.Write("mutant.jpg", bytes));
-        ASSERT_TRUE(record);
-        ASSERT_GE(record->Entries().size(), 34U) << round;
+        // A failed read gives no values.
+        ASSERT_TRUE(!record.Failed() || record.values == metadata::ExifRecord{}) << round;
         const std::string error = ErrorOf(record);
         ASSERT_TRUE(error.empty() || error == "File does not contain EXIF info") << round << ": " << error;
     }
