@@ -25,7 +25,6 @@
 #include "platform/QuitSignals.h"
 #include "platform/SingleInstance.h"
 #include "ui/App.h"
-#include "ui/FileTypes.h"
 #include "ui/MenuBar.h"
 #include "ui/MainWindow.h"
 
@@ -90,7 +89,6 @@ int main(int argc, char** argv) {
     }
 
     platform::PrepareProcess();
-    ui::FileTypes::Setup();
 
     ToolkitArguments toolkit(line.toolkitArguments);
     ui::App app(toolkit.count, toolkit.pointers.data());
@@ -126,6 +124,6 @@ int main(int argc, char** argv) {
 
     for (const std::string& file : files) app.OpenDocument(std::filesystem::path(file));
     QTimer::singleShot(0, &app, [&app] { app.Open(); });
-    const platform::QuitSignals quitSignals([&app] { app.QuitProgram(); });
+    const platform::QuitSignals quitSignals([&app] { app.QuitAtSystemRequest(); });
     return app.exec();
 }

@@ -330,10 +330,4 @@ std::uint32_t BinaryStream::ReadULong() {
     return Load32(bytes, order_);
 }
 
-std::string BinaryStream::ReadPString() {
-    const std::string_view length = ReadView(1);
-    if (length.empty()) return {};
-    return Read(static_cast<unsigned char>(length[0]));
-}
-
 }  // namespace velmora::metadata

@@ -66,8 +66,6 @@ public:
     std::int32_t ReadLong() { return static_cast<std::int32_t>(ReadULong()); }
     std::uint16_t ReadUShort();
     std::uint32_t ReadULong();
-    // A length byte, then that many bytes.
-    std::string ReadPString();
 
     // Most significant byte first for every new stream.
     ByteOrder Order() const { return order_; }

@@ -13,8 +13,16 @@ Scenarios:
            untick "Include BBcode tags", then end the program with the signal:
            it quits as by its menu (the preferences file holds the change,
            the caption stays on the clipboard)
+  unsaved  the preferences cannot be written (a full disc, every name for a
+           kept copy taken, a read-only folder): a quit signal ends the
+           program at once with the message on standard error and the old
+           file whole; a quit from the menu shows the message box, and a
+           signal that comes while it is up ends the program too
   display  untick the box, then the X server goes away: the preferences file
            holds the change
+  signals  untick the box, then quit signals close together (two at once, two
+           10 ms apart, a storm of a thousand): the quit runs once, the
+           program ends with 0 and the preferences file holds the change
   control  a caption holding a control character (U+0002) is shown and the
            program quits cleanly (the sanitizer build checks for leaks)
   session  untick the box, then a (stand-in) session manager ends the session:
@@ -51,6 +59,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+from wayland_session import SessionError, wait_for
 
 SKIP = 77
 DECLARATION_FREE_FIRST_START = (
@@ -94,19 +104,8 @@ def expected_caption(name, model="Velmora T1"):
             "[b]\u00e0[/b] f:5.6 - 200 ISO - [b]Focale:[/b] 50 mm.[/color][/font]")
 
 
-class Failure(Exception):
-    pass
-
-
-def wait_for(what, check, timeout=20.0, step=0.1):
-    end = time.monotonic() + timeout
-    while True:
-        value = check()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise Failure("timed out waiting for " + what)
-        time.sleep(step)
+# A failed check: what it waited for or found.
+Failure = SessionError
 
 
 class Desktop:
@@ -187,9 +186,9 @@ class Desktop:
             text = text[text.index("?>") + 2:]
         return text.strip().replace("<URLimage/>", "<URLimage></URLimage>")
 
-    def start(self, program, *arguments, env=None):
+    def start(self, program, *arguments, env=None, preexec_fn=None):
         process = subprocess.Popen([program, *arguments], env=env or self.env, cwd=self.home,
-                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, preexec_fn=preexec_fn)
         self.processes.append(process)
         return process
 
@@ -385,6 +384,115 @@ def scenario_signal(desk, program, signo):
     clip = wait_for("the caption on the clipboard after the end", lambda: desk.clipboard() == plain, timeout=10)
     if not clip:
         raise Failure("clipboard after the end: %r" % desk.clipboard())
+
+
+def send_signals(process, signals, gap=0.0):
+    """Sends the signals one after the other; those after the program's end
+    find nobody."""
+    for signo in signals:
+        try:
+            os.kill(process.pid, signo)
+        except ProcessLookupError:
+            return
+        if gap:
+            time.sleep(gap)
+
+
+def scenario_signals(desk, program, trials=int(os.environ.get("VELMORA_E2E_TRIALS", "2"))):
+    storm = [(signal.SIGTERM, signal.SIGHUP, signal.SIGINT)[i % 3] for i in range(1000)]
+    patterns = [("SIGTERM then SIGHUP at once", [signal.SIGTERM, signal.SIGHUP], 0.0),
+                ("two SIGTERMs 10 ms apart", [signal.SIGTERM, signal.SIGTERM], 0.01),
+                ("1,000 mixed TERM/HUP/INT", storm, 0.0)]
+    lost = []
+    for name, signals, gap in patterns:
+        for trial in range(trials):
+            if os.path.exists(desk.prefs_path()):
+                os.remove(desk.prefs_path())
+            picture = desk.picture("signals.jpg")
+            process = desk.start(program, picture)
+            wait_for("the caption on the clipboard", lambda: desk.clipboard() == expected_caption("signals.jpg"))
+            untick_bbcode(desk, "signals.jpg")
+            send_signals(process, signals, gap)
+            code = exited(process, 20)
+            if code is None:
+                raise Failure("%s, trial %d: the program did not end" % (name, trial))
+            stored = desk.prefs() if os.path.exists(desk.prefs_path()) else "(none)"
+            if code != 0 or "<BBcode>no</BBcode>" not in stored:
+                lost.append("%s, trial %d: ended with %d, preferences file %s" % (name, trial, code, stored))
+    print("%d of %d trials lost the change or ended by a signal" % (len(lost), trials * len(patterns)))
+    if lost:
+        raise Failure("\n".join(lost))
+
+
+SAVE_ERROR = "Error : Impossible to save preferences !!! (#2)"
+
+
+def full_disc():
+    """In the program's process: no file may grow beyond 64 bytes, and a
+    write that would is refused (its signal ignored), as on a full disc."""
+    import resource
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (64, 64))
+
+
+def scenario_unsaved(desk, program):
+    def no_room():
+        desk.write_prefs(auto_quit=False)
+        return full_disc
+
+    def every_copy_taken():
+        with open(desk.prefs_path(), "w") as out:
+            out.write("<!DOCTYPE root><root><URLimage>http://www.example.com/mine/</URLimage></root>")
+        for n in range(1, 100):
+            name = desk.prefs_path() + ".unread" + ("" if n == 1 else "-%d" % n)
+            with open(name, "w") as out:
+                out.write("another file %d" % n)
+        return None
+
+    def read_only():
+        desk.write_prefs(auto_quit=False)
+        os.chmod(desk.config, 0o500)
+        return None
+
+    conditions = [("a full disc", no_room), ("every name for a kept copy taken", every_copy_taken)]
+    if os.geteuid() != 0:  # folder permissions do not bind root
+        conditions.append(("a read-only folder", read_only))
+    for name, make in conditions:
+        for by_menu in (False, True):
+            what = "%s, %s" % (name, "a signal while the quit's message box is up" if by_menu else "a signal")
+            os.chmod(desk.config, 0o700)
+            for entry in os.listdir(desk.config):
+                os.remove(os.path.join(desk.config, entry))
+            limit = make()
+            with open(desk.prefs_path(), "rb") as source:
+                old = source.read()
+            picture = desk.picture("unsaved.jpg")
+            process = desk.start(program, picture, preexec_fn=limit)
+            wait_for(what + ": the caption", lambda: desk.clipboard() == expected_caption("unsaved.jpg"))
+            untick_bbcode(desk, "unsaved.jpg")
+            if by_menu:
+                known = set(desk.program_windows(process))
+                desk.focus(main_window(desk))
+                desk.xdotool("key", "ctrl+q")
+                wait_for(what + ": the message box",
+                         lambda: [w for w in desk.program_windows(process) if w not in known])
+                if process.poll() is not None:
+                    raise Failure(what + ": the program ended before its message was read")
+            sent = time.monotonic()
+            process.send_signal(signal.SIGTERM)
+            code = exited(process, 10)
+            if code is None:
+                raise Failure(what + ": still running 10 s after SIGTERM")
+            seconds = time.monotonic() - sent
+            text = output_of(process)
+            os.chmod(desk.config, 0o700)
+            with open(desk.prefs_path(), "rb") as source:
+                now = source.read()
+            if code != 0 or "velmora: " + SAVE_ERROR + "\n" not in text:
+                raise Failure("%s: ended with %d and printed:\n%s" % (what, code, text))
+            if now != old:
+                raise Failure("%s: the old file was changed:\n%r" % (what, now))
+            print("%s: ended %.2f s after SIGTERM" % (what, seconds))
 
 
 def scenario_display(desk, program):
@@ -743,7 +851,7 @@ def scenario_busy(desk, program):
 SCENARIOS = {"normal": scenario_normal, "quick": scenario_quick, "second": scenario_second,
              "sigterm": lambda desk, program: scenario_signal(desk, program, signal.SIGTERM),
              "sighup": lambda desk, program: scenario_signal(desk, program, signal.SIGHUP),
-             "display": scenario_display, "control": scenario_control,
+             "signals": scenario_signals, "unsaved": scenario_unsaved, "display": scenario_display, "control": scenario_control,
              "stacking": scenario_stacking, "stacking-bare": scenario_stacking,
              "options": scenario_options, "together": scenario_together, "busy": scenario_busy}
 

@@ -6,7 +6,16 @@
 
 namespace velmora::metadata::containers {
 
+namespace {
+
+thread_local std::uint64_t steps = 0;
+
+}  // namespace
+
+std::uint64_t WalkSteps() { return steps; }
+
 std::string_view BytesAt(BinaryStream& stream, std::int64_t offset, std::int64_t n) {
+    ++steps;
     if (offset < 0 || n <= 0) return {};
     const std::int64_t length = stream.Length();
     if (offset > length || length - offset < n) return {};
@@ -100,7 +109,11 @@ bool FindBox(BinaryStream& stream, std::int64_t from, std::int64_t limit, std::u
 
 bool Cursor::Number(int bytes, std::uint64_t& value) {
     value = 0;
-    if (!ok_ || bytes == 0) return ok_;
+    if (!ok_) return false;
+    if (bytes == 0) {
+        ++steps;
+        return true;
+    }
     if (bytes != 1 && bytes != 2 && bytes != 4 && bytes != 8) return ok_ = false;  // a field size no file uses
     if (position_ > end_ || end_ - position_ < bytes) return ok_ = false;
     const std::string_view raw = BytesAt(stream_, position_, bytes);
@@ -119,6 +132,7 @@ bool Cursor::Uint(int bytes, std::uint32_t& value) {
 
 bool Cursor::Skip(std::int64_t n) {
     if (!ok_) return false;
+    ++steps;
     if (n < 0 || position_ > end_ || end_ - position_ < n) return ok_ = false;
     position_ += n;
     return true;

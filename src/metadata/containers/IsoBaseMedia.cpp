@@ -7,6 +7,7 @@
 // skip to reach the TIFF header. CR3 keeps two TIFF blocks in a uuid box of
 // moov: CMT1 (IFD0) and CMT2 (the EXIF directory).
 
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
@@ -86,9 +87,13 @@ bool FindExifItem(BinaryStream& stream, const Box& iinf, std::uint32_t& item) {
     return false;
 }
 
+// An extent of an item: its offset and length as iloc gives them, then,
+// once placed, where its bytes lie in the stream and where they begin in
+// the item.
 struct Extent {
     std::uint64_t offset = 0;
     std::uint64_t length = 0;
+    std::uint64_t itemAt = 0;
 };
 
 struct ItemLocation {
@@ -99,7 +104,11 @@ struct ItemLocation {
 
 bool ValidFieldSize(std::uint32_t size) { return size == 0 || size == 4 || size == 8; }
 
-// The location that iloc (versions 0, 1 and 2) gives the item.
+// The location that iloc (versions 0, 1 and 2) gives the item. The extents
+// of the items before it are passed over in one step. Its own extents are
+// counted against the box's bytes: an extent whose fields are all of size 0
+// takes no byte of the box, so without that bound a box of a few bytes
+// could list any number of them.
 bool FindItemLocation(BinaryStream& stream, const Box& iloc, std::uint32_t item, ItemLocation& location) {
     std::uint32_t version = 0;
     if (!FullBoxVersion(stream, iloc, version) || version > 2) return false;
@@ -115,6 +124,7 @@ bool FindItemLocation(BinaryStream& stream, const Box& iloc, std::uint32_t item,
         !ValidFieldSize(indexSize)) {
         return false;
     }
+    const std::int64_t extentSize = indexSize + offsetSize + lengthSize;
     std::uint32_t items = 0;
     if (!c.Uint(version < 2 ? 2 : 4, items)) return false;
     // Each item takes at least 6 bytes, so a count larger than the box can
@@ -130,43 +140,37 @@ bool FindItemLocation(BinaryStream& stream, const Box& iloc, std::uint32_t item,
         if (!c.U16(dataReference) || !c.Number(static_cast<int>(baseOffsetSize), baseOffset) || !c.U16(extentCount)) {
             return false;
         }
-        const bool wanted = id == item;
-        if (wanted) {
-            location.constructionMethod = method & 0xF;
-            location.baseOffset = baseOffset;
-            location.extents.clear();
+        if (id != item) {
+            if (!c.Skip(extentCount * extentSize)) return false;
+            continue;
         }
-        for (std::uint32_t e = 0; e < extentCount; ++e) {
+        if (extentCount > iloc.end - iloc.start) return false;
+        location.constructionMethod = method & 0xF;
+        location.baseOffset = baseOffset;
+        location.extents.assign(extentCount, Extent{});
+        for (Extent& extent : location.extents) {
             std::uint64_t index = 0;
-            Extent extent;
             if (!c.Number(static_cast<int>(indexSize), index) ||
                 !c.Number(static_cast<int>(offsetSize), extent.offset) ||
                 !c.Number(static_cast<int>(lengthSize), extent.length)) {
                 return false;
             }
-            if (wanted) location.extents.push_back(extent);
         }
-        if (wanted) return true;
+        return true;
     }
     return false;
 }
 
-// Where an extent's bytes lie in [areaStart, areaStart + areaLength), or
-// false when they do not lie whole in it. A length of 0 runs to the end.
-bool PlaceExtent(std::uint64_t base,
-                 const Extent& extent,
-                 std::int64_t areaStart,
-                 std::int64_t areaLength,
-                 std::int64_t& offset,
-                 std::int64_t& length) {
+// Places the extent: where its bytes lie in [areaStart, areaStart +
+// areaLength), or false when they do not lie whole in it. A length of 0
+// runs to the end.
+bool PlaceExtent(std::uint64_t base, std::int64_t areaStart, std::int64_t areaLength, Extent& extent) {
     const auto area = static_cast<std::uint64_t>(areaLength);
     if (base > area || extent.offset > area - base) return false;
     const std::uint64_t start = base + extent.offset;
-    std::uint64_t size = extent.length;
-    if (size == 0) size = area - start;
-    if (size > area - start) return false;
-    offset = areaStart + static_cast<std::int64_t>(start);
-    length = static_cast<std::int64_t>(size);
+    if (extent.length == 0) extent.length = area - start;
+    if (extent.length > area - start) return false;
+    extent.offset = static_cast<std::uint64_t>(areaStart) + start;
     return true;
 }
 
@@ -201,29 +205,38 @@ ContainerExif HeifExif(BinaryStream& stream, const Box& ftyp) {
         return NoExif(ContainerKind::Heif);
     }
 
-    std::vector<Block> pieces;
-    std::int64_t total = 0;
-    for (const Extent& extent : location.extents) {
-        Block piece;
-        if (!PlaceExtent(location.baseOffset, extent, areaStart, areaLength, piece.offset, piece.length)) {
+    // The item's bytes, joined from its extents, are no more than the file
+    // holds: extents that come back to the same bytes again and again make
+    // an item of no use, however large.
+    std::vector<Extent>& extents = location.extents;
+    const auto limit = static_cast<std::uint64_t>(std::min(kJoinedItemLimit, fileLength));
+    std::uint64_t total = 0;
+    for (Extent& extent : extents) {
+        if (!PlaceExtent(location.baseOffset, areaStart, areaLength, extent) || extent.length > limit - total) {
             return NoExif(ContainerKind::Heif);
         }
-        if (piece.length > kJoinedItemLimit - total) return NoExif(ContainerKind::Heif);
-        total += piece.length;
-        pieces.push_back(piece);
+        extent.itemAt = total;
+        total += extent.length;
     }
-    if (pieces.size() == 1) {
-        return TiffBehindSkipCount(ContainerKind::Heif, stream, pieces[0].offset, pieces[0].length);
+    if (extents.size() == 1) {
+        return TiffBehindSkipCount(ContainerKind::Heif,
+                                   stream,
+                                   static_cast<std::int64_t>(extents[0].offset),
+                                   static_cast<std::int64_t>(extents[0].length));
     }
 
-    // Several extents: the item's bytes joined in order, held in memory.
-    std::string joined;
-    joined.reserve(static_cast<std::size_t>(total));
-    for (const Block& piece : pieces) {
-        if (piece.length == 0) continue;
-        const std::string_view bytes = BytesAt(stream, piece.offset, piece.length);
+    // Several extents: the item's bytes joined in order, held in memory. The
+    // extents are read in the order in which they lie in the stream, so that
+    // extents that jump back and forth cost one pass over the bytes they
+    // cover, not a fresh read each.
+    std::sort(extents.begin(), extents.end(), [](const Extent& a, const Extent& b) { return a.offset < b.offset; });
+    std::string joined(static_cast<std::size_t>(total), '\0');
+    for (const Extent& extent : extents) {
+        if (extent.length == 0) continue;
+        const std::string_view bytes =
+            BytesAt(stream, static_cast<std::int64_t>(extent.offset), static_cast<std::int64_t>(extent.length));
         if (bytes.empty()) return NoExif(ContainerKind::Heif);
-        joined.append(bytes);
+        bytes.copy(joined.data() + extent.itemAt, bytes.size());
     }
     return TiffBehindSkipCount(ContainerKind::Heif, std::move(joined));
 }

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -22,8 +21,7 @@ using namespace metadata;
 
 // The damaged pictures lie with the other real pictures of the tests.
 std::filesystem::path Damaged(const std::string& name) {
-    const char* dir = std::getenv("VELMORA_FIXTURES");
-    const auto path = std::filesystem::path(dir != nullptr ? dir : VELMORA_FIXTURES_DIR) / name;
+    const auto path = Fixtures() / name;
     EXPECT_TRUE(std::filesystem::exists(path)) << "missing test picture " << path;
     return path;
 }
@@ -106,17 +104,6 @@ TEST(DamagedPictureTest, LargeMakerNoteGivesTheFullRecord) {
     ExpectRecord(ReadExif(file), MemoryErrorRecord());
 }
 
-// A read of either kind: a message of the reader and no values, or the
-// values.
-void ExpectWellFormed(const ReadResult& record, std::size_t length) {
-    if (record.Failed()) {
-        const std::string message = ErrorOf(record);
-        EXPECT_TRUE(message == Message(ReadError::NoExif) || message == Message(ReadError::Reading))
-            << length << ": " << message;
-        EXPECT_EQ(record.values, ExifRecord{}) << length;
-    }
-}
-
 // Cut after every byte of the EXIF block and at steps through the rest.
 TEST(DamagedPictureTest, CutShortAnywhereEndsWithARecordOrAMessage) {
     Scratch scratch;
@@ -128,7 +115,7 @@ TEST(DamagedPictureTest, CutShortAnywhereEndsWithARecordOrAMessage) {
             const auto path = scratch.Write("cut.jpg", std::string_view(whole).substr(0, length));
             const FileRef file(path);
             const ReadResult record = ReadExif(file);
-            ExpectWellFormed(record, length);
+            ASSERT_TRUE(EndsWithARecordOrAMessage(record, {ReadError::NoExif, ReadError::Reading})) << length;
             if (!record.Failed()) ++readOk;
         }
         // Once the directories are all there, the cut file reads.

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "ContainerBuilder.h"
 #include "HostileSupport.h"
 #include "metadata/ReadExif.h"
 
@@ -343,6 +344,29 @@ inline std::vector<File> ForkSound() {
     return WithCompanion(BuildAppleDouble({{2, BuildFork({{"ICN#", 128, "icon"}, {"8BIM", 1058, t.Build()}}).bytes}}));
 }
 
+// --- HEIF items -----------------------------------------------------------
+
+// 65,535 items of 65,535 extents each in an iloc whose fields all take no
+// byte, the EXIF item last: each of its extents is the whole file.
+inline std::vector<File> HeifEmptyExtents() {
+    return One("extents.heic", containers::HeifOfEmptyExtents(0, 0, 65535, 65535, containers::ExifItem(LittleTiff())));
+}
+
+// The EXIF item in 65,535 one-byte extents that alternate between the start
+// of mdat and the end of the file, 128 KiB apart.
+inline std::vector<File> HeifAlternatingExtents() {
+    return One("alternating.heic",
+               containers::HeifOfAlternatingExtents(containers::ExifItem(LittleTiff()), 65535, 128 * 1024));
+}
+
+// 14,563 extents that take no byte of iloc, each the EXIF item of 1,152
+// bytes at the end of the file: 16 MB joined from a file of 1,250 bytes.
+inline std::vector<File> HeifRepeatedTail() {
+    std::string item = containers::ExifItem(LittleTiff());
+    item.resize(1152, '\0');
+    return One("tail.heic", containers::HeifOfEmptyExtents(1, 4, 1, 14563, item));
+}
+
 inline std::vector<HostileCase> Cases() {
     const Expected ordinary = Success(OrdinaryValues());
     return {
@@ -375,24 +399,27 @@ inline std::vector<HostileCase> Cases() {
          TextCountsPastEnd,
          Success({{"Software", std::string("Hostile Soft")}, {"Copyright", std::string("(c) me")}, {"Aperture", 8.0}})},
         {"RationalsPastEnd", RationalsPastEnd, Success({{"Manufacturer", std::string("Canon")}, {"ISO Rating", 64.0}})},
-        {"Ifd0PastEnd", Ifd0PastEnd, Failure(metadata::Message(metadata::ReadError::NoExif))},
+        {"Ifd0PastEnd", Ifd0PastEnd, Failure(metadata::ReadError::NoExif)},
         {"ExifPointerPastEnd", ExifPointerPastEnd, Success({{"Manufacturer", std::string("Canon")}})},
-        {"PsdHugeResourceBefore", PsdHugeResourceBefore, Failure(metadata::Message(metadata::ReadError::NoExif))},
-        {"PsdSizeThatStepsBack", PsdSizeThatStepsBack, Failure(metadata::Message(metadata::ReadError::NoExif))},
+        {"PsdHugeResourceBefore", PsdHugeResourceBefore, Failure(metadata::ReadError::NoExif)},
+        {"PsdSizeThatStepsBack", PsdSizeThatStepsBack, Failure(metadata::ReadError::NoExif)},
         {"PsdHuge1058", PsdHuge1058, ordinary},
-        {"PsdColourModePastEnd", PsdColourModePastEnd, Failure(metadata::Message(metadata::ReadError::NoExif))},
-        {"EpsHugeResourceBefore", EpsHugeResourceBefore, Failure(metadata::Message(metadata::ReadError::NoExif))},
+        {"PsdColourModePastEnd", PsdColourModePastEnd, Failure(metadata::ReadError::NoExif)},
+        {"EpsHugeResourceBefore", EpsHugeResourceBefore, Failure(metadata::ReadError::NoExif)},
         {"EpsHuge1058", EpsHuge1058, ordinary},
         {"EpsWithoutEnd", EpsWithoutEnd, ordinary},
-        {"EpsEndBeforeBlock", EpsEndBeforeBlock, Failure(metadata::Message(metadata::ReadError::NoExif))},
-        {"DosEpsOffsetPastEnd", DosEpsOffsetPastEnd, Failure(metadata::Message(metadata::ReadError::NoExif))},
-        {"DosEpsOffsetAtEnd", DosEpsOffsetAtEnd, Failure(metadata::Message(metadata::ReadError::NoExif))},
+        {"EpsEndBeforeBlock", EpsEndBeforeBlock, Failure(metadata::ReadError::NoExif)},
+        {"DosEpsOffsetPastEnd", DosEpsOffsetPastEnd, Failure(metadata::ReadError::NoExif)},
+        {"DosEpsOffsetAtEnd", DosEpsOffsetAtEnd, Failure(metadata::ReadError::NoExif)},
         {"ForkMapIntoItself", ForkMapIntoItself, ordinary},
         {"ForkTypesRepeated", ForkTypesRepeated, ordinary},
         {"ForkResourceTooLong", ForkResourceTooLong, ordinary},
         {"AppleDoubleEntryTooLong", AppleDoubleEntryTooLong, ordinary},
         {"ForkDataOffsetPastEnd", ForkDataOffsetPastEnd, ordinary},
         {"ForkSound", ForkSound, Success({{"Model", std::string("Fork Model")}, {"ISO Rating", 1600.0}})},
+        {"HeifEmptyExtents", HeifEmptyExtents, Failure(metadata::ReadError::NoExif)},
+        {"HeifAlternatingExtents", HeifAlternatingExtents, ordinary},
+        {"HeifRepeatedTail", HeifRepeatedTail, Failure(metadata::ReadError::NoExif)},
     };
 }
 

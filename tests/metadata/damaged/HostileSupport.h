@@ -1,10 +1,12 @@
-// What the hostile suite shares: the byte builders of the test support
-// library, the scratch folder, the ordinary picture, and the records that
-// reads are expected to give.
+// What the damaged-input suite shares: the byte builders of the test support
+// library, the scratch folder, the ordinary picture, the records that reads
+// are expected to give, and the one test that a read ended well: with a
+// record or a message.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -19,10 +21,10 @@
 #include <variant>
 #include <vector>
 
+#include "../reader/ReaderSupport.h"
 #include "Bytes.h"
 #include "ForkBuilder.h"
 #include "PictureBuilders.h"
-#include "PrintedRecord.h"
 #include "ScratchFolder.h"
 #include "TiffBuilder.h"
 #include "metadata/ReadExif.h"
@@ -36,11 +38,6 @@ using namespace velmora::testing;
 // Files
 
 using Scratch = velmora::testing::ScratchFolder;
-
-inline std::string ReadWhole(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // ---------------------------------------------------------------------------
 // The ordinary picture
@@ -108,20 +105,43 @@ inline std::vector<std::pair<std::string, Value>> DefaultRecord() {
 }
 
 struct Expected {
-    std::string error;                                  // empty: a successful read
+    std::optional<metadata::ReadError> error;           // none: a successful read
     std::vector<std::pair<std::string, Value>> values;  // overrides of DefaultRecord()
 };
 
 inline Expected Success(std::vector<std::pair<std::string, Value>> values = {}) { return {{}, std::move(values)}; }
-inline Expected Failure(std::string_view message) { return {std::string(message), {}}; }
+inline Expected Failure(metadata::ReadError error) { return {error, {}}; }
 
-// Checks a record against what is expected: a failed read holds the
-// message and its 34 entries empty; a successful one holds every entry
-// with its expected value and no "Error".
+// The five ways a read fails.
+inline const std::vector<metadata::ReadError>& AllErrors() {
+    using metadata::ReadError;
+    static const std::vector<ReadError> errors = {
+        ReadError::FileNotFound, ReadError::Folder, ReadError::Alias, ReadError::NoExif, ReadError::Reading};
+    return errors;
+}
+
+// A read that ended well, whatever its input: its values, or one of the
+// errors (of the given ones, by default any of the five) and no value beside
+// it.
+inline ::testing::AssertionResult EndsWithARecordOrAMessage(
+    const metadata::ReadResult& read, const std::vector<metadata::ReadError>& errors = AllErrors()) {
+    if (!read.error) return ::testing::AssertionSuccess();
+    if (std::find(errors.begin(), errors.end(), *read.error) == errors.end())
+        return ::testing::AssertionFailure() << "message " << ErrorOf(read);
+    if (read.values != metadata::ExifRecord{}) {
+        return ::testing::AssertionFailure() << "values beside " << ErrorOf(read) << ":\n"
+                                             << Dump(metadata::ReadResult{read.values, std::nullopt});
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Checks a read against what is expected: a failed read gives the expected
+// error (and, as every failed read, no values); a successful one every value
+// as expected.
 inline void ExpectRecord(const metadata::ReadResult& record, const Expected& expected) {
-    if (!expected.error.empty()) {
-        EXPECT_EQ(ErrorOf(record), expected.error);
-        EXPECT_EQ(record.values, metadata::ExifRecord{}) << Dump(metadata::ReadResult{record.values, std::nullopt});
+    ASSERT_TRUE(EndsWithARecordOrAMessage(record));
+    if (expected.error) {
+        EXPECT_EQ(ErrorOf(record), metadata::Message(*expected.error));
         return;
     }
     EXPECT_FALSE(record.Failed()) << ErrorOf(record);

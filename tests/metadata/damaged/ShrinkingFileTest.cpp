@@ -125,15 +125,14 @@ INSTANTIATE_TEST_SUITE_P(
     ShrinkingFileTest,
     ::testing::Values(
         // The directories are gone: IFD0 reads as empty, so no EXIF pointer.
-        Change{"CutBeforeTheDirectories",
-               [](const auto& p) { Resize(p, 150000); },
-               Failure(metadata::Message(metadata::ReadError::NoExif))},
-        Change{"Emptied", [](const auto& p) { Resize(p, 0); }, Failure(metadata::Message(metadata::ReadError::NoExif))},
+        Change{
+            "CutBeforeTheDirectories", [](const auto& p) { Resize(p, 150000); }, Failure(metadata::ReadError::NoExif)},
+        Change{"Emptied", [](const auto& p) { Resize(p, 0); }, Failure(metadata::ReadError::NoExif)},
         // Cut in the middle of IFD0: its first entry (Make) is still
         // there, the EXIF pointer is not.
         Change{"CutInsideIfd0",
                [](const auto& p) { Resize(p, TiffStart() + kDirectories + 32 + 2 + 12); },
-               Failure(metadata::Message(metadata::ReadError::NoExif))},
+               Failure(metadata::ReadError::NoExif)},
         // Removed: the open file still holds its data.
         Change{"Removed",
                [](const auto& p) { std::filesystem::remove(p); },

@@ -1,5 +1,5 @@
-// A recording stand-in for the platform services: it does nothing of what
-// is asked, and keeps a log of every request in order.
+// The tests' stand-in for the platform services: it does nothing of what is
+// asked, gives the answers a test set, and keeps a log of every request.
 #pragma once
 
 #include <QString>
@@ -7,34 +7,43 @@
 #include <QUrl>
 #include <QVariantList>
 
+#include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/PlatformServices.h"
 
-namespace velmora::uitest {
+namespace velmora::testing {
 
 struct ScriptRun {
     int id;
     QVariantList parameters;
 };
 
-class FakePlatform : public platform::PlatformServices {
+// What was asked of the fake.
+struct PlatformLog {
+    int beeps = 0;
+    std::vector<ScriptRun> scripts;
+    QStringList revealed;
+    QStringList messages;
+    std::vector<std::pair<QString, QString>> updateOffers;  // message, explanation
+    std::vector<QUrl> openedUrls;
+    QString clipboard = QStringLiteral("before");
+    int clipboardWrites = 0;
+    int keepClipboard = 0;
+    QStringList log;  // in order: "beep", "script 169 Safari", "clipboard", "reveal", "message ...", "keep"
+};
+
+class FakePlatform : public platform::PlatformServices, public PlatformLog {
 public:
     // Answers.
     bool commandKey = false;
     QString scriptResult = QStringLiteral("ok");
     platform::RevealOutcome revealOutcome = platform::RevealOutcome::Shown;
     bool updateAnswer = false;
-
-    // Records.
-    int beeps = 0;
-    std::vector<ScriptRun> scripts;
-    QStringList revealed;
-    QStringList messages;
-    QString clipboard = QStringLiteral("before");
-    int clipboardWrites = 0;
-    int keepClipboard = 0;
-    QStringList log;  // "beep", "script 169 Safari", "clipboard", "reveal", "message ...", "keep"
+    // Runs while a message box would be up.
+    std::function<void()> whileMessageShown;
 
     void Beep() override {
         ++beeps;
@@ -56,9 +65,13 @@ public:
     void ShowMessage(const QString& text) override {
         messages << text;
         log << QStringLiteral("message ") + text;
+        if (whileMessageShown) whileMessageShown();
     }
-    bool AskToUpdate(const QString&, const QString&) override { return updateAnswer; }
-    void OpenUrl(const QUrl&) override {}
+    bool AskToUpdate(const QString& message, const QString& explanation) override {
+        updateOffers.emplace_back(message, explanation);
+        return updateAnswer;
+    }
+    void OpenUrl(const QUrl& url) override { openedUrls.push_back(url); }
     void SetClipboardText(const QString& text) override {
         clipboard = text;
         ++clipboardWrites;
@@ -71,4 +84,13 @@ public:
     }
 };
 
-}  // namespace velmora::uitest
+// Puts a new fake in place of the platform services and returns it; it lives
+// until the next platform::SetPlatform.
+inline FakePlatform& UseFakePlatform() {
+    auto fake = std::make_unique<FakePlatform>();
+    FakePlatform& installed = *fake;
+    platform::SetPlatform(std::move(fake));
+    return installed;
+}
+
+}  // namespace velmora::testing
