@@ -255,10 +255,15 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The paste into the browser brings its window to the front and types the
-# paste keystroke with these, when they are there.
+# Qt's Wayland platform, beside the computed dependencies: without it Qt
+# falls back to X11 through Xwayland. Under Wayland the caption reaches the
+# session's clipboard, and outlives the program, through wl-copy
+# (wl-clipboard); the paste into the browser brings its window to the front
+# and types the paste keystroke with wtype under Wayland, with xdotool and
+# wmctrl on X11, when they are there.
 if(TARGET velmora)
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdotool, wmctrl")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-wayland")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wl-clipboard, wtype, xdotool, wmctrl")
 endif()
 
 include(CPack)

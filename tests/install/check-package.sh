@@ -47,10 +47,17 @@ depends=$(field Depends)
 [[ -n "$depends" ]] || fail "Depends is empty: the dependencies were not computed"
 mapfile -t dep_names < <(tr ',' '\n' <<<"$depends" | sed -E 's/^ *//; s/[ (].*$//' | sed '/^$/d')
 need=(libc6)
-has_binary velmora && need+=(libqt6core6 libqt6widgets6)
+has_binary velmora && need+=(libqt6core6 libqt6widgets6 qt6-wayland)
 for n in "${need[@]}"; do
   [[ " ${dep_names[*]} " == *" $n "* ]] || fail "Depends lacks $n: $depends"
 done
+# What the clipboard and the paste use where they are installed.
+if has_binary velmora; then
+  recommends=$(field Recommends)
+  for n in wl-clipboard wtype xdotool wmctrl; do
+    [[ ", $recommends, " == *", $n, "* ]] || fail "Recommends lacks $n: '$recommends'"
+  done
+fi
 for n in "${dep_names[@]}"; do
   dpkg-query -W "$n" >/dev/null 2>&1 || fail "Depends names $n, which is no installed package"
 done
