@@ -257,6 +257,19 @@ KeptCopy KeepAside(const QString& file) {
     return {};
 }
 
+// Syncs the folder's entries to the disc, so that the rename that put the
+// new file in place survives a crash of the machine as the file's bytes do.
+void SyncFolder(const QString& folder) {
+#if defined(Q_OS_UNIX)
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+#else
+    Q_UNUSED(folder);
+#endif
+}
+
 // After a failed write: the file is as it was, and no copy is left of it.
 void UndoKeep(const KeptCopy& kept, const QString& file) {
     if (kept.way == KeptCopy::Way::SecondName)
@@ -319,8 +332,8 @@ bool StorePreferences() {
         if (kept.way == KeptCopy::Way::None) return false;
     }
 
-    // Written beside the file, then renamed over it: a failed or interrupted
-    // write leaves the previous file whole.
+    // Written beside the file, synced, then renamed over it: a failed or
+    // interrupted write leaves the previous file whole.
     // Unbuffered, so that a short write (full disc, size limit) shows in
     // write() itself: QSaveFile's commit does not see errors of its buffer.
     QSaveFile saved(file);
@@ -331,6 +344,7 @@ bool StorePreferences() {
         UndoKeep(kept, file);
         return false;
     }
+    SyncFolder(QFileInfo(file).absolutePath());
     // No type and creator codes here: the file is known by its name.
     return true;
 }

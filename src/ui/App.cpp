@@ -8,7 +8,6 @@
 #include <QMenu>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "intake/Intake.h"
 #include "platform/PlatformServices.h"
@@ -20,6 +19,7 @@
 #include "ui/MenuBar.h"
 #include "ui/AboutWindow.h"
 #include "ui/MainWindow.h"
+#include "ui/UrlWindow.h"
 #include "update/VersionCheck.h"
 
 namespace velmora::ui {
@@ -62,9 +62,6 @@ void App::Open() {
     }
     prefs::AssignStartValues();
     prefs::LoadPreferences();
-    // Qt ends a program whose display went away with exit(): the settings
-    // are stored on the way out.
-    [[maybe_unused]] static const bool storedAtExit = std::atexit(&App::StoreAtExit) == 0;
 
     // The main window takes its state from the settings just read.
     MainWindow* window = MainWindow::Instance();
@@ -130,11 +127,11 @@ bool App::CommitData() {
     return prefs::StorePreferences();
 }
 
-void App::StoreAtExit() {
-    App* app = Instance();
-    if (app == nullptr || !app->opened_ || app->closed_) return;
-    app->closed_ = true;
-    prefs::StorePreferences();
+void App::StoreChangedSettings() {
+    if (!opened_ || UrlWindow::IsOpen()) return;
+    if (prefs::StorePreferences() || unsavedChangeShown_ || quitting_) return;
+    unsavedChangeShown_ = true;
+    platform::Platform().ShowMessage(kSaveError);
 }
 
 void App::OpenDocument(const std::filesystem::path& path) {

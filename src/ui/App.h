@@ -57,6 +57,13 @@ public:
     // end): the quit, once, and nothing that waits for the user. A request
     // that comes while the quit's message box is up ends that box.
     void QuitAtSystemRequest();
+    // A setting changed: the preferences file is written now, so that no
+    // way of ending loses the change (a display or compositor that goes
+    // away ends the program with exit(), without a quit). While the URL
+    // window is up the write waits: it follows the window's end. A write
+    // that fails shows the message once a run.
+    void StoreChangedSettings();
+
     // True once a quit has been asked for.
     bool Quitting() const { return quitting_; }
 
@@ -75,15 +82,12 @@ private:
     // The settings could not be stored at quit: a message box for a quit
     // by the user, a line on standard error for one the system asked for.
     void ReportUnsavedAtQuit();
-    // At exit() without a quit (Qt's end when the display is lost): the
-    // preferences file is written, without a message.
-    static void StoreAtExit();
-
     bool opened_ = false;
     bool closed_ = false;
     bool quitting_ = false;
     bool systemQuit_ = false;
     bool unsavedBoxShown_ = false;
+    bool unsavedChangeShown_ = false;
     bool clipboardWritten_ = false;
     std::vector<std::filesystem::path> pending_;
     std::function<void()> quitStep_;

@@ -272,26 +272,35 @@ void MainWindow::ChooseAfterCutRow(int row) {
 void MainWindow::BbcodeBoxChanged() {
     // The caption follows the box first: the composer reads the box itself.
     if (Globals::globalf) ReadPicture(*Globals::globalf);
+    const bool changed = prefs::g_ButtBBcode != bbcodeBox->isChecked();
     prefs::g_ButtBBcode = bbcodeBox->isChecked();
     pictureUrlBox->setEnabled(prefs::g_ButtBBcode);
+    if (changed) StoreSettings();
 }
 
 void MainWindow::ClipboardBoxChanged() {
+    const bool changed = prefs::g_ButtAutoCut != clipboardBox->isChecked();
     prefs::g_ButtAutoCut = clipboardBox->isChecked();
     afterCutButton->setEnabled(prefs::g_ButtAutoCut);
+    if (changed) StoreSettings();
 }
 
 void MainWindow::PictureUrlBoxChanged() {
     const bool ticked = pictureUrlBox->isChecked();
+    bool asked = false;
     if (ticked && !loadingUrlBox_) {
         platform::Platform().Beep();
         // The window has no Cancel, and a quit while it is up is no choice
         // of address: the setting stays as it was before the tick.
         if (!UrlWindow::Show(this)) return;
+        asked = true;
     } else {
         loadingUrlBox_ = false;
     }
+    const bool changed = asked || prefs::g_ButtURL != ticked;
     prefs::g_ButtURL = ticked;
+    // Stored once the window has closed: the address and the state together.
+    if (changed) StoreSettings();
     if (Globals::g_alertURLerror && prefs::g_ButtURL) {
         platform::Platform().Beep();
         UrlAlert::Show(this);
@@ -299,7 +308,16 @@ void MainWindow::PictureUrlBoxChanged() {
     if (Globals::globalf) ReadPicture(*Globals::globalf);
 }
 
-void MainWindow::AfterCutRowChosen(int row) { prefs::g_autoQuit = row != 0; }
+void MainWindow::AfterCutRowChosen(int row) {
+    const bool quit = row != 0;
+    if (prefs::g_autoQuit == quit) return;
+    prefs::g_autoQuit = quit;
+    StoreSettings();
+}
+
+void MainWindow::StoreSettings() {
+    if (App* app = App::Instance()) app->StoreChangedSettings();
+}
 
 bool MainWindow::RevealPicture(int /*x*/, int /*y*/) {
     if (!Globals::globalf) return false;

@@ -91,6 +91,8 @@ protected:
 private:
     void Open();
     void SettleLoadedState();
+    // A setting changed: the application stores the settings.
+    void StoreSettings();
     static QString FirstDroppedFile(const QDropEvent& event);
     static void AcceptDrag(QDragMoveEvent* event);
 

@@ -31,6 +31,8 @@ UrlWindow* UrlWindow::Instance(QWidget* parent) {
 
 bool UrlWindow::Show(QWidget* parent) { return Instance(parent)->exec() == QDialog::Accepted; }
 
+bool UrlWindow::IsOpen() { return Current() && Current()->isVisible(); }
+
 UrlWindow::UrlWindow(QWidget* parent) : QDialog(parent, Qt::Sheet) {
     setObjectName(QStringLiteral("UrlWindow"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -17,6 +17,8 @@ public:
     // Shows the window modally within parent and waits until it closes.
     // True when it closed by its "ok"; false when a quit ended the wait.
     static bool Show(QWidget* parent);
+    // True while the window is up.
+    static bool IsOpen();
 
     explicit UrlWindow(QWidget* parent);
 

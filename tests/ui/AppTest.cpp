@@ -1,6 +1,8 @@
 // The application's start and quit: the preferences file read at start and
-// written at quit, the start-up splash and the About item.
+// written at each change and at quit, the start-up splash and the About item.
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -8,6 +10,7 @@
 #include "UiTest.h"
 #include "ui/MenuBar.h"
 #include "ui/AboutWindow.h"
+#include "ui/UrlWindow.h"
 
 namespace velmora::uitest {
 namespace {
@@ -17,6 +20,8 @@ using cases::PrintTo;
 constexpr const char* kFirstStartFile =
     "<root><BBcode>yes</BBcode><AutoCut>yes</AutoCut><AutoQuit>no</AutoQuit><URLstate>no</URLstate>"
     "<URLimage></URLimage><windPos>24,48,0,0</windPos></root>";
+
+constexpr const char* kSaveError = "Error : Impossible to save preferences !!! (#2)";
 
 QByteArray WithoutDeclaration(QByteArray xml) {
     if (xml.startsWith("<?xml")) xml = xml.mid(xml.indexOf("?>") + 2);
@@ -71,6 +76,10 @@ TEST_P(StoredSettings, AreShownByTheWindowAndDecideTheSplash) {
     EXPECT_EQ(window->afterCutButton->isEnabled(), c.autoCut);
     EXPECT_EQ(window->AfterCutRow(), c.autoQuit ? 1 : 0);
     EXPECT_FALSE(window->loadingUrlBox());
+    // The controls taking the stored values is no change: the file stays
+    // as it was, byte for byte.
+    EXPECT_EQ(ReadPrefsFile(),
+              Prefs(c.bbcode, c.autoCut, c.autoQuit, c.url, QStringLiteral("ftp://not-checked.example/")));
     EXPECT_EQ(preferences::g_URLimage, QStringLiteral("ftp://not-checked.example/"));
     // A stored address is not judged at start.
     EXPECT_FALSE(Globals::g_alertURLerror);
@@ -133,6 +142,90 @@ INSTANTIATE_TEST_SUITE_P(Ways,
                                            QuitCase{"QuitAfterCut", QuitWay::QuitAfterCut}),
                          ParamName());
 
+// Each change of a setting is in the file at once, with no quit: a display
+// or compositor that goes away ends the program without one.
+enum class Change { BbcodeBox, ClipboardBox, AfterCutRow, UrlBoxUntick };
+
+struct ChangeCase {
+    const char* name;
+    Change change;
+    bool bbcode, autoCut, autoQuit, url;  // the settings after the change
+};
+
+class StoredOnChange : public UiTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(StoredOnChange, TheFileHoldsTheChangeWithoutAQuit) {
+    const ChangeCase& c = GetParam();
+    const QString address = QStringLiteral("http://a.example/");
+    WritePrefs(Prefs(true, true, false, true, address));
+    ui::MainWindow* window = Start();
+    switch (c.change) {
+    case Change::BbcodeBox: QTest::mouseClick(window->bbcodeBox, Qt::LeftButton); break;
+    case Change::ClipboardBox: QTest::mouseClick(window->clipboardBox, Qt::LeftButton); break;
+    case Change::AfterCutRow: window->ChooseAfterCutRow(1); break;
+    case Change::UrlBoxUntick: QTest::mouseClick(window->pictureUrlBox, Qt::LeftButton); break;
+    }
+    EXPECT_EQ(quits_, 0);
+    EXPECT_EQ(WithoutDeclaration(ReadPrefsFile()), Prefs(c.bbcode, c.autoCut, c.autoQuit, c.url, address));
+    EXPECT_TRUE(fake_->messages.isEmpty());
+    // Choosing what is already chosen changes nothing and writes nothing.
+    ASSERT_TRUE(QFile::remove(PrefsPath()));
+    window->ChooseAfterCutRow(c.autoQuit ? 1 : 0);
+    EXPECT_FALSE(QFile::exists(PrefsPath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes,
+                         StoredOnChange,
+                         ::testing::Values(ChangeCase{"BbcodeBox", Change::BbcodeBox, false, true, false, true},
+                                           ChangeCase{"ClipboardBox", Change::ClipboardBox, true, false, false, true},
+                                           ChangeCase{"AfterCutRow", Change::AfterCutRow, true, true, true, true},
+                                           ChangeCase{"UrlBoxUntick", Change::UrlBoxUntick, true, true, false, false}),
+                         ParamName());
+
+// Ticking "Add pict URL..." is stored once the URL window has closed, with
+// the address typed there; a change made while the window is up waits for
+// it too.
+TEST_F(Startup, TheUrlBoxIsStoredOnceTheUrlWindowHasClosed) {
+    WritePrefs(Prefs(true, true, false, false, QStringLiteral("http://old.example/")));
+    const QByteArray before = ReadPrefsFile();
+    ui::MainWindow* window = Start();
+    bool answered = false;
+    AnswerModal([&](QWidget* modal) {
+        auto* url = qobject_cast<ui::UrlWindow*>(modal);
+        ASSERT_NE(url, nullptr);
+        window->ChooseAfterCutRow(1);
+        url->addressField->setText(QStringLiteral("http://new.example"));
+        EXPECT_EQ(ReadPrefsFile(), before);
+        QTest::mouseClick(url->okButton, Qt::LeftButton);
+        answered = true;
+    });
+    QTest::mouseClick(window->pictureUrlBox, Qt::LeftButton);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(quits_, 0);
+    EXPECT_EQ(WithoutDeclaration(ReadPrefsFile()),
+              Prefs(true, true, true, true, QStringLiteral("http://new.example/")));
+}
+
+// A change that cannot be stored (a folder stands in the file's place) says
+// so once a run, not at every change; the next change that can be stored is.
+TEST_F(Startup, AChangeThatCannotBeStoredSaysSoOnceARun) {
+    ASSERT_TRUE(QDir().mkpath(PrefsPath()));
+    ui::MainWindow* window = Start();
+    ASSERT_TRUE(fake_->messages.isEmpty());
+    QTest::mouseClick(window->bbcodeBox, Qt::LeftButton);  // BBcode off
+    EXPECT_EQ(fake_->messages, QStringList{QString::fromLatin1(kSaveError)});
+    QTest::mouseClick(window->clipboardBox, Qt::LeftButton);  // AutoCut off
+    window->ChooseAfterCutRow(1);
+    EXPECT_EQ(fake_->messages.size(), 1);
+    EXPECT_TRUE(QFileInfo(PrefsPath()).isDir());
+
+    ASSERT_TRUE(QDir(PrefsPath()).removeRecursively());
+    QTest::mouseClick(window->bbcodeBox, Qt::LeftButton);  // BBcode on
+    EXPECT_EQ(WithoutDeclaration(ReadPrefsFile()), Prefs(true, false, true, false, {}));
+    EXPECT_EQ(fake_->messages.size(), 1);
+    EXPECT_EQ(quits_, 0);
+}
+
 TEST_F(Startup, QuitHandlerRunsOnce) {
     Start();
     preferences::g_windPos = QStringLiteral("1,2");
@@ -177,8 +270,6 @@ TEST_F(Startup, TheSessionsEndStoresTheSettingsAndTheProgramRunsOn) {
 // place). A quit that the user asked for says so in a message box; one that
 // the system asked for (a signal, the session's end) cannot wait for a
 // click: it says so on standard error and ends.
-constexpr const char* kSaveError = "Error : Impossible to save preferences !!! (#2)";
-
 enum class UnsavedWay { QuitItem, SystemRequest, QuitEvent, SystemRequestWhileTheBoxIsUp };
 
 struct UnsavedCase {
