@@ -25,7 +25,6 @@
 #include "platform/QuitSignals.h"
 #include "platform/SingleInstance.h"
 #include "ui/App.h"
-#include "ui/FileTypes.h"
 #include "ui/MenuBar.h"
 #include "ui/MainWindow.h"
 
@@ -90,7 +89,6 @@ int main(int argc, char** argv) {
     }
 
     platform::PrepareProcess();
-    ui::FileTypes::Setup();
 
     ToolkitArguments toolkit(line.toolkitArguments);
     ui::App app(toolkit.count, toolkit.pointers.data());

@@ -161,7 +161,7 @@ void App::ShowAbout() {
 bool App::ChooseAndReadPicture() {
     // The dialog belongs to the floating panel, so that it shows in front of it.
     const QString path = QFileDialog::getOpenFileName(
-        platform::DialogParent(), QString(), QString(), FileTypes::DialogFilter(FileTypes::pSpecialAny));
+        platform::DialogParent(), QString(), QString(), FileTypes::DialogFilter(FileTypes::SpecialAny()));
     auto picture = intake::PictureAt(QFile::encodeName(path).toStdString());
     if (!picture) return false;
     Globals::globalf = std::move(picture);

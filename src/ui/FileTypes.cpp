@@ -4,12 +4,9 @@
 
 namespace velmora::ui::FileTypes {
 
-void Setup() {
-    if (!pSpecialAny.Name.isEmpty()) return;
-    pSpecialAny.Name = QStringLiteral("special/any");
-    pSpecialAny.Extensions.clear();
-    pSpecialAny.MacType = QStringLiteral("????");
-    pSpecialAny.MacCreator = QStringLiteral("????");
+const FileType& SpecialAny() {
+    static const FileType any{QStringLiteral("special/any"), {}, QStringLiteral("????"), QStringLiteral("????")};
+    return any;
 }
 
 bool Matches(const FileType& type, const QString& path) {

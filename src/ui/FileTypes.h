@@ -14,11 +14,7 @@ struct FileType {
 };
 
 // The set's one entry, "special/any": every file.
-inline FileType pSpecialAny;
-
-// Builds the set; called once by the program's entry, before the
-// application object exists. Calling it again changes nothing.
-void Setup();
+const FileType& SpecialAny();
 
 // True when the file type matches the item at path: any file for
 // "special/any" (folders are never documents).

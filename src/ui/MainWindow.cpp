@@ -419,7 +419,7 @@ QString MainWindow::FirstDroppedFile(const QDropEvent& event) {
 
 void MainWindow::AcceptDrag(QDragMoveEvent* event) {
     const QString path = FirstDroppedFile(*event);
-    if (!path.isEmpty() && FileTypes::Matches(FileTypes::pSpecialAny, path)) {
+    if (!path.isEmpty() && FileTypes::Matches(FileTypes::SpecialAny(), path)) {
         event->acceptProposedAction();
     } else {
         event->ignore();
