@@ -142,9 +142,7 @@ void App::OpenDocument(const std::filesystem::path& path) {
     }
     if (quitting_) return;
     auto picture = intake::PictureAt(path);
-    if (!picture) return;
-    Globals::globalf = std::move(picture);
-    MainWindow::Instance()->ReadPicture(*Globals::globalf);
+    if (picture) MainWindow::Instance()->TakePicture(std::move(*picture));
 }
 
 void App::OpenDocument(const QString& path) {
@@ -163,9 +161,7 @@ bool App::ChooseAndReadPicture() {
     const QString path = QFileDialog::getOpenFileName(
         platform::DialogParent(), QString(), QString(), FileTypes::DialogFilter(FileTypes::SpecialAny()));
     auto picture = intake::PictureAt(QFile::encodeName(path).toStdString());
-    if (!picture) return false;
-    Globals::globalf = std::move(picture);
-    MainWindow::Instance()->ReadPicture(*Globals::globalf);
+    if (picture) MainWindow::Instance()->TakePicture(std::move(*picture));
     return false;
 }
 

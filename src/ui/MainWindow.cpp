@@ -271,7 +271,7 @@ void MainWindow::ChooseAfterCutRow(int row) {
 
 void MainWindow::BbcodeBoxChanged() {
     // The caption follows the box first: the composer reads the box itself.
-    if (Globals::globalf) ReadPicture(*Globals::globalf);
+    if (picture_) ReadPicture(*picture_);
     const bool changed = prefs::g_ButtBBcode != bbcodeBox->isChecked();
     prefs::g_ButtBBcode = bbcodeBox->isChecked();
     pictureUrlBox->setEnabled(prefs::g_ButtBBcode);
@@ -305,7 +305,7 @@ void MainWindow::PictureUrlBoxChanged() {
         platform::Platform().Beep();
         UrlAlert::Show(this);
     }
-    if (Globals::globalf) ReadPicture(*Globals::globalf);
+    if (picture_) ReadPicture(*picture_);
 }
 
 void MainWindow::AfterCutRowChosen(int row) {
@@ -320,10 +320,10 @@ void MainWindow::StoreSettings() {
 }
 
 bool MainWindow::RevealPicture(int /*x*/, int /*y*/) {
-    if (!Globals::globalf) return false;
+    if (!picture_) return false;
     // A fresh reference to the item at the path itself (an alias is not
     // followed).
-    const QString path = QFile::decodeName(QByteArray::fromStdString(Globals::globalf->AbsolutePath().string()));
+    const QString path = QFile::decodeName(QByteArray::fromStdString(picture_->AbsolutePath().string()));
     platform::PlatformServices& services = platform::Platform();
     const QString result = services.RunScript(platform::kScriptRevealApplToFront, {QStringLiteral("FINDER")});
     if (result.compare(QStringLiteral("ok"), Qt::CaseInsensitive) != 0) services.Beep();
@@ -339,9 +339,12 @@ bool MainWindow::RevealPicture(int /*x*/, int /*y*/) {
 
 void MainWindow::ReadDroppedFile(const QString& path) {
     auto picture = intake::PictureAt(QFile::encodeName(path).toStdString());
-    if (!picture) return;
-    Globals::globalf = std::move(picture);
-    ReadPicture(*Globals::globalf);
+    if (picture) TakePicture(std::move(*picture));
+}
+
+void MainWindow::TakePicture(metadata::FileRef file) {
+    picture_ = std::move(file);
+    ReadPicture(*picture_);
 }
 
 void MainWindow::ReadPicture(const metadata::FileRef& file) {

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <QString>
 
+#include <optional>
+
 #include "metadata/FileRef.h"
 
 class QAction;
@@ -53,6 +55,12 @@ public:
     // The dropped item (only the first file of a drag is taken).
     void ReadDroppedFile(const QString& path);
 
+    // The picture handed over most recently (by the desktop, the open
+    // dialog or a drop): held for a recompose and a click on its name,
+    // then read.
+    void TakePicture(metadata::FileRef file);
+    const std::optional<metadata::FileRef>& HeldPicture() const { return picture_; }
+
     // Intake of one picture; its caption or its error.
     void ReadPicture(const metadata::FileRef& file);
     QString CaptionFor(const metadata::FileRef& file);
@@ -96,6 +104,7 @@ private:
     static QString FirstDroppedFile(const QDropEvent& event);
     static void AcceptDrag(QDragMoveEvent* event);
 
+    std::optional<metadata::FileRef> picture_;
     bool loadingUrlBox_ = false;
     bool opened_ = false;
     int afterCutRow_ = 0;
