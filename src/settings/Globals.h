@@ -5,7 +5,5 @@ namespace velmora::Globals {
 
 // The start-up splash has been shown and dismissed, or skipped.
 inline bool splash = false;
-// The base address last entered does not begin with "http://" or "https://".
-inline bool g_alertURLerror = false;
 
 }  // namespace velmora::Globals

@@ -84,7 +84,6 @@ void App::Open() {
     } else {
         AboutWindow::Instance()->show();
     }
-    Globals::g_alertURLerror = false;
     EnableMenuItems();
 }
 

@@ -292,7 +292,10 @@ void MainWindow::PictureUrlBoxChanged() {
         platform::Platform().Beep();
         // The window has no Cancel, and a quit while it is up is no choice
         // of address: the setting stays as it was before the tick.
-        if (!UrlWindow::Show(this)) return;
+        const std::optional<UrlWindow::Answer> answer = UrlWindow::Show(this, prefs::g_URLimage);
+        if (!answer) return;
+        prefs::g_URLimage = answer->address;
+        addressRejected_ = !answer->acceptable;
         asked = true;
     } else {
         loadingUrlBox_ = false;
@@ -301,7 +304,7 @@ void MainWindow::PictureUrlBoxChanged() {
     prefs::g_ButtURL = ticked;
     // Stored once the window has closed: the address and the state together.
     if (changed) StoreSettings();
-    if (Globals::g_alertURLerror && prefs::g_ButtURL) {
+    if (addressRejected_ && prefs::g_ButtURL) {
         platform::Platform().Beep();
         UrlAlert::Show(this);
     }

@@ -72,6 +72,10 @@ public:
     // "v." major "." minor "." bug "r" non-release.
     static QString VersionLabel(int major, int minor, int bug, int nonRelease);
 
+    // The address last entered in the URL window does not begin with
+    // "http://" or "https://": the alert follows while "Add pict URL..." is on.
+    bool AddressRejected() const { return addressRejected_; }
+
     // The chosen row of afterCutButton's menu.
     int AfterCutRow() const { return afterCutRow_; }
     // Chooses a row of afterCutButton's menu as the user does.
@@ -106,6 +110,7 @@ private:
 
     std::optional<metadata::FileRef> picture_;
     bool loadingUrlBox_ = false;
+    bool addressRejected_ = false;
     bool opened_ = false;
     int afterCutRow_ = 0;
     QMenu* afterCutMenu_ = nullptr;

@@ -9,13 +9,9 @@
 
 #include "platform/PlatformServices.h"
 #include "platform/WindowStacking.h"
-#include "settings/Globals.h"
-#include "settings/Preferences.h"
 #include "ui/MenuBar.h"
 
 namespace velmora::ui {
-
-namespace prefs = velmora::preferences;
 
 namespace {
 QPointer<UrlWindow>& Current() {
@@ -24,16 +20,22 @@ QPointer<UrlWindow>& Current() {
 }
 }  // namespace
 
-UrlWindow* UrlWindow::Instance(QWidget* parent) {
-    if (!Current()) Current() = new UrlWindow(parent);
+UrlWindow* UrlWindow::Instance(QWidget* parent, const QString& address) {
+    if (!Current()) Current() = new UrlWindow(parent, address);
     return Current();
 }
 
-bool UrlWindow::Show(QWidget* parent) { return Instance(parent)->exec() == QDialog::Accepted; }
+std::optional<UrlWindow::Answer> UrlWindow::Show(QWidget* parent, const QString& address) {
+    UrlWindow* window = Instance(parent, address);
+    std::optional<Answer> answer;
+    connect(window, &UrlWindow::Answered, window, [&answer](const Answer& given) { answer = given; });
+    window->exec();
+    return answer;
+}
 
 bool UrlWindow::IsOpen() { return Current() && Current()->isVisible(); }
 
-UrlWindow::UrlWindow(QWidget* parent) : QDialog(parent, Qt::Sheet) {
+UrlWindow::UrlWindow(QWidget* parent, const QString& address) : QDialog(parent, Qt::Sheet) {
     setObjectName(QStringLiteral("UrlWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
@@ -64,7 +66,7 @@ UrlWindow::UrlWindow(QWidget* parent) : QDialog(parent, Qt::Sheet) {
     okButton->setGeometry(214, 62, 80, 20);
     okButton->setAutoDefault(false);
     okButton->setDefault(false);
-    LoadAddress();
+    LoadAddress(address);
     MenuBar::Instance()->ShareShortcuts(this);
     connect(okButton, &QPushButton::clicked, this, &UrlWindow::OkClicked);
 }
@@ -74,12 +76,12 @@ bool UrlWindow::AcceptableAddress(const QString& address) {
            address.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
 }
 
-void UrlWindow::LoadAddress() { addressField->setText(prefs::g_URLimage); }
+void UrlWindow::LoadAddress(const QString& address) { addressField->setText(address); }
 
 void UrlWindow::OkClicked() {
-    prefs::g_URLimage = addressField->text();
-    Globals::g_alertURLerror = !AcceptableAddress(prefs::g_URLimage);
-    if (!prefs::g_URLimage.endsWith(QLatin1Char('/'))) prefs::g_URLimage += QLatin1Char('/');
+    Answer answer{addressField->text(), AcceptableAddress(addressField->text())};
+    if (!answer.address.endsWith(QLatin1Char('/'))) answer.address += QLatin1Char('/');
+    emit Answered(answer);
     accept();
 }
 

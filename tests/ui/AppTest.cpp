@@ -53,7 +53,7 @@ TEST_F(Startup, FirstStartBeepsOnceWritesTheFileAndShowsTheSplash) {
     EXPECT_TRUE(about->isVisible());
     EXPECT_TRUE(about->splashTimer->isActive());
     EXPECT_FALSE(Globals::splash);
-    EXPECT_FALSE(Globals::g_alertURLerror);
+    EXPECT_FALSE(window->AddressRejected());
 }
 
 struct StoredCase {
@@ -82,7 +82,7 @@ TEST_P(StoredSettings, AreShownByTheWindowAndDecideTheSplash) {
               Prefs(c.bbcode, c.autoCut, c.autoQuit, c.url, QStringLiteral("ftp://not-checked.example/")));
     EXPECT_EQ(preferences::g_URLimage, QStringLiteral("ftp://not-checked.example/"));
     // A stored address is not judged at start.
-    EXPECT_FALSE(Globals::g_alertURLerror);
+    EXPECT_FALSE(window->AddressRejected());
     EXPECT_TRUE(fake_->messages.isEmpty());
     ui::AboutWindow* about = ui::AboutWindow::Existing();
     EXPECT_EQ(about != nullptr && about->isVisible(), c.splashShown);

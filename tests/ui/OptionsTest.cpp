@@ -138,7 +138,7 @@ TEST_F(Options, TickingTheUrlBoxBeepsAndAsksForTheAddressAsASheet) {
     EXPECT_TRUE(seen.fieldAtOpen.isEmpty());
     EXPECT_TRUE(preferences::g_ButtURL);
     EXPECT_EQ(preferences::g_URLimage, QStringLiteral("http://example.org/photos/"));
-    EXPECT_FALSE(Globals::g_alertURLerror);
+    EXPECT_FALSE(window->AddressRejected());
     // The beep comes before the window, which brings the program to the front.
     ASSERT_GE(fake_->log.size(), 2);
     EXPECT_EQ(fake_->log[0], QStringLiteral("beep"));
@@ -180,7 +180,7 @@ TEST_P(UrlAddress, IsStoredWithASlashAndJudged) {
     const int beeps = fake_->beeps;
     TickUrlBox(*window, QString::fromUtf8(c.typed), seen);
     EXPECT_EQ(preferences::g_URLimage, QString::fromUtf8(c.stored));
-    EXPECT_EQ(Globals::g_alertURLerror, c.alert);
+    EXPECT_EQ(window->AddressRejected(), c.alert);
     EXPECT_EQ(seen.alerts, c.alert ? 1 : 0);
     // One beep before the URL window, one more before the alert.
     EXPECT_EQ(fake_->beeps, beeps + (c.alert ? 2 : 1));
@@ -210,7 +210,7 @@ TEST_F(Options, AlertIsASheetThatChangesNothing) {
     ModalAnswers seen;
     TickUrlBox(*window, QStringLiteral("www.example.org"), seen);
     EXPECT_EQ(seen.alerts, 1);
-    EXPECT_TRUE(Globals::g_alertURLerror);
+    EXPECT_TRUE(window->AddressRejected());
     EXPECT_EQ(preferences::g_URLimage, QStringLiteral("www.example.org/"));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     // The alert too brings the program to the front when it opens.
@@ -316,7 +316,7 @@ TEST_F(Options, PlainCaptionIgnoresAStoredAddress) {
 
 TEST_F(Options, UrlWindowBeepsOnAClickOutsideItsControls) {
     ui::MainWindow* window = Start();
-    ui::UrlWindow* url = ui::UrlWindow::Instance(window);
+    ui::UrlWindow* url = ui::UrlWindow::Instance(window, QString());
     const int beeps = fake_->beeps;
     QTest::mouseClick(url, Qt::LeftButton, Qt::NoModifier, QPoint(5, 90));
     EXPECT_EQ(fake_->beeps, beeps + 1);
@@ -350,20 +350,20 @@ TEST_F(Options, AQuitWhileTheUrlWindowIsUpKeepsTheSettingsFromBefore) {
         << ReadPrefsFile().toStdString();
     EXPECT_FALSE(preferences::g_ButtURL);
     EXPECT_EQ(preferences::g_URLimage, QStringLiteral("http://before.example/"));
-    EXPECT_FALSE(Globals::g_alertURLerror);
+    EXPECT_FALSE(window->AddressRejected());
     EXPECT_EQ(FieldCaption(*window), ExpectedCaption(picture, CaptionForm::BBcode));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(Options, UrlWindowHasNoWayOutButOk) {
     ui::MainWindow* window = Start();
-    ui::UrlWindow* url = ui::UrlWindow::Instance(window);
+    ui::UrlWindow* url = ui::UrlWindow::Instance(window, QString());
     url->show();
     url->reject();
     EXPECT_TRUE(url->isVisible());
     QTest::keyClick(url, Qt::Key_Escape);
     EXPECT_TRUE(url->isVisible());
-    EXPECT_EQ(ui::UrlWindow::Instance(window), url);
+    EXPECT_EQ(ui::UrlWindow::Instance(window, QStringLiteral("http://other.example/")), url);
     url->hide();
     delete url;
 }
