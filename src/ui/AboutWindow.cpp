@@ -8,7 +8,6 @@
 #include <velmora/Version.h>
 
 #include "platform/WindowStacking.h"
-#include "settings/Globals.h"
 #include "ui/MenuBar.h"
 #include "ui/SplashPicture.h"
 
@@ -27,6 +26,12 @@ AboutWindow* AboutWindow::Instance() {
 }
 
 AboutWindow* AboutWindow::Existing() { return Shared(); }
+
+void AboutWindow::ShowSplash() {
+    AboutWindow* window = Instance();
+    if (!window->opened_) window->splash_ = true;
+    window->show();
+}
 
 AboutWindow::AboutWindow() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("AboutWindow"));
@@ -89,7 +94,7 @@ void AboutWindow::ShowVersionLine() {
 }
 
 void AboutWindow::SplashTimeUp() {
-    Globals::splash = true;
+    splash_ = false;
     hide();
 }
 
@@ -102,7 +107,7 @@ void AboutWindow::showEvent(QShowEvent* event) {
     opened_ = true;
     // The first opening decides: the start-up splash goes away by itself,
     // the About window stays until clicked.
-    if (!Globals::splash) {
+    if (splash_) {
         splashTimer->start();
     } else {
         splashTimer->stop();

@@ -12,7 +12,6 @@
 #include "intake/Intake.h"
 #include "platform/PlatformServices.h"
 #include "platform/WindowStacking.h"
-#include "settings/Globals.h"
 #include "settings/Preferences.h"
 #include "ui/AppStyle.h"
 #include "ui/FileTypes.h"
@@ -79,11 +78,8 @@ void App::Open() {
     if (quitting_) return;
     window->show();
 
-    if (prefs::g_autoQuit && prefs::g_ButtAutoCut) {
-        Globals::splash = true;
-    } else {
-        AboutWindow::Instance()->show();
-    }
+    // In the quick cut-and-quit mode there is no splash.
+    if (!(prefs::g_autoQuit && prefs::g_ButtAutoCut)) AboutWindow::ShowSplash();
     EnableMenuItems();
 }
 

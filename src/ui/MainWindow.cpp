@@ -23,7 +23,6 @@
 #include "intake/CaptionComposer.h"
 #include "intake/Intake.h"
 #include "platform/PlatformServices.h"
-#include "settings/Globals.h"
 #include "settings/Preferences.h"
 #include "ui/App.h"
 #include "ui/FileTypes.h"

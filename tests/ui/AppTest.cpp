@@ -52,7 +52,7 @@ TEST_F(Startup, FirstStartBeepsOnceWritesTheFileAndShowsTheSplash) {
     ASSERT_NE(about, nullptr);
     EXPECT_TRUE(about->isVisible());
     EXPECT_TRUE(about->splashTimer->isActive());
-    EXPECT_FALSE(Globals::splash);
+    EXPECT_FALSE(about->SplashOver());
     EXPECT_FALSE(window->AddressRejected());
 }
 
@@ -86,7 +86,7 @@ TEST_P(StoredSettings, AreShownByTheWindowAndDecideTheSplash) {
     EXPECT_TRUE(fake_->messages.isEmpty());
     ui::AboutWindow* about = ui::AboutWindow::Existing();
     EXPECT_EQ(about != nullptr && about->isVisible(), c.splashShown);
-    EXPECT_EQ(Globals::splash, !c.splashShown);
+    EXPECT_EQ(about != nullptr && !about->SplashOver(), c.splashShown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files,
@@ -337,7 +337,7 @@ TEST_F(Splash, HidesItselfWhenItsTimerFires) {
     // Let the running timer come due at once.
     about->splashTimer->start(0);
     EXPECT_TRUE(ProcessUntil([about] { return !about->isVisible(); }));
-    EXPECT_TRUE(Globals::splash);
+    EXPECT_TRUE(about->SplashOver());
     EXPECT_EQ(ui::AboutWindow::Existing(), about);  // hidden, not closed
 }
 
@@ -348,7 +348,7 @@ TEST_F(Splash, ClickHidesItAndTheAboutItemBringsTheSameWindowBackUntilTheTimer) 
     QTest::mouseClick(about, Qt::LeftButton, Qt::NoModifier, QPoint(300, 60));
     EXPECT_FALSE(about->isVisible());
     EXPECT_TRUE(about->splashTimer->isActive());
-    EXPECT_FALSE(Globals::splash);
+    EXPECT_FALSE(about->SplashOver());
 
     ui::MenuBar::Instance()->Item(QStringLiteral("about"))->trigger();
     EXPECT_EQ(ui::AboutWindow::Existing(), about);
@@ -357,7 +357,7 @@ TEST_F(Splash, ClickHidesItAndTheAboutItemBringsTheSameWindowBackUntilTheTimer) 
 
     about->splashTimer->start(0);
     EXPECT_TRUE(ProcessUntil([about] { return !about->isVisible(); }));
-    EXPECT_TRUE(Globals::splash);
+    EXPECT_TRUE(about->SplashOver());
     EXPECT_FALSE(about->splashTimer->isActive());
 }
 
@@ -366,7 +366,7 @@ TEST_F(Splash, AboutItemAfterTheSplashStaysUntilClicked) {
     ui::AboutWindow* about = ui::AboutWindow::Existing();
     ASSERT_NE(about, nullptr);
     about->splashTimer->start(0);
-    ASSERT_TRUE(ProcessUntil([] { return Globals::splash; }));
+    ASSERT_TRUE(ProcessUntil([about] { return about->SplashOver(); }));
     ASSERT_FALSE(about->isVisible());
     for (int i = 0; i < 2; ++i) {
         app_->ShowAbout();
@@ -382,10 +382,10 @@ TEST_F(Splash, QuickModeShowsNoSplashAndTheFirstAboutStays) {
     WritePrefs(Prefs(true, true, true, false, {}));
     Start(true);
     EXPECT_EQ(ui::AboutWindow::Existing(), nullptr);
-    EXPECT_TRUE(Globals::splash);
     ui::MenuBar::Instance()->Item(QStringLiteral("about"))->trigger();
     ui::AboutWindow* about = ui::AboutWindow::Existing();
     ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->SplashOver());
     EXPECT_TRUE(about->isVisible());
     EXPECT_FALSE(about->splashTimer->isActive());
 }
