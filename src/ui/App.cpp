@@ -59,8 +59,18 @@ void App::Open() {
         // The version-check client: made and released here, no request sent.
         update::VersionCheck versionCheck;
     }
-    prefs::AssignStartValues();
-    prefs::LoadPreferences();
+    settings_ = prefs::Settings{};
+    preferencesFile_ = prefs::PreferencesFilePath();
+    switch (prefs::LoadPreferences(preferencesFile_, settings_)) {
+    case prefs::LoadOutcome::Created: platform::Platform().Beep(); break;
+    case prefs::LoadOutcome::NotCreated:
+        platform::Platform().Beep();
+        platform::Platform().ShowMessage(kSaveError);
+        break;
+    case prefs::LoadOutcome::Read:
+    case prefs::LoadOutcome::NotTaken:
+    case prefs::LoadOutcome::NoPlace: break;
+    }
 
     // The main window takes its state from the settings just read.
     MainWindow* window = MainWindow::Instance();
@@ -79,7 +89,7 @@ void App::Open() {
     window->show();
 
     // In the quick cut-and-quit mode there is no splash.
-    if (!(prefs::g_autoQuit && prefs::g_ButtAutoCut)) AboutWindow::ShowSplash();
+    if (!(settings_.autoQuit && settings_.autoCut)) AboutWindow::ShowSplash();
     EnableMenuItems();
 }
 
@@ -102,7 +112,7 @@ void App::Close() {
     }
     // Before the start-up handler read the file, the settings are only the
     // start values: the file is not the place for them.
-    if (opened_ && !prefs::StorePreferences()) ReportUnsavedAtQuit();
+    if (opened_ && !StoreSettings()) ReportUnsavedAtQuit();
 }
 
 void App::ReportUnsavedAtQuit() {
@@ -119,12 +129,14 @@ bool App::CommitData() {
     // Nothing shown here: the session may be ending. A failure that remains
     // shows at the quit.
     if (!opened_ || closed_) return true;
-    return prefs::StorePreferences();
+    return StoreSettings();
 }
+
+bool App::StoreSettings() const { return prefs::StorePreferences(settings_, preferencesFile_); }
 
 void App::StoreChangedSettings() {
     if (!opened_ || UrlWindow::IsOpen()) return;
-    if (prefs::StorePreferences() || unsavedChangeShown_ || quitting_) return;
+    if (StoreSettings() || unsavedChangeShown_ || quitting_) return;
     unsavedChangeShown_ = true;
     platform::Platform().ShowMessage(kSaveError);
 }

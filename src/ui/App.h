@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "settings/Preferences.h"
+
 namespace velmora::ui {
 
 class MenuBar;
@@ -64,6 +66,11 @@ public:
     // that fails shows the message once a run.
     void StoreChangedSettings();
 
+    // The program's settings: the start values until the start-up handler
+    // has read the preferences file, then what it read, as the main window
+    // changes them.
+    preferences::Settings& CurrentSettings() { return settings_; }
+
     // True once a quit has been asked for.
     bool Quitting() const { return quitting_; }
 
@@ -79,9 +86,13 @@ protected:
 
 private:
     void HandOverClipboard(bool afterCut);
+    // Writes the settings to the preferences file; false when it could not.
+    bool StoreSettings() const;
     // The settings could not be stored at quit: a message box for a quit
     // by the user, a line on standard error for one the system asked for.
     void ReportUnsavedAtQuit();
+    preferences::Settings settings_;
+    QString preferencesFile_;
     bool opened_ = false;
     bool closed_ = false;
     bool quitting_ = false;

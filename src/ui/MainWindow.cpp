@@ -23,7 +23,6 @@
 #include "intake/CaptionComposer.h"
 #include "intake/Intake.h"
 #include "platform/PlatformServices.h"
-#include "settings/Preferences.h"
 #include "ui/App.h"
 #include "ui/FileTypes.h"
 #include "ui/MenuBar.h"
@@ -31,8 +30,6 @@
 #include "ui/UrlWindow.h"
 
 namespace velmora::ui {
-
-namespace prefs = velmora::preferences;
 
 namespace {
 
@@ -75,10 +72,10 @@ MainWindow* MainWindow::Instance() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* window = qobject_cast<MainWindow*>(widget)) return window;
     }
-    return new MainWindow();
+    return new MainWindow(App::Instance()->CurrentSettings());
 }
 
-MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
+MainWindow::MainWindow(preferences::Settings& settings, QWidget* parent) : QWidget(parent), settings_(settings) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Velmora"));
     // A floating panel above the windows of every application, with close
@@ -218,14 +215,14 @@ void MainWindow::SettleLoadedState() {
     // A box raises its change only when its value changes: whatever the
     // stored values, the dependent controls follow the settings now, and
     // the first tick of "Add pict URL..." by the user opens the URL window.
-    pictureUrlBox->setEnabled(prefs::g_ButtBBcode);
-    afterCutButton->setEnabled(prefs::g_ButtAutoCut);
+    pictureUrlBox->setEnabled(settings_.bbcode);
+    afterCutButton->setEnabled(settings_.autoCut);
     loadingUrlBox_ = false;
 }
 
-void MainWindow::LoadBbcodeBox() { bbcodeBox->setChecked(prefs::g_ButtBBcode); }
+void MainWindow::LoadBbcodeBox() { bbcodeBox->setChecked(settings_.bbcode); }
 
-void MainWindow::LoadClipboardBox() { clipboardBox->setChecked(prefs::g_ButtAutoCut); }
+void MainWindow::LoadClipboardBox() { clipboardBox->setChecked(settings_.autoCut); }
 
 void MainWindow::ShowVersionLabel() {
     versionLabel->setText(
@@ -234,7 +231,7 @@ void MainWindow::ShowVersionLabel() {
 
 void MainWindow::LoadPictureUrlBox() {
     loadingUrlBox_ = true;
-    pictureUrlBox->setChecked(prefs::g_ButtURL);
+    pictureUrlBox->setChecked(settings_.url);
 }
 
 void MainWindow::LoadAfterCutButton() {
@@ -251,7 +248,7 @@ void MainWindow::LoadAfterCutButton() {
             connect(action, &QAction::triggered, this, [this, row] { ChooseAfterCutRow(row); });
         }
     }
-    afterCutRow_ = prefs::g_autoQuit ? 1 : 0;
+    afterCutRow_ = settings_.autoQuit ? 1 : 0;
     afterCutMenu_->actions().at(afterCutRow_)->setChecked(true);
 }
 
@@ -271,16 +268,16 @@ void MainWindow::ChooseAfterCutRow(int row) {
 void MainWindow::BbcodeBoxChanged() {
     // The caption follows the box first: the composer reads the box itself.
     if (picture_) ReadPicture(*picture_);
-    const bool changed = prefs::g_ButtBBcode != bbcodeBox->isChecked();
-    prefs::g_ButtBBcode = bbcodeBox->isChecked();
-    pictureUrlBox->setEnabled(prefs::g_ButtBBcode);
+    const bool changed = settings_.bbcode != bbcodeBox->isChecked();
+    settings_.bbcode = bbcodeBox->isChecked();
+    pictureUrlBox->setEnabled(settings_.bbcode);
     if (changed) StoreSettings();
 }
 
 void MainWindow::ClipboardBoxChanged() {
-    const bool changed = prefs::g_ButtAutoCut != clipboardBox->isChecked();
-    prefs::g_ButtAutoCut = clipboardBox->isChecked();
-    afterCutButton->setEnabled(prefs::g_ButtAutoCut);
+    const bool changed = settings_.autoCut != clipboardBox->isChecked();
+    settings_.autoCut = clipboardBox->isChecked();
+    afterCutButton->setEnabled(settings_.autoCut);
     if (changed) StoreSettings();
 }
 
@@ -291,19 +288,19 @@ void MainWindow::PictureUrlBoxChanged() {
         platform::Platform().Beep();
         // The window has no Cancel, and a quit while it is up is no choice
         // of address: the setting stays as it was before the tick.
-        const std::optional<UrlWindow::Answer> answer = UrlWindow::Show(this, prefs::g_URLimage);
+        const std::optional<UrlWindow::Answer> answer = UrlWindow::Show(this, settings_.urlImage);
         if (!answer) return;
-        prefs::g_URLimage = answer->address;
+        settings_.urlImage = answer->address;
         addressRejected_ = !answer->acceptable;
         asked = true;
     } else {
         loadingUrlBox_ = false;
     }
-    const bool changed = asked || prefs::g_ButtURL != ticked;
-    prefs::g_ButtURL = ticked;
+    const bool changed = asked || settings_.url != ticked;
+    settings_.url = ticked;
     // Stored once the window has closed: the address and the state together.
     if (changed) StoreSettings();
-    if (addressRejected_ && prefs::g_ButtURL) {
+    if (addressRejected_ && settings_.url) {
         platform::Platform().Beep();
         UrlAlert::Show(this);
     }
@@ -312,8 +309,8 @@ void MainWindow::PictureUrlBoxChanged() {
 
 void MainWindow::AfterCutRowChosen(int row) {
     const bool quit = row != 0;
-    if (prefs::g_autoQuit == quit) return;
-    prefs::g_autoQuit = quit;
+    if (settings_.autoQuit == quit) return;
+    settings_.autoQuit = quit;
     StoreSettings();
 }
 
@@ -367,7 +364,7 @@ void MainWindow::ReadPicture(const metadata::FileRef& file) {
         services.Beep();
         services.RunScript(platform::kScriptRevealApplToFrontAndPasteClipboard, {QStringLiteral("Safari")});
     }
-    if (prefs::g_autoQuit && prefs::g_ButtAutoCut) {
+    if (settings_.autoQuit && settings_.autoCut) {
         if (App* app = App::Instance()) {
             app->QuitProgram(true);
         } else {
@@ -379,8 +376,8 @@ void MainWindow::ReadPicture(const metadata::FileRef& file) {
 QString MainWindow::CaptionFor(const metadata::FileRef& file) {
     intake::CaptionOptions options;
     options.form = bbcodeBox->isChecked() ? intake::CaptionForm::BBcode : intake::CaptionForm::Plain;
-    options.withUrl = prefs::g_ButtURL;
-    options.baseUrl = prefs::g_URLimage.toStdString();
+    options.withUrl = settings_.url;
+    options.baseUrl = settings_.urlImage.toStdString();
     const QString caption = QString::fromStdString(intake::CaptionForFile(&file, options));
     if (IsErrorResult(caption)) return caption;
     if (clipboardBox->isChecked()) {

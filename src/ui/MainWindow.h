@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "metadata/FileRef.h"
+#include "settings/Preferences.h"
 
 class QAction;
 class QActionGroup;
@@ -28,10 +29,11 @@ public:
     static constexpr int kWidth = 196;
     static constexpr int kHeight = 198;
 
-    // The implicit-instance accessor: the open main window, or a new one.
+    // The implicit-instance accessor: the open main window, or a new one
+    // that shows and changes the application's settings.
     static MainWindow* Instance();
 
-    explicit MainWindow(QWidget* parent = nullptr);
+    explicit MainWindow(preferences::Settings& settings, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Runs the open handlers once: the controls take their state from the
@@ -108,6 +110,7 @@ private:
     static QString FirstDroppedFile(const QDropEvent& event);
     static void AcceptDrag(QDragMoveEvent* event);
 
+    preferences::Settings& settings_;
     std::optional<metadata::FileRef> picture_;
     bool loadingUrlBox_ = false;
     bool addressRejected_ = false;

@@ -56,6 +56,20 @@ TEST_F(Startup, FirstStartBeepsOnceWritesTheFileAndShowsTheSplash) {
     EXPECT_FALSE(window->AddressRejected());
 }
 
+// There is no file, and none can be written (a file stands in the settings
+// folder's place): the start beeps, says so, and runs on with the start
+// values.
+TEST_F(Startup, AFirstStartThatCannotWriteTheFileSaysSo) {
+    ASSERT_TRUE(WriteFile(ConfigFolder(), "not a folder"));
+    ui::MainWindow* window = Start();
+    EXPECT_EQ(fake_->beeps, 1);
+    EXPECT_EQ(fake_->messages, QStringList{QString::fromLatin1(kSaveError)});
+    EXPECT_TRUE(window->bbcodeBox->isChecked());
+    EXPECT_TRUE(window->clipboardBox->isChecked());
+    EXPECT_EQ(app_->CurrentSettings(), preferences::Settings{});
+    EXPECT_TRUE(QFileInfo(ConfigFolder()).isFile());
+}
+
 struct StoredCase {
     const char* name;
     bool bbcode, autoCut, autoQuit, url;
@@ -80,7 +94,7 @@ TEST_P(StoredSettings, AreShownByTheWindowAndDecideTheSplash) {
     // as it was, byte for byte.
     EXPECT_EQ(ReadPrefsFile(),
               Prefs(c.bbcode, c.autoCut, c.autoQuit, c.url, QStringLiteral("ftp://not-checked.example/")));
-    EXPECT_EQ(preferences::g_URLimage, QStringLiteral("ftp://not-checked.example/"));
+    EXPECT_EQ(app_->CurrentSettings().urlImage, QStringLiteral("ftp://not-checked.example/"));
     // A stored address is not judged at start.
     EXPECT_FALSE(window->AddressRejected());
     EXPECT_TRUE(fake_->messages.isEmpty());
@@ -228,9 +242,9 @@ TEST_F(Startup, AChangeThatCannotBeStoredSaysSoOnceARun) {
 
 TEST_F(Startup, QuitHandlerRunsOnce) {
     Start();
-    preferences::g_windPos = QStringLiteral("1,2");
+    app_->CurrentSettings().windPos = QStringLiteral("1,2");
     app_->Close();
-    preferences::g_windPos = QStringLiteral("9,9,9,9");
+    app_->CurrentSettings().windPos = QStringLiteral("9,9,9,9");
     app_->Close();
     EXPECT_TRUE(ReadPrefsFile().contains("<windPos>1,2,,</windPos>"));
 }

@@ -359,14 +359,14 @@ TEST_F(Intake, GetEXIFInfoFollowsTheBoxesNotTheSettings) {
         const QSignalBlocker blocker(window->bbcodeBox);
         window->bbcodeBox->setChecked(false);
     }
-    preferences::g_ButtBBcode = true;
+    app_->CurrentSettings().bbcode = true;
     EXPECT_EQ(window->CaptionFor(file), ExpectedCaption(picture, CaptionForm::Plain));
     {
         const QSignalBlocker blocker(window->bbcodeBox);
         window->bbcodeBox->setChecked(true);
     }
-    preferences::g_ButtURL = true;
-    preferences::g_URLimage = QStringLiteral("http://example.org/p/");
+    app_->CurrentSettings().url = true;
+    app_->CurrentSettings().urlImage = QStringLiteral("http://example.org/p/");
     EXPECT_EQ(window->CaptionFor(file),
               ExpectedCaption(picture, CaptionForm::BBcode, true, QStringLiteral("http://example.org/p/")));
     EXPECT_TRUE(window->CaptionFor(file).startsWith(QStringLiteral("[img]http://example.org/p/form.jpg[/img]\r")));
