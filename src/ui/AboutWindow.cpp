@@ -2,30 +2,23 @@
 
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QTimer>
 
 #include <velmora/Version.h>
 
 #include "platform/WindowStacking.h"
+#include "ui/FindWindow.h"
 #include "ui/MenuBar.h"
 #include "ui/SplashPicture.h"
 
 namespace velmora::ui {
 
-namespace {
-QPointer<AboutWindow>& Shared() {
-    static QPointer<AboutWindow> shared;
-    return shared;
-}
-}  // namespace
-
 AboutWindow* AboutWindow::Instance() {
-    if (!Shared()) Shared() = new AboutWindow();
-    return Shared();
+    if (AboutWindow* window = Existing()) return window;
+    return new AboutWindow();
 }
 
-AboutWindow* AboutWindow::Existing() { return Shared(); }
+AboutWindow* AboutWindow::Existing() { return FindWindow<AboutWindow>(); }
 
 void AboutWindow::ShowSplash() {
     AboutWindow* window = Instance();

@@ -25,6 +25,7 @@
 #include "platform/PlatformServices.h"
 #include "ui/App.h"
 #include "ui/FileTypes.h"
+#include "ui/FindWindow.h"
 #include "ui/MenuBar.h"
 #include "ui/UrlAlert.h"
 #include "ui/UrlWindow.h"
@@ -69,9 +70,7 @@ bool IsErrorResult(const QString& text) { return text.startsWith(QStringLiteral(
 }  // namespace
 
 MainWindow* MainWindow::Instance() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* window = qobject_cast<MainWindow*>(widget)) return window;
-    }
+    if (MainWindow* window = FindWindow<MainWindow>()) return window;
     return new MainWindow(App::Instance()->CurrentSettings());
 }
 

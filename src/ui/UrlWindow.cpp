@@ -4,25 +4,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QPushButton>
 
 #include "platform/PlatformServices.h"
 #include "platform/WindowStacking.h"
+#include "ui/FindWindow.h"
 #include "ui/MenuBar.h"
 
 namespace velmora::ui {
 
-namespace {
-QPointer<UrlWindow>& Current() {
-    static QPointer<UrlWindow> current;
-    return current;
-}
-}  // namespace
-
 UrlWindow* UrlWindow::Instance(QWidget* parent, const QString& address) {
-    if (!Current()) Current() = new UrlWindow(parent, address);
-    return Current();
+    if (UrlWindow* window = FindWindow<UrlWindow>()) return window;
+    return new UrlWindow(parent, address);
 }
 
 std::optional<UrlWindow::Answer> UrlWindow::Show(QWidget* parent, const QString& address) {
@@ -33,7 +26,10 @@ std::optional<UrlWindow::Answer> UrlWindow::Show(QWidget* parent, const QString&
     return answer;
 }
 
-bool UrlWindow::IsOpen() { return Current() && Current()->isVisible(); }
+bool UrlWindow::IsOpen() {
+    const UrlWindow* window = FindWindow<UrlWindow>();
+    return window != nullptr && window->isVisible();
+}
 
 UrlWindow::UrlWindow(QWidget* parent, const QString& address) : QDialog(parent, Qt::Sheet) {
     setObjectName(QStringLiteral("UrlWindow"));
