@@ -136,8 +136,14 @@ class WaylandSession:
     # -- running things as the session's user -------------------------------
 
     def base_env(self, path=SYSTEM_PATH):
-        return {"PATH": path, "HOME": self.home, "XDG_RUNTIME_DIR": self.runtime, "XDG_CONFIG_HOME": self.config,
-                "LANG": "C.UTF-8"}
+        env = {"PATH": path, "HOME": self.home, "XDG_RUNTIME_DIR": self.runtime, "XDG_CONFIG_HOME": self.config,
+               "LANG": "C.UTF-8"}
+        # The sanitizer build's options (the test's leak setting) reach the
+        # programs of the session too.
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
+        return env
 
     def session_env(self, xwayland=False, path=SYSTEM_PATH):
         """The environment of a program in this session: Qt on Wayland, or
