@@ -5,7 +5,6 @@
 #include <QFileDialog>
 #include <QFile>
 #include <QFileOpenEvent>
-#include <QMenu>
 
 #include <cstdio>
 
@@ -90,14 +89,6 @@ void App::Open() {
 
     // In the quick cut-and-quit mode there is no splash.
     if (!(settings_.autoQuit && settings_.autoCut)) AboutWindow::ShowSplash();
-    EnableMenuItems();
-}
-
-void App::EnableMenuItems() {
-    MenuBar* menuBar = MenuBar::Instance();
-    for (const char* name : {"about", "readPicture"}) {
-        if (QAction* item = menuBar->Item(QString::fromLatin1(name))) item->setEnabled(true);
-    }
 }
 
 void App::Close() {
@@ -163,13 +154,12 @@ void App::ShowAbout() {
     about->activateWindow();
 }
 
-bool App::ChooseAndReadPicture() {
+void App::ChooseAndReadPicture() {
     // The dialog belongs to the floating panel, so that it shows in front of it.
-    const QString path = QFileDialog::getOpenFileName(
-        platform::DialogParent(), QString(), QString(), FileTypes::DialogFilter(FileTypes::SpecialAny()));
+    const QString path =
+        QFileDialog::getOpenFileName(platform::DialogParent(), QString(), QString(), FileTypes::DialogFilter());
     auto picture = intake::PictureAt(QFile::encodeName(path).toStdString());
     if (picture) MainWindow::Instance()->TakePicture(std::move(*picture));
-    return false;
 }
 
 void App::BindMenuActions(MenuBar& menuBar) {
@@ -181,9 +171,6 @@ void App::BindMenuActions(MenuBar& menuBar) {
     }
     if (QAction* quit = menuBar.Item(QStringLiteral("quit"))) {
         connect(quit, &QAction::triggered, this, [this] { QuitProgram(); });
-    }
-    if (QMenu* file = menuBar.fileMenu()) {
-        connect(file, &QMenu::aboutToShow, this, &App::EnableMenuItems, Qt::UniqueConnection);
     }
 }
 

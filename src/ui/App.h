@@ -29,8 +29,6 @@ public:
     // preferences file, main window, splash; files handed over before it
     // ran are read after it.
     void Open();
-    // Menu update: About and Read EXIF datas are always available.
-    void EnableMenuItems();
     // Quit handler: writes the preferences file (once the start-up handler
     // has read it) and, for a quit that did not pass QuitProgram, hands the
     // clipboard over. Runs once per run.
@@ -46,9 +44,8 @@ public:
     void OpenDocument(const QString& path);
     // The About item: shows the shared About window.
     void ShowAbout();
-    // The "Read EXIF datas..." item: the open dialog, then intake. Always
-    // returns false.
-    bool ChooseAndReadPicture();
+    // The "Read EXIF datas..." item: the open dialog, then intake.
+    void ChooseAndReadPicture();
     // Binds the application's handlers to the menu items by item name.
     void BindMenuActions(MenuBar& menuBar);
 

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QToolButton>
@@ -317,8 +316,8 @@ void MainWindow::StoreSettings() {
     if (App* app = App::Instance()) app->StoreChangedSettings();
 }
 
-bool MainWindow::RevealPicture(int /*x*/, int /*y*/) {
-    if (!picture_) return false;
+void MainWindow::RevealPicture() {
+    if (!picture_) return;
     // A fresh reference to the item at the path itself (an alias is not
     // followed).
     const QString path = QFile::decodeName(QByteArray::fromStdString(picture_->AbsolutePath().string()));
@@ -332,7 +331,6 @@ bool MainWindow::RevealPicture(int /*x*/, int /*y*/) {
         services.ShowMessage(QStringLiteral("Problem to show file on finder"));
         break;
     }
-    return false;
 }
 
 void MainWindow::ReadDroppedFile(const QString& path) {
@@ -420,7 +418,7 @@ QString MainWindow::FirstDroppedFile(const QDropEvent& event) {
 
 void MainWindow::AcceptDrag(QDragMoveEvent* event) {
     const QString path = FirstDroppedFile(*event);
-    if (!path.isEmpty() && FileTypes::Matches(FileTypes::SpecialAny(), path)) {
+    if (!path.isEmpty() && FileTypes::Matches(path)) {
         event->acceptProposedAction();
     } else {
         event->ignore();
@@ -442,11 +440,8 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == pictureName && event->type() == QEvent::MouseButtonPress) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPoint at = mouse->position().toPoint();
-        return RevealPicture(at.x(), at.y());
-    }
+    // The press still reaches the name line.
+    if (watched == pictureName && event->type() == QEvent::MouseButtonPress) RevealPicture();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -410,10 +410,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Options, NameLineClickBeforeAnyPictureDoesNothing) {
     ui::MainWindow* window = Start();
+    const QStringList before = fake_->log;
     QTest::mouseClick(window->pictureName, Qt::LeftButton);
     EXPECT_TRUE(fake_->scripts.empty());
     EXPECT_TRUE(fake_->revealed.isEmpty());
-    EXPECT_FALSE(window->RevealPicture(1, 1));
+    window->RevealPicture();
+    EXPECT_EQ(fake_->log, before);  // no request of the platform
 }
 
 TEST_F(Options, NameLineClickAfterAFailedIntakeRevealsTheFailedPicture) {
@@ -422,7 +424,7 @@ TEST_F(Options, NameLineClickAfterAFailedIntakeRevealsTheFailedPicture) {
     const QString bad = PictureWithoutExif(QStringLiteral("bad.jpg"));
     app_->OpenDocument(bad);
     ASSERT_EQ(window->pictureName->text(), QStringLiteral("ok.jpg"));
-    EXPECT_FALSE(window->RevealPicture(3, 3));
+    window->RevealPicture();
     EXPECT_EQ(fake_->revealed, QStringList{bad});
 }
 
