@@ -72,16 +72,17 @@ bool FindExifItem(BinaryStream& stream, const Box& iinf, std::uint32_t& item) {
         if (!ReadBox(stream, at, iinf.end, infe)) return false;
         at = infe.end;
         if (infe.type != FourCC("infe")) continue;
-        Cursor entry(stream, infe.payload, infe.end);
-        std::uint32_t entryVersion = 0;
-        std::uint32_t id = 0;
-        std::uint32_t protection = 0;
-        std::uint32_t type = 0;
-        if (!entry.U8(entryVersion) || !entry.Skip(3)) return false;
+        // Version and flags, the item's ID (16 or 32 bits), the protection
+        // index and the item type, read at once.
+        const std::string_view entry =
+            BytesAt(stream, infe.payload, std::min<std::int64_t>(infe.end - infe.payload, 14));
+        if (entry.size() < 4) return false;
+        const auto entryVersion = static_cast<unsigned char>(entry[0]);
         if (entryVersion != 2 && entryVersion != 3) continue;
-        if (!entry.Uint(entryVersion == 2 ? 2 : 4, id) || !entry.U16(protection) || !entry.U32(type)) return false;
-        if (type == FourCC("Exif")) {
-            item = id;
+        const std::uint32_t idSize = entryVersion == 2 ? 2 : 4;
+        if (entry.size() < 4 + idSize + 2 + 4) return false;
+        if (Be32(entry, 4 + idSize + 2) == FourCC("Exif")) {
+            item = static_cast<std::uint32_t>(BeNumber(entry.data() + 4, idSize));
             return true;
         }
     }
