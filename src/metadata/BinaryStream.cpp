@@ -76,8 +76,8 @@ public:
     // The first read: it tells a folder from a file, and a first read that
     // comes back short gives the file's length. Otherwise the length is
     // asked for only once a read goes beyond these bytes: most pictures'
-    // EXIF data lies within them, and the question (fstat) costs about a
-    // tenth of a picture's read in the reader benchmark.
+    // EXIF data lies within them. The reader benchmark shows the saved fstat
+    // paying.
     Opened Prime() {
         const ssize_t got = ::pread(fd_, Buffer(), kFirstRead, 0);
         if (got < 0) {

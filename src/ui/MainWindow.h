@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <QString>
 
+#include "intake/CaptionComposer.h"
 #include "metadata/FileRef.h"
 
 class QAction;
@@ -54,9 +55,11 @@ public:
     // The dropped item (only the first file of a drag is taken).
     void ReadDroppedFile(const QString& path);
 
-    // Intake of one picture; its caption or its error.
+    // Intake of one picture: its caption (shown, and on the clipboard when
+    // the clipboard box is ticked) or its error.
     void ReadPicture(const metadata::FileRef& file);
-    QString CaptionFor(const metadata::FileRef& file);
+    // The picture's caption in the form that the boxes choose.
+    intake::Caption CaptionFor(const metadata::FileRef& file) const;
 
     // Shows a picture's name in the name line: in the middle elided ("…")
     // when wider than the line, the whole name in its tooltip.

@@ -43,6 +43,13 @@ Scenarios:
   busy     thirty starts at once against the running program all hand their
            pictures over; a start waits its turn while strangers hold every
            place; one whose picture is not taken in time says so
+  lost     the socket (then with its lock file) removed while the program
+           runs: a later start's picture still reaches it
+  refused  a name too long, or a relative one from a removed folder, has a
+           line of its own and the start ends with 1, while its other
+           pictures are opened, by the running program or by the start
+  raise    a start without files brings the minimized panel back (under
+           openbox)
 
 Exit status 77 (skipped) only when Xvfb is not installed.
 """
@@ -848,12 +855,83 @@ def scenario_busy(desk, program):
     close_main_window(desk, first)
 
 
+def scenario_lost(desk, program):
+    first = desk.start(program)
+    main_window(desk)
+    socket_path = os.path.join(desk.runtime, "velmora-instance")
+    lock_path = socket_path + ".lock"
+    wait_for("the socket", lambda: os.path.exists(socket_path))
+    # Removed by hand (or by a cleaner of temporary folders), and a start
+    # at once: it waits for the program, which makes its socket again.
+    os.remove(socket_path)
+    ended_with(desk.start(program, desk.picture("after-rm.jpg")), 0, "the start after the socket was removed")
+    wait_for("the caption after the socket was removed", lambda: desk.clipboard() == expected_caption("after-rm.jpg"))
+    # The lock file with it: the program makes both again.
+    os.remove(socket_path)
+    os.remove(lock_path)
+    wait_for("the socket and its lock made again", lambda: os.path.exists(socket_path) and os.path.exists(lock_path))
+    ended_with(desk.start(program, desk.picture("after-clean.jpg")), 0, "the start after the lock was removed")
+    wait_for("the caption after the lock was removed", lambda: desk.clipboard() == expected_caption("after-clean.jpg"))
+    if len(desk.windows("Velmora")) != 1:
+        raise Failure("more than one main window")
+    close_main_window(desk, first)
+
+
+def refused_line(name, reason):
+    return "velmora: %s: cannot be opened (%s)\n" % (name, reason)
+
+
+def scenario_refused(desk, program):
+    too_long = "/" + "d" * 4100 + ".jpg"
+    long_line = refused_line(too_long, "its path is longer than 4096 bytes")
+    # No program runs: the start runs with its good picture.
+    first = desk.start(program, too_long, desk.picture("first.jpg"))
+    wait_for("the caption of the good picture at start", lambda: desk.clipboard() == expected_caption("first.jpg"))
+    # Beside the running program: the good picture is handed over.
+    text = ended_with(desk.start(program, desk.picture("beside.jpg"), too_long), 1, "the start with a long name")
+    if text != long_line:
+        raise Failure("the start with a long name printed:\n" + text)
+    wait_for("the caption of the picture beside the long name",
+             lambda: desk.clipboard() == expected_caption("beside.jpg"))
+    # A relative name given from a folder that has been removed.
+    gone = os.path.join(desk.home, "gone")
+    os.mkdir(gone)
+    start = subprocess.Popen(["sh", "-c", 'cd "$1" && rmdir "$1" && exec "$2" rel.jpg "$3"', "sh", gone, program,
+                              desk.picture("absolute.jpg")],
+                             env=desk.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    desk.processes.append(start)
+    text = ended_with(start, 1, "the start from a removed folder")
+    if text != refused_line("rel.jpg", "the current folder no longer exists"):
+        raise Failure("the start from a removed folder printed:\n" + text)
+    wait_for("the caption of the absolute name", lambda: desk.clipboard() == expected_caption("absolute.jpg"))
+    # The first start said so too, and ends with 1.
+    wait_for("the splash to go away", lambda: not desk.windows("Untitled"), timeout=20)
+    desk.close_window(main_window(desk))
+    text = ended_with(first, 1, "the first start with a long name", 20)
+    if long_line not in text:
+        raise Failure("the first start with a long name printed:\n" + text)
+
+
+def scenario_raise(desk, program):
+    first = desk.start(program)
+    wait_for("the splash to go away", lambda: desk.windows("Velmora") and not desk.windows("Untitled"))
+    panel = main_window(desk)
+    desk.xdotool("windowminimize", "--sync", str(panel))
+    wait_for("the panel minimized", lambda: panel not in desk.windows("Velmora"))
+    ended_with(desk.start(program), 0, "the start without files")
+    wait_for("the panel back", lambda: panel in desk.windows("Velmora"))
+    if first.poll() is not None:
+        raise Failure("the running program ended:\n" + output_of(first))
+    close_main_window(desk, first)
+
+
 SCENARIOS = {"normal": scenario_normal, "quick": scenario_quick, "second": scenario_second,
              "sigterm": lambda desk, program: scenario_signal(desk, program, signal.SIGTERM),
              "sighup": lambda desk, program: scenario_signal(desk, program, signal.SIGHUP),
              "signals": scenario_signals, "unsaved": scenario_unsaved, "display": scenario_display, "control": scenario_control,
              "stacking": scenario_stacking, "stacking-bare": scenario_stacking,
-             "options": scenario_options, "together": scenario_together, "busy": scenario_busy}
+             "options": scenario_options, "together": scenario_together, "busy": scenario_busy,
+             "lost": scenario_lost, "refused": scenario_refused, "raise": scenario_raise}
 
 
 def main():
@@ -869,11 +947,13 @@ def main():
     tools = ["xclip", "xdotool"]
     if args.scenario.startswith("stacking"):
         tools += ["xprop"] + (["openbox"] if args.scenario == "stacking" else [])
+    if args.scenario == "raise":
+        tools += ["openbox"]
     for tool in tools:
         if shutil.which(tool) is None:
             print(tool + " is not installed")
             return 1
-    desk = Desktop(window_manager=args.scenario == "stacking")
+    desk = Desktop(window_manager=args.scenario in ("stacking", "raise"))
     try:
         if args.scenario == "session":
             scenario_session(desk, os.path.abspath(args.program), args.session_manager)

@@ -224,9 +224,12 @@ class WaylandSession:
     # -- the clipboard --------------------------------------------------------
 
     def paste(self, mime="text/plain;charset=utf-8"):
-        """The session's clipboard text (wl-paste), None when it is empty or
-        does not offer that type."""
-        result = self.call(["wl-paste", "--no-newline", "--type", mime])
+        """The session's clipboard text (wl-paste), None when it is empty,
+        does not offer that type or its owner does not send it."""
+        try:
+            result = self.call(["wl-paste", "--no-newline", "--type", mime], timeout=5)
+        except subprocess.TimeoutExpired:
+            return None
         return result.stdout.decode("utf-8", "replace") if result.returncode == 0 else None
 
     def copy(self, text, attempts=5):
@@ -302,6 +305,18 @@ class WaylandSession:
             self._x_display = wait_for("Xwayland's display", display)
         else:
             self._x_display = wait_for("Xwayland's display", self._xwayland_argument, timeout=30)
+        # Xwayland takes its first clients only once it has set itself up,
+        # which takes seconds on a loaded machine: a program's own time is
+        # measured from there.
+        def answers():
+            command = self._command(["xdpyinfo"], self.session_env(xwayland=True))
+            try:
+                return subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                      timeout=20).returncode == 0
+            except subprocess.TimeoutExpired:
+                return False
+
+        wait_for("Xwayland's answer", answers, timeout=60, step=0.2)
         return self._x_display
 
     # -- the compositors ------------------------------------------------------
@@ -412,6 +427,19 @@ class WaylandSession:
                 if displays:
                     return displays[0]
         return None
+
+    def running(self, name):
+        """The process ids of the session's programs of that name."""
+        found = []
+        for pid in self._session_pids():
+            try:
+                with open("/proc/%d/cmdline" % pid, "rb") as source:
+                    argv0 = source.read().split(b"\0")[0]
+            except OSError:
+                continue
+            if os.path.basename(argv0).decode("utf-8", "replace") == name:
+                found.append(pid)
+        return found
 
     def compositor_log(self):
         try:

@@ -75,6 +75,7 @@ expected_files() {
     if has_binary velmora-caption; then
       echo "share/man/man1/velmora-caption.1.gz"
     fi
+    echo "share/doc/velmora/copyright"
   } | LC_ALL=C sort
 }
 

@@ -72,7 +72,8 @@ TEST(NoBusAtStart, OnlyTheRevealContactsTheBus) {
     services.SetClipboardText(QStringLiteral("caption"));
     services.ClipboardText();
     platform::SingleInstance instance(QFile::encodeName(dir.filePath(QStringLiteral("instance"))).toStdString());
-    EXPECT_EQ(platform::handover::HandOver({"/a.jpg"}, instance.SocketPath()), platform::handover::Outcome::Nobody);
+    EXPECT_EQ(platform::handover::HandOver({"/a.jpg"}, instance.SocketPath()).outcome,
+              platform::handover::Outcome::Nobody);
     EXPECT_TRUE(instance.Listen());
     services.KeepClipboardAfterExit();
     CountConnections();

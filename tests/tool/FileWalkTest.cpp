@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +36,7 @@ std::vector<std::string> Walk(const std::vector<std::string>& given, bool recurs
 }
 
 // The tree of the cases below, in the scratch folder:
-//   .hidden  A.jpg  a/  a.jpg  b.jpg  ._b.jpg  c.txt  é.jpg
+//   .hidden  Z.jpg  a/  a.jpg  b.jpg  ._b.jpg  c.txt  é.jpg
 //   a/: ._z.jpg  sub/ (empty)  sub2/x.txt  z.jpg
 // and, where the system makes links: dangling -> missing, link-file.jpg ->
 // b.jpg, link-folder -> a.
@@ -44,10 +45,11 @@ protected:
     void SetUp() override {
         for (const char* folder : {"a", "a/sub", "a/sub2"}) fs::create_directories(dir_.Path() / folder);
         for (const char* file :
-             {".hidden", "A.jpg", "a.jpg", "b.jpg", "._b.jpg", "c.txt", "a/._z.jpg", "a/sub2/x.txt", "a/z.jpg"}) {
+             {".hidden", "Z.jpg", "a.jpg", "b.jpg", "._b.jpg", "c.txt", "a/._z.jpg", "a/sub2/x.txt", "a/z.jpg"}) {
             dir_.Write(file, "x");
         }
-        dir_.Write("\xC3\xA9.jpg", "x");
+        // A name outside ASCII, written by its UTF-8 bytes on every system.
+        std::ofstream(dir_.Path() / fs::path(std::u8string(u8"\u00E9.jpg"))) << "x";
 #if !defined(_WIN32)
         fs::create_symlink("missing", dir_.Path() / "dangling");
         fs::create_symlink("b.jpg", dir_.Path() / "link-file.jpg");
@@ -66,7 +68,7 @@ protected:
 
 TEST_F(FileWalkTest, FoldersAreWalkedDepthFirstInTheOrderOfTheNamesBytes) {
     std::vector<std::string> tree = {
-        In(".hidden"), In("A.jpg"), In("a/sub2/x.txt"), In("a/z.jpg"), In("a.jpg"), In("b.jpg"), In("c.txt")};
+        In(".hidden"), In("Z.jpg"), In("a/sub2/x.txt"), In("a/z.jpg"), In("a.jpg"), In("b.jpg"), In("c.txt")};
 #if !defined(_WIN32)
     tree.insert(tree.end(), {In("dangling"), In("link-file.jpg")});  // a link to a folder is not followed
 #endif

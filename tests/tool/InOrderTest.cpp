@@ -103,11 +103,9 @@ TEST(InOrder, ResultsComeInTheOrderOfTheItemsWhateverTheThreads) {
             ASSERT_EQ(run.sunk.size(), 300U);
             for (std::size_t i = 0; i < run.sunk.size(); ++i) ASSERT_EQ(run.sunk[i], "file " + std::to_string(i));
             EXPECT_LE(run.mostInFlight, threads == 1 ? 1 : window);
-            EXPECT_LE(run.threads.size(), threads);
+            EXPECT_LE(run.threads.size(), threads) << "the calling thread among them";
             if (threads == 1) {
                 EXPECT_EQ(run.threads, std::set<std::thread::id>{std::this_thread::get_id()});
-            } else {
-                EXPECT_EQ(run.threads.count(std::this_thread::get_id()), 0U) << "work on the calling thread";
             }
         }
     }
@@ -141,7 +139,11 @@ TEST(InOrder, SeveralThreadsWorkAtOnce) {
     EXPECT_EQ(sunk, (std::vector<int>{0, 1}));
 }
 
+// The calling thread works too: one item starts no thread, three at most two.
 TEST(InOrder, AThreadIsStartedOnlyForAnItem) {
+    const FakeRun one = RunFake(16, 64, 1);
+    EXPECT_EQ(one.sunk, std::vector<std::string>{"file 0"});
+    EXPECT_EQ(one.threads, std::set<std::thread::id>{std::this_thread::get_id()});
     const FakeRun three = RunFake(16, 64, 3);
     EXPECT_EQ(three.sunk.size(), 3U);
     EXPECT_LE(three.threads.size(), 3U);

@@ -25,8 +25,8 @@ public:
     Output& operator=(const Output&) = delete;
 
     // The pieces of a record are short: they are copied in here, and only a
-    // full buffer takes the way out of line (over 100 pictures, 13 % fewer
-    // instructions than appending to a std::string).
+    // full buffer takes the way out of line. The tool's benchmark shows this
+    // paying over appending to a std::string.
     void Append(std::string_view text) {
         if (text.size() < kFlushAt - size_) {
             std::copy(text.begin(), text.end(), buffer_.get() + size_);
