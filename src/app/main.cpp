@@ -5,6 +5,7 @@
 // the application's start-up handler runs.
 #include <QByteArrayList>
 #include <QFile>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -127,5 +129,14 @@ int main(int argc, char** argv) {
     for (const std::string& file : files) app.OpenDocument(std::filesystem::path(file));
     QTimer::singleShot(0, &app, [&app] { app.Open(); });
     const platform::QuitSignals quitSignals([&app] { app.QuitProgram(); });
-    return app.exec();
+    const int code = app.exec();
+    // Qt 6.4's Wayland platform may hang for good while it takes its
+    // connection down at the end (its event thread waits for a read that
+    // never comes). Everything is stored and the clipboard handed over by
+    // now, so a Wayland program ends here, without that teardown.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }
