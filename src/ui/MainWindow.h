@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "metadata/FileRef.h"
+#include "platform/PlatformServices.h"
 
 class QAction;
 class QActionGroup;
@@ -50,11 +51,16 @@ public:
     void AfterCutRowChosen(int row);
     // A click on the picture's name line; always false.
     bool RevealPicture(int x, int y);
-    // The dropped item (only the first file of a drag is taken).
-    void ReadDroppedFile(const QString& path);
+    // The dropped item (only the first file of a drag is taken);
+    // commandKeyWithDrop: the drop came with the Command key (Ctrl) held.
+    void ReadDroppedFile(const QString& path, bool commandKeyWithDrop = false);
 
-    // Intake of one picture; its caption or its error.
-    void ReadPicture(const metadata::FileRef& file);
+    // Intake of one picture; its caption or its error. The caption is pasted
+    // into the web browser when the Command key (Ctrl) is down now or came
+    // down with the event that started the intake (commandKeyWithEvent).
+    void ReadPicture(const metadata::FileRef& file, bool commandKeyWithEvent = false);
+    // The error line after a paste that was not done.
+    static QString PasteFailureText(const platform::ScriptResult& result);
     QString CaptionFor(const metadata::FileRef& file);
 
     // Shows a picture's name in the name line: in the middle elided ("…")

@@ -5,24 +5,24 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <QVariantList>
 
 #include <vector>
 
 #include "platform/PlatformServices.h"
+#include "platform/ScriptRunner.h"
 
 namespace velmora::uitest {
 
 struct ScriptRun {
-    int id;
-    QVariantList parameters;
+    platform::StoredScript script;
+    platform::ScriptTarget target;
 };
 
 class FakePlatform : public platform::PlatformServices {
 public:
     // Answers.
     bool commandKey = false;
-    QString scriptResult = QStringLiteral("ok");
+    platform::ScriptResult scriptResult{platform::ScriptStatus::Done, QStringLiteral("ok")};
     platform::RevealOutcome revealOutcome = platform::RevealOutcome::Shown;
     bool updateAnswer = false;
 
@@ -34,18 +34,20 @@ public:
     QString clipboard = QStringLiteral("before");
     int clipboardWrites = 0;
     int keepClipboard = 0;
-    QStringList log;  // "beep", "script 169 Safari", "clipboard", "reveal", "message ...", "keep"
+    // "beep", "script paste web-browser", "script front file-manager",
+    // "clipboard", "reveal", "message ...", "keep"
+    QStringList log;
 
     void Beep() override {
         ++beeps;
         log << QStringLiteral("beep");
     }
     bool CommandKeyDown() override { return commandKey; }
-    QString RunScript(int scriptId, const QVariantList& parameters) override {
-        scripts.push_back({scriptId, parameters});
-        QStringList texts;
-        for (const QVariant& p : parameters) texts << p.toString();
-        log << QStringLiteral("script %1 %2").arg(scriptId).arg(texts.join(QLatin1Char(' ')));
+    platform::ScriptResult RunScript(platform::StoredScript script, platform::ScriptTarget target) override {
+        scripts.push_back({script, target});
+        const bool paste = script == platform::StoredScript::BringToFrontAndPaste;
+        log << QStringLiteral("script %1 %2")
+                   .arg(paste ? QStringLiteral("paste") : QStringLiteral("front"), platform::ScriptTargetName(target));
         return scriptResult;
     }
     platform::RevealOutcome RevealInFileManager(const QString& absolutePath) override {

@@ -50,16 +50,25 @@ void WaitForKeeperToOwnClipboard(qint64 keeper, int timeoutMs) {
 
 std::unique_ptr<PlatformServices> CreateNativeServices() { return std::make_unique<LinuxPlatformServices>(); }
 
+QString StoredShellScript() { return StoredScriptText(QStringLiteral("BringToFront")); }
+
+QStringList ShellScriptArguments(StoredScript script, ScriptTarget target) {
+    QStringList arguments;
+    if (script == StoredScript::BringToFrontAndPaste) arguments << QStringLiteral("--paste");
+    arguments << ScriptTargetName(target);
+    return arguments;
+}
+
 LinuxPlatformServices::LinuxPlatformServices(ScriptSource source, int timeoutMs)
     : source_(std::move(source)), timeoutMs_(timeoutMs) {}
 
-QString LinuxPlatformServices::RunScript(int scriptId, const QVariantList& parameters) {
-    const QString text = source_ ? source_(scriptId) : QString();
-    if (text.isEmpty()) return QStringLiteral("error: no script %1").arg(scriptId);
+ScriptResult LinuxPlatformServices::RunScript(StoredScript script, ScriptTarget target) {
+    const QString text = source_ ? source_() : QString();
+    if (text.isEmpty()) return {ScriptStatus::Failed, QStringLiteral("error: the stored script is missing")};
     const QString shell = QStringLiteral("/bin/sh");
     QStringList arguments{QStringLiteral("-c"), text, QStringLiteral("velmora")};
-    arguments += ScriptParameterTexts(parameters);
-    return ScriptResultText(RunBounded(shell, arguments, timeoutMs_), shell);
+    arguments += ShellScriptArguments(script, target);
+    return ScriptResultOf(RunBounded(shell, arguments, timeoutMs_), shell);
 }
 
 RevealOutcome LinuxPlatformServices::RevealInFileManager(const QString& absolutePath) {

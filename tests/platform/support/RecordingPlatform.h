@@ -16,7 +16,7 @@ struct PlatformLog {
     QStringList messages;
     std::vector<std::pair<QString, QString>> updateOffers;  // message, explanation
     std::vector<QUrl> openedUrls;
-    std::vector<std::pair<int, QVariantList>> scripts;
+    std::vector<std::pair<platform::StoredScript, platform::ScriptTarget>> scripts;
     QStringList reveals;
     int keepClipboard = 0;
 };
@@ -27,9 +27,9 @@ public:
 
     void Beep() override { ++log_.beeps; }
     bool CommandKeyDown() override { return false; }
-    QString RunScript(int scriptId, const QVariantList& parameters) override {
-        log_.scripts.emplace_back(scriptId, parameters);
-        return QStringLiteral("ok");
+    platform::ScriptResult RunScript(platform::StoredScript script, platform::ScriptTarget target) override {
+        log_.scripts.emplace_back(script, target);
+        return {platform::ScriptStatus::Done, QStringLiteral("ok")};
     }
     platform::RevealOutcome RevealInFileManager(const QString& absolutePath) override {
         log_.reveals << absolutePath;

@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <QVariantList>
 
 #include "platform/PlatformServices.h"
 
@@ -18,7 +17,7 @@ public:
 
     void Beep() override { ++beeps; }
     bool CommandKeyDown() override { return false; }
-    QString RunScript(int, const QVariantList&) override { return {}; }
+    platform::ScriptResult RunScript(platform::StoredScript, platform::ScriptTarget) override { return {}; }
     platform::RevealOutcome RevealInFileManager(const QString&) override {
         return platform::RevealOutcome::FirstSendFailed;
     }
