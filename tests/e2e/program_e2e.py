@@ -52,6 +52,8 @@ import sys
 import tempfile
 import time
 
+from wayland_session import SessionError, wait_for
+
 SKIP = 77
 DECLARATION_FREE_FIRST_START = (
     "<root><BBcode>yes</BBcode><AutoCut>yes</AutoCut><AutoQuit>no</AutoQuit>"
@@ -94,19 +96,8 @@ def expected_caption(name, model="Velmora T1"):
             "[b]\u00e0[/b] f:5.6 - 200 ISO - [b]Focale:[/b] 50 mm.[/color][/font]")
 
 
-class Failure(Exception):
-    pass
-
-
-def wait_for(what, check, timeout=20.0, step=0.1):
-    end = time.monotonic() + timeout
-    while True:
-        value = check()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise Failure("timed out waiting for " + what)
-        time.sleep(step)
+# A failed check: what it waited for or found.
+Failure = SessionError
 
 
 class Desktop:
