@@ -74,6 +74,7 @@ void App::Open() {
     }
     if (quitting_) return;
     window->show();
+    platform::KeepPanelAboveOtherWindows(window);
 
     if (prefs::g_autoQuit && prefs::g_ButtAutoCut) {
         Globals::splash = true;
