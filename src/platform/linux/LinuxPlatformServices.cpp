@@ -65,6 +65,14 @@ LinuxPlatformServices::LinuxPlatformServices(ScriptSource source, int timeoutMs)
 ScriptResult LinuxPlatformServices::RunScript(StoredScript script, ScriptTarget target) {
     const QString text = source_ ? source_() : QString();
     if (text.isEmpty()) return {ScriptStatus::Failed, QStringLiteral("error: the stored script is missing")};
+    if (script == StoredScript::BringToFrontAndPaste) {
+        // What the program has just put on the clipboard reaches the display
+        // server when the event loop next runs: the paste would otherwise
+        // find the clipboard's former content, or under Wayland an offer that
+        // is replaced while it is read. User input and sockets (a hand-over)
+        // wait for the event loop itself.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    }
     const QString shell = QStringLiteral("/bin/sh");
     QStringList arguments{QStringLiteral("-c"), text, QStringLiteral("velmora")};
     arguments += ShellScriptArguments(script, target);

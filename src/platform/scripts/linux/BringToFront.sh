@@ -8,7 +8,8 @@
 # On X11 it acts through xdotool or wmctrl. Under Wayland a program may
 # bring another to the front only where the compositor offers a way: sway's
 # IPC (swaymsg) focuses a window by its app id, or its X11 class through
-# Xwayland, and wtype's virtual keyboard sends the keystroke.
+# Xwayland, and wtype's virtual keyboard sends the keystroke; KWin does both
+# for the program's helper velmora-kwin.
 paste=no
 if [ "${1-}" = --paste ]; then
     paste=yes
@@ -100,6 +101,27 @@ sway_front() {
     }
 }
 
+# KDE Plasma under Wayland: KWin brings a window to the front from a KWin
+# script and types through its fake input; the program's helper
+# velmora-kwin, installed beside it, asks both of KWin. Its exit status: 0
+# done, 1 no such window, 2 not offered here (KWin does not answer).
+kwin_helper=
+exe=$(readlink "/proc/$PPID/exe" 2>/dev/null) && [ -x "${exe%/*}/velmora-kwin" ] && kwin_helper=${exe%/*}/velmora-kwin
+kwin_front() {
+    if [ "$target" = this-program ]; then
+        "$kwin_helper" activate-process "$PPID" >/dev/null 2>&1
+        return
+    fi
+    # The names on the command line, the default application's first.
+    set --
+    while IFS= read -r name; do
+        [ -n "$name" ] && set -- "$@" "$name"
+    done <<EOF_NAMES
+$(target_names)
+EOF_NAMES
+    "$kwin_helper" activate "$@" >/dev/null 2>&1
+}
+
 # X11: brings one window (an X window id) to the front.
 x11_activate_window() {
     xdotool windowactivate "$1" >/dev/null 2>&1 && return 0
@@ -149,6 +171,18 @@ if [ -n "${SWAYSOCK-}" ] && have swaymsg; then
     # its keymap: the pause lets it settle.
     wtype -s 300 -M ctrl -k v -m ctrl >/dev/null 2>&1 || say "not done: the paste keystroke could not be sent"
     say ok
+fi
+if [ -n "$kwin_helper" ] && [ -n "${WAYLAND_DISPLAY-}" ]; then
+    kwin_front
+    status=$?
+    if [ "$status" -ne 2 ]; then
+        [ "$status" -eq 0 ] || say "not done: no window of $what"
+        [ "$paste" = yes ] || say ok
+        # An X11 window takes the focus once Xwayland has it.
+        sleep 0.2
+        "$kwin_helper" paste >/dev/null 2>&1 || say "not done: KWin did not take the paste keystroke"
+        say ok
+    fi
 fi
 if [ -n "${WAYLAND_DISPLAY-}" ] || [ "${XDG_SESSION_TYPE-}" = wayland ]; then
     say "not on this desktop: this Wayland compositor lets no program bring another one to the front"
