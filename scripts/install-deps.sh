@@ -6,7 +6,8 @@
 set -euo pipefail
 
 build=(cmake ninja-build g++ pkg-config libbrotli-dev)
-desktop=(qt6-base-dev qt6-svg-dev libgl-dev libxcb1-dev libwayland-dev plasma-wayland-protocols)
+desktop=(qt6-base-dev qt6-base-private-dev qt6-svg-dev libgl-dev libxcb1-dev libwayland-dev wayland-protocols
+         plasma-wayland-protocols)
 test=(libgtest-dev libgmock-dev xvfb xauth xclip xdotool x11-utils dbus openbox
       clang libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file
       librsvg2-bin groff-base python3 locales libsm-dev nlohmann-json3-dev

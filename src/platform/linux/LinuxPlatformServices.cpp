@@ -6,12 +6,15 @@
 #include <QGuiApplication>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QWidget>
 
 #include <utility>
 
 #include <signal.h>
 
 #include "platform/ClipboardKeeper.h"
+#include "platform/WindowStacking.h"
+#include "platform/linux/ActivationToken.h"
 #include "platform/linux/FileManagerReveal.h"
 #include "platform/linux/X11Clipboard.h"
 
@@ -80,7 +83,9 @@ ScriptResult LinuxPlatformServices::RunScript(StoredScript script, ScriptTarget 
 }
 
 RevealOutcome LinuxPlatformServices::RevealInFileManager(const QString& absolutePath) {
-    return RevealWithFileManager(absolutePath);
+    // The token of the panel, where the click on the picture's name was.
+    QWidget* window = FloatingPanel() != nullptr ? FloatingPanel() : DialogParent();
+    return RevealWithFileManager(absolutePath, ActivationToken(window != nullptr ? window->windowHandle() : nullptr));
 }
 
 void LinuxPlatformServices::KeepClipboardAfterExit() {
