@@ -17,6 +17,9 @@ Scenarios:
   above    sway: the panel floats above the tiled windows even where the
            user's configuration tiles it; KWin: the panel is kept above, and
            stays above the browser when that takes the focus
+  reveal   (sway) a click on the picture's name (wayvnc's pointer) shows it
+           in a stand-in file manager on a session bus of the test's own,
+           which gets the panel's activation token as the startup id
 
 Under KWin a tool of the tests (--kwin-tool) reads the windows through KWin
 scripts and holds Ctrl on a keyboard of KWin's fake input; KWin offers that
@@ -31,10 +34,13 @@ installed.
 import argparse
 import json
 import os
+import re
 import shutil
+import socket
 import subprocess
 import sys
 import time
+import urllib.parse
 
 import wayland_session
 from program_e2e import Failure, expected_caption, output_of
@@ -45,7 +51,7 @@ BROWSER_ID = "velmora-standin-browser"
 # The default browser's desktop entry: its name is not the window's app id,
 # which only its StartupWMClass tells.
 BROWSER_ENTRY = "velmora-test-browser.desktop"
-TOOLS = {"sway": ["wtype", "grim", "xdg-settings", "xdg-mime"], "kwin": ["xdg-settings", "xdg-mime", "xprop"]}
+TOOLS = {"sway": ["wtype", "grim", "xdg-settings", "xdg-mime", "wayvnc", "dbus-daemon", "dbus-send"], "kwin": ["xdg-settings", "xdg-mime", "xprop"]}
 APPLICATIONS = os.path.join(".local", "share", "applications")
 
 
@@ -323,7 +329,88 @@ def scenario_above(run, desk, browser_program):
     run.end(process)
 
 
-SCENARIOS = {"paste": scenario_paste, "paste-impossible": scenario_paste_impossible, "above": scenario_above}
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def session_bus(run):
+    """A session bus of the test's own for the programs started from now on
+    (sway's session has none)."""
+    bus = run.session.run(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stderr=subprocess.DEVNULL)
+    run.started.append(bus)
+    run.session.bus = bus.stdout.readline().decode().strip()
+    if not run.session.bus:
+        raise Failure("dbus-daemon gave no address")
+
+
+def name_on_bus(run, name):
+    result = run.session.call(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                               "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:" + name])
+    return b"boolean true" in result.stdout
+
+
+def click_picture_name(run, process):
+    """Clicks the middle of the panel's name line with the seat's pointer.
+    The panel's content, 196 x 198, fills its window below the menu bar;
+    the name line is 196 x 20 at 0, 23 of it."""
+    window = Sway(run).window(process.pid, "Velmora")
+    inner = window["window_rect"]
+    at_x = window["rect"]["x"] + inner["x"] + 98
+    at_y = window["rect"]["y"] + inner["y"] + inner["height"] - 198 + 33
+    run.session.swaymsg("seat", "seat0", "cursor", "set", str(at_x), str(at_y))
+    run.session.swaymsg("seat", "seat0", "cursor", "press", "button1")
+    run.session.swaymsg("seat", "seat0", "cursor", "release", "button1")
+
+
+def scenario_reveal(run, desk, _browser_program):
+    session_bus(run)
+    log = os.path.join(run.session.home, "file-manager.log")
+    manager = run.session.run([run.session.stage(run.file_manager), "--log", log])
+    run.started.append(manager)
+    wait_for("the stand-in file manager on the bus", lambda: name_on_bus(run, "org.freedesktop.FileManager1"))
+    # wayvnc gives the headless seat a pointer.
+    vnc = run.session.run(["wayvnc", "127.0.0.1", str(free_port())])
+    run.started.append(vnc)
+    wait_for("wayvnc's pointer", lambda: '"type": "pointer"' in run.session.swaymsg("-t", "get_inputs", "--raw")
+             .replace('":"', '": "'))
+    process = start_panel(run, desk)
+    picture = run.picture("IMG_0042.JPG")
+    second = run.start(picture)
+    if second.wait(timeout=20) != 0:
+        raise Failure("the second start failed:\n" + output_of(second))
+    wait_for("the splash to close", lambda: [w.get("name") for w in run.session.windows()
+                                             if w.get("pid") == process.pid] == ["Velmora"], timeout=30)
+    click_picture_name(run, process)
+
+    def call():
+        try:
+            with open(log, encoding="utf-8") as source:
+                return source.read().strip()
+        except OSError:
+            return None
+
+    try:
+        line = wait_for("the file manager's ShowItems call", call, timeout=20)
+    except SessionError:
+        screenshot(run, process, "panel-after-click")
+        raise
+    uri = "file://" + urllib.parse.quote(picture)
+    if not line.startswith("ShowItems %s startup=" % uri):
+        raise Failure("the file manager was asked %r, not to show %s" % (line, uri))
+    token = line.split("startup=", 1)[1]
+    # Through Xwayland an X11 startup id with the click's time; natively
+    # whatever token the compositor made.
+    wanted = r"velmora-%d_TIME[1-9][0-9]*" % process.pid if run.xwayland else r"\S+"
+    if not re.fullmatch(wanted, token):
+        raise Failure("the startup id %r is not a token (%s)" % (token, wanted))
+    print("the file manager's startup id:", token)
+    run.end(process)
+
+
+SCENARIOS = {"paste": scenario_paste, "paste-impossible": scenario_paste_impossible, "above": scenario_above,
+             "reveal": scenario_reveal}
 
 
 def main():
@@ -333,6 +420,7 @@ def main():
                         help="a program installed beside it (velmora-panel, velmora-clipboard-keeper)")
     parser.add_argument("--browser", required=True, help="the stand-in browser, a text window")
     parser.add_argument("--kwin-tool", help="the tests' tool for KWin (needed under KWin)")
+    parser.add_argument("--file-manager", help="a stand-in org.freedesktop.FileManager1 (for reveal)")
     parser.add_argument("--compositor", default="sway", choices=["sway", "kwin"])
     parser.add_argument("--scenario", required=True, choices=sorted(SCENARIOS))
     parser.add_argument("--xwayland", action="store_true", help="the programs through Xwayland (QT_QPA_PLATFORM=xcb)")
@@ -352,6 +440,7 @@ def main():
     try:
         run = Run(session, [os.path.abspath(p) for p in [args.program] + args.beside], args.xwayland)
         run.shots = os.path.abspath(args.shots) if args.shots else None
+        run.file_manager = os.path.abspath(args.file_manager) if args.file_manager else None
         desk = Sway(run) if args.compositor == "sway" else KWin(run, os.path.abspath(args.kwin_tool))
         SCENARIOS[args.scenario](run, desk, os.path.abspath(args.browser))
     except (Failure, SessionError, subprocess.TimeoutExpired) as failure:
