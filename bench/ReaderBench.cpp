@@ -24,6 +24,14 @@
 // JPEG that carries the same EXIF block (written by this program from the
 // HEIC's block), with the read calls and bytes each read costs
 // (/proc/self/io).
+//
+// And hostile HEIFs written by this program, read beside that JPEG: an iloc
+// box of 1 MiB whose fields all take no byte, listing 104,857 items of
+// 65,535 extents each (h_hostile_iloc), and an EXIF item in 65,535 one-byte
+// extents that jump between the start and the end of the file
+// (h_hostile_extents). The summary gives each one's time against the
+// JPEG's: a walk costs in proportion to the bytes it reads, whatever the
+// counts claim.
 
 #include <benchmark/benchmark.h>
 
@@ -52,6 +60,9 @@
 #include "metadata/ReadExif.h"
 #include "metadata/MetadataRecord.h"
 #include "metadata/containers/ContainerExif.h"
+
+// The builders of the tests' container files (headers only).
+#include "ContainerBuilder.h"
 
 namespace fs = std::filesystem;
 
@@ -199,12 +210,14 @@ std::size_t ReadWithLibexif(const std::string& path) {
 using ReadFn = std::size_t (*)(const std::string&);
 
 // ---------------------------------------------------------------------------
-// A HEIC against a JPEG with the same EXIF block.
+// A HEIC, and the hostile HEIFs, against a JPEG with the same EXIF block.
 
 struct HeicPair {
     std::string heic;
     std::string jpeg;  // written next to nothing else, in a folder of its own
     fs::path folder;
+    std::string hostileIloc;  // the hostile HEIFs, in the same folder
+    std::string hostileExtents;
 };
 
 HeicPair& Pair() {
@@ -231,32 +244,52 @@ IoCount ProcessIo() {
     return io;
 }
 
-// The JPEG twin of a HEIC: start of image, an APP1 segment with "Exif" 00 00
-// and the HEIC's TIFF block, end of image. False when the HEIC has no EXIF
-// block or one too large for a JPEG segment.
-bool WriteJpegTwin(const std::string& heic, const fs::path& jpeg) {
+bool WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+// The HEIC's TIFF block; empty when it has none.
+std::string TiffBlockOf(const std::string& heic) {
     using namespace velmora::metadata;
     auto stream = BinaryStream::OpenAsBinaryFile(heic);
-    if (!stream) return false;
+    if (!stream) return {};
     const containers::ContainerExif found = containers::FindContainerExif(*stream);
-    if (found.route != containers::Route::Tiff) return false;
+    if (found.route != containers::Route::Tiff) return {};
     std::string tiff = found.block.bytes;
     if (!found.block.held) {
         stream->SetPosition(found.block.offset);
         tiff = stream->Read(found.block.length);
     }
     stream->Close();
+    return tiff;
+}
+
+// The JPEG twin of a HEIC: start of image, an APP1 segment with "Exif" 00 00
+// and the HEIC's TIFF block, end of image. False when the HEIC has no EXIF
+// block or one too large for a JPEG segment.
+bool WriteJpegTwin(const std::string& tiff, const fs::path& jpeg) {
     const std::size_t segment = 2 + 6 + tiff.size();
-    if (segment > 0xFFFF) return false;
+    if (tiff.empty() || segment > 0xFFFF) return false;
     std::string bytes = "\xFF\xD8\xFF\xE1";
     bytes.push_back(static_cast<char>(segment >> 8));
     bytes.push_back(static_cast<char>(segment & 0xFF));
     bytes.append("Exif\0\0", 6);
     bytes += tiff;
     bytes += "\xFF\xD9";
-    std::ofstream out(jpeg, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    return WriteFile(jpeg, bytes);
+}
+
+// The hostile HEIFs beside the twin, with the same TIFF block as their EXIF
+// item.
+void WriteHostileHeifs(const std::string& tiff, HeicPair& pair) {
+    namespace built = velmora::testing::containers;
+    const std::string item = built::ExifItem(tiff);
+    pair.hostileIloc = (pair.folder / "hostile-iloc.heic").string();
+    pair.hostileExtents = (pair.folder / "hostile-extents.heic").string();
+    WriteFile(pair.hostileIloc, built::HeifOfEmptyExtents(2, 0, 104857, 65535, item));
+    WriteFile(pair.hostileExtents, built::HeifOfAlternatingExtents(item, 65535, 128 * 1024));
 }
 
 // The reader on one file, with the read calls and bytes of each read.
@@ -370,19 +403,31 @@ public:
         const auto jpeg = pair_.find("h_jpeg_twin");
         if (heic != pair_.end() && jpeg != pair_.end()) {
             std::printf(
-                "\nA HEIC against a JPEG with the same EXIF block (velmora ReadExif), median over %zu run(s):\n",
+                "\nA HEIC and the hostile HEIFs against a JPEG with the same EXIF block (velmora ReadExif), "
+                "median over %zu run(s):\n",
                 heic->second.ns.size());
-            std::printf("  %-12s %12s %10s %11s %11s\n", "file", "bytes", "ns/read", "read calls", "bytes read");
-            for (const auto* entry : {&*heic, &*jpeg}) {
-                const auto& [name, runs] = *entry;
-                std::printf("  %-12s %12.0f %10.0f %11.1f %11.0f\n",
+            std::printf("  %-16s %12s %10s %11s %11s\n", "file", "bytes", "ns/read", "read calls", "bytes read");
+            for (const auto& [name, runs] : pair_) {
+                std::printf("  %-16s %12.0f %10.0f %11.1f %11.0f\n",
                             name.c_str() + 2,
                             runs.Counter("file_bytes"),
                             MedianOf(runs.ns),
                             runs.Counter("read_calls"),
                             runs.Counter("bytes_read"));
             }
-            std::printf("  heic/jpeg time ratio: %.2fx\n", MedianOf(heic->second.ns) / MedianOf(jpeg->second.ns));
+            const double jpegNs = MedianOf(jpeg->second.ns);
+            std::printf("  heic/jpeg time ratio: %.2fx\n", MedianOf(heic->second.ns) / jpegNs);
+            // The hostile iloc of 1 MiB may cost no more than 50 reads of the
+            // JPEG; the extents' file is shown beside it.
+            for (const char* hostile : {"h_hostile_iloc", "h_hostile_extents"}) {
+                const auto it = pair_.find(hostile);
+                if (it == pair_.end()) continue;
+                const double ratio = MedianOf(it->second.ns) / jpegNs;
+                std::printf("  %s/jpeg time ratio: %.2fx", hostile + 2, ratio);
+                if (std::string_view(hostile) == "h_hostile_iloc")
+                    std::printf(" (%s 50x)", ratio <= 50 ? "within" : "OVER");
+                std::printf("\n");
+            }
         }
     }
 
@@ -512,16 +557,19 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::create_directories(pair.folder, ec);
     pair.jpeg = (pair.folder / "twin.jpg").string();
-    const bool havePair = WriteJpegTwin(pair.heic, pair.jpeg);
+    const std::string tiff = TiffBlockOf(pair.heic);
+    const bool havePair = WriteJpegTwin(tiff, pair.jpeg);
+    if (havePair) WriteHostileHeifs(tiff, pair);
     if (!havePair)
         std::fprintf(stderr, "velmora-bench-reader: no EXIF block in %s for the HEIC runs\n", pair.heic.c_str());
 
     WarmPageCache(pictures);
     std::vector<Picture> shown = pictures;
     if (havePair) {
-        WarmPageCache({{pair.heic, 0}, {pair.jpeg, 0}});
-        shown.push_back({pair.heic, fs::file_size(pair.heic, ec)});
-        shown.push_back({pair.jpeg, fs::file_size(pair.jpeg, ec)});
+        for (const std::string* path : {&pair.heic, &pair.jpeg, &pair.hostileIloc, &pair.hostileExtents}) {
+            WarmPageCache({{*path, 0}});
+            shown.push_back({*path, fs::file_size(*path, ec)});
+        }
     }
     PrintPictures(shown);
 
@@ -541,6 +589,9 @@ int main(int argc, char** argv) {
     if (havePair) {
         benchmark::RegisterBenchmark("h_heic", RunWithIo, &pair.heic)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("h_jpeg_twin", RunWithIo, &pair.jpeg)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("h_hostile_iloc", RunWithIo, &pair.hostileIloc)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("h_hostile_extents", RunWithIo, &pair.hostileExtents)
+            ->Unit(benchmark::kMicrosecond);
     }
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

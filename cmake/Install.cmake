@@ -81,7 +81,7 @@ set(MACOSX_BUNDLE_SHORT_VERSION_STRING ${PROJECT_VERSION})
 set(MACOSX_BUNDLE_LONG_VERSION_STRING "${VELMORA_LONG_VERSION}")
 set(MACOSX_BUNDLE_ICON_FILE velmora.icns)
 set(MACOSX_BUNDLE_INFO_STRING "${VELMORA_PACKAGE_INFO} ${VELMORA_DISPLAY_VERSION}")
-set(MACOSX_BUNDLE_COPYRIGHT "The Velmora developers")
+set(MACOSX_BUNDLE_COPYRIGHT "Copyright © 2026 The Velmora developers. MIT License.")
 configure_file(${VELMORA_DATA_DIR}/macos/Info.plist.in
                ${VELMORA_DATA_BINARY_DIR}/macos/Info.plist)
 
@@ -192,6 +192,40 @@ if(UNIX)
 endif()
 
 # ---------------------------------------------------------------------------
+# The licence, where a Debian package keeps it: /usr/share/doc/velmora/
+# copyright in Debian's machine-readable form, made from LICENSE (Debian
+# names the MIT licence "Expat").
+if(UNIX AND NOT APPLE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE licence_lines)
+  list(POP_FRONT licence_lines)  # the title line
+  set(copyright_text "")
+  set(holder "")
+  foreach(line IN LISTS licence_lines)
+    if(line MATCHES "^Copyright \\(c\\) (.*)$")
+      set(holder "${CMAKE_MATCH_1}")
+    elseif(line STREQUAL "")
+      string(APPEND copyright_text " .\n")
+    else()
+      string(APPEND copyright_text " ${line}\n")
+    endif()
+  endforeach()
+  # The lines between the copyright line and the text begin with " .".
+  string(REGEX REPLACE "^( \\.\n)+" "" copyright_text "${copyright_text}")
+  set(copyright ${VELMORA_DATA_BINARY_DIR}/copyright)
+  file(WRITE ${copyright}
+      "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+      "Upstream-Name: velmora\n"
+      "Source: ${PROJECT_HOMEPAGE_URL}\n"
+      "\n"
+      "Files: *\n"
+      "Copyright: ${holder}\n"
+      "License: Expat\n"
+      "${copyright_text}")
+  install(FILES ${copyright} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velmora)
+endif()
+
+# ---------------------------------------------------------------------------
 # The Debian package: cpack -G DEB in the build folder gives
 # velmora_<version>_<arch>.deb, its dependencies computed by dpkg-shlibdeps.
 set(CPACK_PACKAGE_NAME velmora)
@@ -230,10 +264,15 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The paste into the browser brings its window to the front and types the
-# paste keystroke with these, when they are there.
+# Qt's Wayland platform, beside the computed dependencies: without it Qt
+# falls back to X11 through Xwayland. Under Wayland the caption reaches the
+# session's clipboard, and outlives the program, through wl-copy
+# (wl-clipboard); the paste into the browser brings its window to the front
+# and types the paste keystroke with wtype under Wayland, with xdotool and
+# wmctrl on X11, when they are there.
 if(TARGET velmora)
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdotool, wmctrl")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-wayland")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wl-clipboard, wtype, xdotool, wmctrl")
 endif()
 
 include(CPack)

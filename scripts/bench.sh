@@ -5,7 +5,9 @@
 #            libexiv2 and libexif, over the same pictures (Google Benchmark),
 #            and on a HEIC of several MiB against a JPEG with its EXIF block
 #   tool     velmora-caption --json over a folder of pictures in one process,
-#            against jhead and exiftool over the same files (hyperfine)
+#            with -j 1 and with its default pool of threads, against jhead and
+#            exiftool over the same files (hyperfine), with the files in the
+#            page cache and, as root, with the page cache dropped
 #   startup  the desktop program in its quick cut-and-quit mode, from start
 #            until it has quit by itself, against a bare Qt Widgets window
 #            that quits on its first paint (hyperfine), and the peak resident
@@ -58,6 +60,7 @@ scripts/install-deps.sh bench
 desktop=OFF targets=()
 ((want_reader || want_instr)) && targets+=(velmora-bench-reader)
 ((want_tool || want_instr)) && targets+=(velmora-caption)
+((want_tool)) && targets+=(velmora-bench-startup)
 if ((want_startup || want_x11 || want_instr)); then
   desktop=ON
   targets+=(velmora velmora-caption velmora-bench-bare-qt velmora-bench-startup)
@@ -208,39 +211,107 @@ if ((want_reader)); then
 fi
 
 # ---------------------------------------------------------------- tool
+# velmora-caption --json over the folder's files, reading one after another
+# (-j 1) and on its pool of threads (the default: one per processor), against
+# jhead over the same files and exiftool over the folder (-fast -j -r). With
+# the files in the page cache: hyperfine, then the same programs interleaved
+# run by run (velmora-bench-startup), whose ratios the machine's other work
+# moves less, on every processor and on 8 and on 2 of them (taskset). Then,
+# where this user may drop the page cache, each run with the files on the disk.
 if ((want_tool)); then
   make_folder
   tool=$build/tools/velmora-caption/velmora-caption
+  before_tool=
+  [[ -n $before_build ]] && before_tool=$before_build/tools/velmora-caption/velmora-caption
+  processors=$(nproc)
+  files=$(cd "$folder" && printf '%s ' *.jpg)
   (
     cd "$folder"
-    files=$(printf '%s ' *.jpg)
-    # Every file must come out as one JSON line, whatever its exit status says
-    # (a picture without EXIF gives its error line and status 1).
-    lines=$("$tool" --json $files 2>/dev/null | wc -l)
+    # Every file must come out as one JSON line, and the pool must write
+    # what one thread writes.
+    "$tool" --json -j 1 $files >"$work/one.json"
+    "$tool" --json $files >"$work/pool.json"
+    lines=$(wc -l <"$work/one.json")
     if [[ $lines -ne $copies ]]; then
       echo "bench: velmora-caption gave $lines lines for $copies files" >&2
       exit 1
     fi
-    echo
-    echo "== tool: $copies copies of ${#jpegs[@]} JPEG pictures, one process each"
-    compare=()
-    [[ -n $before_build ]] && compare=(-n "velmora-caption-$before" "$before_build/tools/velmora-caption/velmora-caption --json $files")
-    hyperfine -N --ignore-failure --warmup 3 --min-runs 10 --export-csv "$work/tool.csv" \
-      -n velmora-caption "$tool --json $files" \
-      "${compare[@]}" \
-      -n jhead "jhead $files" \
-      -n exiftool "exiftool $files"
+    if ! cmp -s "$work/one.json" "$work/pool.json"; then
+      echo "bench: velmora-caption wrote otherwise with -j $processors than with -j 1" >&2
+      exit 1
+    fi
   )
-  v=$(median_ms "$work/tool.csv" velmora-caption)
-  j=$(median_ms "$work/tool.csv" jhead)
-  e=$(median_ms "$work/tool.csv" exiftool)
-  note "tool: $copies files of $(du -sh "$folder" | cut -f1) in all: velmora-caption --json ${v} ms, jhead ${j} ms, exiftool ${e} ms (medians)"
-  if [[ -n $before_build ]]; then
-    b=$(median_ms "$work/tool.csv" "velmora-caption-$before")
-    note "tool: velmora-caption --json of $before ${b} ms; jhead / velmora-caption of $before = $(ratio "$j" "$b")x"
+
+  # The commands of one hyperfine measurement, as its -n NAME COMMAND pairs.
+  tool_commands() {
+    local -n into=$1
+    into=(-n velmora-j1 "$tool --json -j 1 $files" -n velmora "$tool --json $files")
+    [[ -n $before_tool ]] && into+=(-n "velmora-$before" "$before_tool --json $files")
+    into+=(-n jhead "jhead $files" -n exiftool "exiftool -fast -j -r .")
+  }
+  # Notes the figures of one measurement: LABEL CSV.
+  note_tool() {
+    local label=$1 csv=$2 v1 vn j e b
+    v1=$(median_ms "$csv" velmora-j1) vn=$(median_ms "$csv" velmora)
+    j=$(median_ms "$csv" jhead) e=$(median_ms "$csv" exiftool)
+    note "tool ($label, hyperfine medians): velmora-caption --json -j 1 ${v1} ms, -j $processors (the default) ${vn} ms, jhead ${j} ms, exiftool -fast -j -r ${e} ms"
+    note "tool ($label): time over jhead's: -j 1 $(ratio "$v1" "$j")x, -j $processors $(ratio "$vn" "$j")x; exiftool's over -j $processors's $(ratio "$e" "$vn")x"
+    if [[ -n $before_tool ]]; then
+      b=$(median_ms "$csv" "velmora-$before")
+      note "tool ($label): velmora-caption --json of $before ${b} ms, $(ratio "$b" "$j")x jhead's time"
+    fi
+  }
+  # The median wall time of NAME in the runner's output FILE.
+  runner_wall() { sed -n "s/^$2 wall_ms median=\([0-9.]*\) .*/\1/p" "$1"; }
+
+  echo
+  echo "== tool: $copies copies of ${#jpegs[@]} JPEG pictures ($(du -sh "$folder" | cut -f1)), in the page cache"
+  tool_commands warm
+  (cd "$folder" && hyperfine -N --warmup 3 --min-runs 10 --export-csv "$work/tool.csv" "${warm[@]}")
+  note_tool "in the page cache, $processors processors" "$work/tool.csv"
+  note "tool: CPU time (user + system) over jhead's: -j 1 $(ratio "$(cpu_ms "$work/tool.csv" velmora-j1)" "$(cpu_ms "$work/tool.csv" jhead)")x, -j $processors $(ratio "$(cpu_ms "$work/tool.csv" velmora)" "$(cpu_ms "$work/tool.csv" jhead)")x"
+
+  # Interleaved; on fewer processors the tool's default takes as many
+  # threads as the processors it may run on.
+  for few in "$processors" 8 2; do
+    if ((few < processors)); then
+      command -v taskset >/dev/null || continue
+      pin=(taskset -c "0-$((few - 1))")
+    elif ((few == processors)); then
+      pin=()
+    else
+      continue
+    fi
+    echo
+    echo "== tool: interleaved, 300 rounds, on $few processors"
+    compare=()
+    [[ -n $before_tool ]] && compare=(::: "velmora-$before" "$before_tool" --json $files)
+    (cd "$folder" && "${pin[@]}" "$build/bench/velmora-bench-startup" -q -n 300 -w 10 -- \
+      velmora-j1 "$tool" --json -j 1 $files ::: velmora "$tool" --json $files "${compare[@]}" ::: jhead jhead $files) |
+      tee "$work/tool-$few.txt"
+    v1=$(runner_wall "$work/tool-$few.txt" velmora-j1) vn=$(runner_wall "$work/tool-$few.txt" velmora)
+    j=$(runner_wall "$work/tool-$few.txt" jhead)
+    line="tool (in the page cache, interleaved medians, $few processors): velmora-caption --json -j 1 ${v1} ms ($(ratio "$v1" "$j")x jhead's time), -j $few (the default) ${vn} ms ($(ratio "$vn" "$j")x)"
+    if [[ -n $before_tool ]]; then
+      b=$(runner_wall "$work/tool-$few.txt" "velmora-$before")
+      line+=", $before's ${b} ms ($(ratio "$b" "$j")x)"
+    fi
+    note "$line, jhead ${j} ms"
+  done
+
+  # The page cache dropped before each run: each file comes from the disk.
+  drop=$work/drop-caches
+  printf '#!/bin/sh\nsync\necho 3 >/proc/sys/vm/drop_caches\n' >"$drop"
+  chmod +x "$drop"
+  if [[ $(id -u) -eq 0 ]] && "$drop" 2>/dev/null; then
+    echo
+    echo "== tool: the same with the page cache dropped before each run"
+    tool_commands cold
+    (cd "$folder" && hyperfine -N --runs 10 --prepare "$drop" --export-csv "$work/tool-cold.csv" "${cold[@]}")
+    note_tool "page cache dropped" "$work/tool-cold.csv"
+  else
+    note "tool: the page cache could not be dropped (it takes root): no figures from the disk"
   fi
-  note "tool: jhead / velmora-caption = $(ratio "$j" "$v")x (target >= 1), exiftool / velmora-caption = $(ratio "$e" "$v")x (target >= 100)"
-  note "tool: CPU time (user + system): jhead / velmora-caption = $(ratio "$(cpu_ms "$work/tool.csv" jhead)" "$(cpu_ms "$work/tool.csv" velmora-caption)")x, exiftool / velmora-caption = $(ratio "$(cpu_ms "$work/tool.csv" exiftool)" "$(cpu_ms "$work/tool.csv" velmora-caption)")x"
 fi
 
 # ---------------------------------------------------------------- startup

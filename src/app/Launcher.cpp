@@ -1,10 +1,11 @@
 // The desktop program's front on freedesktop systems. A start that only
-// names files ("Open With > Velmora", say) hands them to the Velmora that
-// runs in this session without loading any of the toolkit: its libraries
-// alone take several times as long to load as the whole hand-over. Every
-// other start becomes velmora-panel, the program itself, which reads the
-// command line with Qt's parser and runs (or hands over, when it finds
-// another that started at the same moment).
+// names files ("Open With > Velmora", say), or nothing at all, hands them
+// to the Velmora that runs in this session (or brings it to the front)
+// without loading any of the toolkit: its libraries alone take several
+// times as long to load as the whole hand-over. Every other start becomes
+// velmora-panel, the program itself, which reads the command line with
+// Qt's parser and runs (or hands over, when it finds another that started
+// at the same moment).
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -15,28 +16,29 @@
 
 #include <unistd.h>
 
+#include "app/Front.h"
 #include "platform/HandOver.h"
 
 namespace {
 
+namespace app = velmora::app;
 namespace handover = velmora::platform::handover;
 
 constexpr const char* kProgram = "velmora-panel";
 
-// The files of a command line that names nothing else: none when it holds
+// The names of a command line that names nothing else: none when it holds
 // an option (those are the program's to read).
-std::optional<std::vector<std::string>> PlainFiles(int argc, char** argv) {
-    std::vector<std::string> files;
+std::optional<std::vector<std::string>> PlainNames(int argc, char** argv) {
+    std::vector<std::string> names;
     int first = 1;
     const bool endOfOptions = argc > 1 && std::strcmp(argv[1], "--") == 0;
     if (endOfOptions) first = 2;
     for (int i = first; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (argument.empty()) continue;
-        if (!endOfOptions && argument.front() == '-') return std::nullopt;
-        files.push_back(handover::AbsolutePath(argument));
+        if (!endOfOptions && !argument.empty() && argument.front() == '-') return std::nullopt;
+        names.push_back(argument);
     }
-    return files;
+    return names;
 }
 
 // The program beside this one: where the system says this one is, else
@@ -52,11 +54,15 @@ std::string ProgramBeside(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const auto files = PlainFiles(argc, argv); files && !files->empty()) {
-        switch (handover::HandOver(*files, handover::DefaultSocketPath())) {
-        case handover::Outcome::Handed: return 0;
-        case handover::Outcome::NotTaken: std::fputs(handover::kNotTakenMessage, stderr); return 1;
-        case handover::Outcome::Nobody: break;
+    if (const auto names = PlainNames(argc, argv)) {
+        // The running program takes the files (or, without files, comes to
+        // the front). When none runs, the program started here reads the
+        // same names again, and says itself which it cannot open.
+        const app::StartFiles files = app::FilesOfStart(*names);
+        std::string said;
+        if (const auto status = app::HandToRunningProgram(files, handover::DefaultSocketPath(), said)) {
+            std::fputs(said.c_str(), stderr);
+            return *status;
         }
     }
     // The same arguments, and the same name (the window system's class of

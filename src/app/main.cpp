@@ -1,8 +1,9 @@
 // The desktop program's entry: the command line; then, while another
-// program runs in this session, the hand-over of the files to it before any
-// of the toolkit starts; else the file type set, the application object
-// with its menu bar, the main window, then the event loop, at whose start
-// the application's start-up handler runs.
+// program runs in this session, the hand-over of the files to it (or the
+// request to come to the front) before any of the toolkit starts; else the
+// file type set, the application object with its menu bar, the main
+// window, then the event loop, at whose start the application's start-up
+// handler runs.
 #include <QByteArrayList>
 #include <QFile>
 #include <QIcon>
@@ -20,12 +21,12 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/Front.h"
 #include "platform/HandOver.h"
 #include "platform/PlatformServices.h"
 #include "platform/QuitSignals.h"
 #include "platform/SingleInstance.h"
 #include "ui/App.h"
-#include "ui/FileTypes.h"
 #include "ui/MenuBar.h"
 #include "ui/MainWindow.h"
 
@@ -46,9 +47,14 @@ QIcon ProgramIcon() {
     return QIcon(QPixmap::fromImage(image.copy()));
 }
 
-int NotTaken() {
-    std::fputs(handover::kNotTakenMessage, stderr);
-    return 1;
+// A start without files beside the running program: the panel comes to the
+// front (once it shows: the start-up handler shows it in its time).
+void RaisePanel(const velmora::ui::App& app) {
+    QWidget* panel = velmora::ui::MainWindow::Instance();
+    if (app.Quitting() || !panel->isVisible()) return;
+    panel->setWindowState(panel->windowState() & ~Qt::WindowMinimized);
+    panel->raise();
+    panel->activateWindow();
 }
 
 // The arguments of the application object, kept for as long as it lives.
@@ -77,20 +83,19 @@ int main(int argc, char** argv) {
     case app::CommandLine::Action::BadUsage: std::fputs(line.text.c_str(), stderr); return 2;
     case app::CommandLine::Action::Run: break;
     }
-    std::vector<std::string> files;
-    for (const std::string& file : line.files) files.push_back(handover::AbsolutePath(file));
+    const velmora::app::StartFiles files = velmora::app::FilesOfStart(line.files);
 
     // One program per user session: while one runs, a later start hands its
-    // files over and ends, before it loads anything of the toolkit.
+    // files over (or brings it to the front) and ends, before it loads
+    // anything of the toolkit.
     const std::string socket = handover::DefaultSocketPath();
-    switch (handover::HandOver(files, socket)) {
-    case handover::Outcome::Handed: return 0;
-    case handover::Outcome::NotTaken: return NotTaken();
-    case handover::Outcome::Nobody: break;
+    std::string said;
+    if (const auto status = velmora::app::HandToRunningProgram(files, socket, said)) {
+        std::fputs(said.c_str(), stderr);
+        return *status;
     }
 
     platform::PrepareProcess();
-    ui::FileTypes::Setup();
 
     ToolkitArguments toolkit(line.toolkitArguments);
     ui::App app(toolkit.count, toolkit.pointers.data());
@@ -100,23 +105,28 @@ int main(int argc, char** argv) {
 
     // Nobody listened a moment ago. Another start may have taken the
     // channel since (two starts at the same moment): then the files go to
-    // it as soon as it listens, and a start without files just ends.
+    // it as soon as it listens (a start without files brings it to the
+    // front).
     platform::SingleInstance instance(socket);
     const auto patience = std::chrono::steady_clock::now() + std::chrono::milliseconds(handover::kPatienceMs);
     while (!instance.Listen() && instance.AnotherProgramHoldsIt()) {
-        if (files.empty()) return 0;
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(patience - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return NotTaken();
-        const handover::Outcome outcome = handover::HandOver(files, socket, static_cast<int>(left.count()));
-        if (outcome == handover::Outcome::Handed) return 0;
-        if (outcome == handover::Outcome::NotTaken) return NotTaken();
+        if (std::chrono::steady_clock::now() >= patience) {
+            std::fputs((files.refused + velmora::app::NotTakenMessage(0, files.paths.size())).c_str(), stderr);
+            return 1;
+        }
+        if (const auto status = velmora::app::HandToRunningProgram(files, socket, said)) {
+            std::fputs(said.c_str(), stderr);
+            return *status;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));  // it is still coming up
     }
     // (A channel that cannot be made at all leaves this program on its own.)
     QObject::connect(&instance, &platform::SingleInstance::filesArrived, &app, [&app](const QByteArrayList& paths) {
+        if (paths.isEmpty()) RaisePanel(app);
         for (const QByteArray& path : paths) app.OpenDocument(std::filesystem::path(path.toStdString()));
     });
+    // The names this program cannot open either; it opens the others.
+    std::fputs(files.refused.c_str(), stderr);
 
     QGuiApplication::setWindowIcon(ProgramIcon());
 
@@ -124,8 +134,11 @@ int main(int argc, char** argv) {
     app.BindMenuActions(*menuBar);
     ui::MainWindow::Instance();
 
-    for (const std::string& file : files) app.OpenDocument(std::filesystem::path(file));
+    for (const std::string& file : files.paths) app.OpenDocument(std::filesystem::path(file));
     QTimer::singleShot(0, &app, [&app] { app.Open(); });
-    const platform::QuitSignals quitSignals([&app] { app.QuitProgram(); });
-    return app.exec();
+    const platform::QuitSignals quitSignals([&app] { app.QuitAtSystemRequest(); });
+    const int status = app.exec();
+    // A start with a name that could not be opened ends with 1, as a start
+    // that handed it over would.
+    return status == 0 && !files.refused.empty() ? 1 : status;
 }

@@ -102,12 +102,6 @@ std::errc ReadDouble(std::string_view number, double& value) {
 
 }  // namespace
 
-std::string_view LeadingNumberText(std::string_view text) {
-    const NumberParts parts = Scan(text);
-    if (!parts.found) return {};
-    return text.substr(parts.start, parts.end - parts.start);
-}
-
 double LeadingNumber(std::string_view text) {
     const NumberParts parts = Scan(text);
     if (!parts.found) return 0.0;

@@ -27,12 +27,10 @@ constexpr int HexDigit(char c) {
     return -1;
 }
 
-// The decimal number at the start of a text, as a number field reads it:
-// blanks, an optional sign, digits with an optional fraction (at least one
-// digit in all), an optional exponent. Empty when the text starts with none.
-std::string_view LeadingNumberText(std::string_view text);
-// Its value, 0 when there is none; beyond a double, infinity, and below the
-// smallest one, 0.
+// The value of the decimal number at the start of a text, as a number field
+// reads it: blanks, an optional sign, digits with an optional fraction (at
+// least one digit in all), an optional exponent. 0 when the text starts with
+// none; beyond a double, infinity, and below the smallest one, 0.
 double LeadingNumber(std::string_view text);
 // Whether that number is 0, told from its digits (a number too small for a
 // double is not 0).

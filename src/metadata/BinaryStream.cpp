@@ -76,8 +76,8 @@ public:
     // The first read: it tells a folder from a file, and a first read that
     // comes back short gives the file's length. Otherwise the length is
     // asked for only once a read goes beyond these bytes: most pictures'
-    // EXIF data lies within them, and the question (fstat) costs about a
-    // tenth of a picture's read in the reader benchmark.
+    // EXIF data lies within them. The reader benchmark shows the saved fstat
+    // paying.
     Opened Prime() {
         const ssize_t got = ::pread(fd_, Buffer(), kFirstRead, 0);
         if (got < 0) {
@@ -328,12 +328,6 @@ std::uint32_t BinaryStream::ReadULong() {
     char bytes[4];
     ReadPadded(bytes);
     return Load32(bytes, order_);
-}
-
-std::string BinaryStream::ReadPString() {
-    const std::string_view length = ReadView(1);
-    if (length.empty()) return {};
-    return Read(static_cast<unsigned char>(length[0]));
 }
 
 }  // namespace velmora::metadata

@@ -49,10 +49,9 @@ public:
     std::string Read(std::int64_t n);
     // The same bytes as a view, valid until the next read or Close.
     std::string_view ReadView(std::int64_t n) {
-        // Inside the bytes held: served here, inline (the walk reads its
-        // entries and values a few bytes at a time; in the reader benchmark
-        // 11 % fewer instructions per picture than through ViewAt, and 6 %
-        // fewer again for being inline).
+        // Inside the bytes held: served here, inline, since the walk reads its
+        // entries and values a few bytes at a time. The reader benchmark
+        // shows this path paying.
         const std::int64_t start = position_;
         if (n > 0 && Holds(start, n)) {
             position_ = start + n;
@@ -66,8 +65,6 @@ public:
     std::int32_t ReadLong() { return static_cast<std::int32_t>(ReadULong()); }
     std::uint16_t ReadUShort();
     std::uint32_t ReadULong();
-    // A length byte, then that many bytes.
-    std::string ReadPString();
 
     // Most significant byte first for every new stream.
     ByteOrder Order() const { return order_; }

@@ -122,23 +122,4 @@ std::string DetectFileType(BinaryStream& stream, const FileRef& file, bool* from
     return NameType(file);
 }
 
-std::string DetectFileType(const FileRef& file) {
-    std::unique_ptr<BinaryStream> stream;
-    try {
-        stream = file.OpenAsBinaryFile();
-    } catch (const StreamError&) {
-        return {};
-    }
-    if (!stream) return {};
-    std::string type;
-    try {
-        type = SignatureType(*stream);
-    } catch (const StreamError&) {
-        type = "Error";
-    }
-    stream->Close();
-    if (!type.empty()) return type;
-    return NameType(file);
-}
-
 }  // namespace velmora::metadata

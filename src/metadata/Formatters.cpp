@@ -1,11 +1,6 @@
 #include "metadata/Formatters.h"
 
 #include <array>
-#include <charconv>
-#include <cmath>
-#include <vector>
-
-#include "metadata/AsciiText.h"
 
 namespace velmora::metadata {
 
@@ -95,34 +90,6 @@ constexpr std::array<CodeText, 1> kImageSensor{{
     {2, "One chip color area sensor"},
 }};
 
-constexpr std::array<std::string_view, 12> kMonthNames{
-    "January",
-    "February",
-    "March",
-    "April",
-    "May",
-    "June",
-    "July",
-    "August",
-    "September",
-    "October",
-    "November",
-    "December",
-};
-
-// At least two digits ("00" mask): 5 -> "05", 12 -> "12"; a fraction is
-// rounded to the nearest whole number, halves away from zero.
-std::string TwoDigits(double value) {
-    const double rounded = std::round(value);
-    std::array<char, 400> buffer{};
-    const auto result =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(rounded), std::chars_format::fixed, 0);
-    std::string digits(buffer.data(), result.ptr);
-    if (digits.size() < 2) digits.insert(0, 2 - digits.size(), '0');
-    if (rounded < 0) digits.insert(0, 1, '-');
-    return digits;
-}
-
 }  // namespace
 
 std::string EXIFOrientation(std::int32_t code) { return Lookup(kOrientation, code); }
@@ -138,50 +105,5 @@ std::string EXIFImageSensor(std::int32_t code) { return Lookup(kImageSensor, cod
 double EXIFVersion(std::string_view fourBytes) { return fourBytes == "0210" ? 2.1 : 0.0; }
 
 double EXIFFlashVersion(std::string_view fourBytes) { return fourBytes == "0100" ? 1.0 : 0.0; }
-
-std::string EXIFFormatDate(std::string_view exifDate) {
-    if (exifDate.empty()) return {};
-
-    std::string text(exifDate);
-    for (char& c : text) {
-        if (c == ':') c = ' ';
-    }
-    // Fields split at every single blank; a missing field is empty.
-    std::array<std::string_view, 6> fields{};
-    {
-        const std::string_view all = text;
-        std::size_t start = 0;
-        for (std::size_t f = 0; f < fields.size(); ++f) {
-            const std::size_t blank = all.find(' ', start);
-            if (blank == std::string_view::npos) {
-                fields[f] = all.substr(start);
-                break;
-            }
-            fields[f] = all.substr(start, blank - start);
-            start = blank + 1;
-        }
-    }
-    const std::string_view year = fields[0];
-    const std::string_view day = fields[2];
-
-    const double month = std::trunc(LeadingNumber(fields[1]));
-    std::string_view monthName;
-    if (month >= 1 && month <= 12) monthName = kMonthNames[static_cast<std::size_t>(month) - 1];
-
-    double hour = LeadingNumber(fields[3]);
-    std::string_view suffix = "am";
-    if (hour > 11) {
-        suffix = "pm";
-        hour -= 12;
-    }
-
-    std::string result;
-    result.reserve(40);
-    result.append(day).append(" ").append(monthName).append(" ").append(year).append(", ");
-    result.append(TwoDigits(hour)).append(":");
-    result.append(TwoDigits(LeadingNumber(fields[4]))).append(":");
-    result.append(TwoDigits(LeadingNumber(fields[5]))).append(" ").append(suffix);
-    return result;
-}
 
 }  // namespace velmora::metadata

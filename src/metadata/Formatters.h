@@ -18,6 +18,5 @@ std::string EXIFColorSpace(std::int32_t code);
 std::string EXIFImageSensor(std::int32_t code);
 double EXIFVersion(std::string_view fourBytes);
 double EXIFFlashVersion(std::string_view fourBytes);
-std::string EXIFFormatDate(std::string_view exifDate);
 
 }  // namespace velmora::metadata

@@ -25,8 +25,8 @@ inline constexpr std::string_view kErrorKey = "Error";
 // A record's key. The keys that the reader writes (the 34 fields' and
 // "Error") are held as views of the program's own texts, any other key as a
 // copy: a record is made at each read, and 13 of its 34 keys are too long
-// to be held without an allocation. (In the reader benchmark, 18 % fewer
-// instructions and about 5 % less time per picture.)
+// to be held without an allocation. The reader benchmark shows the views
+// paying.
 class Key {
 public:
     // Any key: a view when it is one of the reader's keys, else a copy.
@@ -128,7 +128,6 @@ inline constexpr std::size_t kSlots = static_cast<std::size_t>(Slot::None);
 // How a field's value is made from its slot.
 enum class Form : std::uint8_t {
     Text,     // the text, trimmed
-    Date,     // the text, trimmed; in words (EXIFFormatDate) when dates are expanded
     Number,   // the number as read
     Round3,   // the number rounded to 3 decimals
     Round5,   // the number rounded to 5 decimals
@@ -152,9 +151,9 @@ inline constexpr std::array<Field, 34> kRecordFields{{
     {"Software", Slot::Software, Form::Text},
     {"Artist", Slot::Artist, Form::Text},
     {"Copyright", Slot::Copyright, Form::Text},
-    {"Date Time", Slot::DateTime, Form::Date},
-    {"Date Time Original", Slot::DateTimeOriginal, Form::Date},
-    {"Date Time Digitized", Slot::DateTimeDigitized, Form::Date},
+    {"Date Time", Slot::DateTime, Form::Text},
+    {"Date Time Original", Slot::DateTimeOriginal, Form::Text},
+    {"Date Time Digitized", Slot::DateTimeDigitized, Form::Text},
     {"Horizontal Resolution", Slot::XResolution, Form::Round3},
     {"Vertical Resolution", Slot::YResolution, Form::Round3},
     {"Resolution Unit", Slot::ResolutionUnit, Form::Code, EXIFResUnit},

@@ -436,7 +436,6 @@ Dictionary RecordOf(BinaryStream& stream, const Work& work) {
         Value value;
         switch (field.form) {
         case Form::Text: value = std::move(texts[index]); break;
-        case Form::Date: value = ExpandEXIFDate() ? EXIFFormatDate(texts[index]) : std::move(texts[index]); break;
         case Form::Number: value = number; break;
         case Form::Round3: value = Round(number, 1000); break;
         case Form::Round5: value = Round(number, 100000); break;
@@ -502,11 +501,6 @@ std::pair<std::size_t, ByteOrder> FindSignature(std::string_view bytes) {
 }
 
 }  // namespace
-
-bool& ExpandEXIFDate() {
-    static bool expand = false;
-    return expand;
-}
 
 Record ReadExif(const FileRef* file) {
     if (file == nullptr) return EarlyFailure(kErrFileNotFound);

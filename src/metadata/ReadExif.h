@@ -19,10 +19,6 @@ inline constexpr std::string_view kErrAlias = "Can't get alias file info";
 inline constexpr std::string_view kErrNoExif = "File does not contain EXIF info";
 inline constexpr std::string_view kErrReading = "Error reading EXIF info";
 
-// Dates are stored in words (EXIFFormatDate) when true; false at start and
-// nothing in the program sets it.
-bool& ExpandEXIFDate();
-
 // Reads the file (none: "File wasn't found") and returns the module's
 // current record (Info), never none. The early checks (no file, a folder, an
 // alias) add their error to the current record, a fresh reset when there is

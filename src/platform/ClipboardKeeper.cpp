@@ -7,40 +7,24 @@
 
 namespace velmora::platform {
 
-namespace {
-
-bool IsWayland(const QString& platformName) { return platformName.startsWith(QLatin1String("wayland")); }
-
-}  // namespace
-
 KeeperPlan ChooseClipboardKeeper(const QString& platformName,
                                  bool managerRuns,
-                                 bool x11Display,
                                  const std::function<QString(const QString&)>& findExecutable,
                                  const QString& ownKeeper) {
     KeeperPlan plan;
-    const bool x11 = platformName == QLatin1String("xcb");
-    if (!x11 && !IsWayland(platformName)) return plan;
-    if (x11 && managerRuns) {
+    if (platformName != QLatin1String("xcb")) return plan;
+    if (managerRuns) {
         plan.how = ClipboardHandOver::Manager;
         return plan;
     }
-    const QString tool = findExecutable(x11 ? QStringLiteral("xclip") : QStringLiteral("wl-copy"));
-    if (!tool.isEmpty()) {
+    const QString xclip = findExecutable(QStringLiteral("xclip"));
+    if (!xclip.isEmpty()) {
         plan.how = ClipboardHandOver::Keeper;
-        plan.program = tool;
-        if (x11)
-            plan.arguments =
-                QStringList{QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-in")};
+        plan.program = xclip;
+        plan.arguments = QStringList{QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-in")};
         return plan;
     }
     if (ownKeeper.isEmpty()) return plan;
-    if (IsWayland(platformName)) {
-        // A program without a focused window may not set the Wayland
-        // clipboard; through XWayland the compositor carries it across.
-        if (!x11Display) return plan;
-        plan.environment << QStringLiteral("QT_QPA_PLATFORM=xcb");
-    }
     plan.how = ClipboardHandOver::Keeper;
     plan.program = ownKeeper;
     return plan;
@@ -62,14 +46,6 @@ qint64 StartKeeper(const KeeperPlan& plan, const QString& text) {
     keeper.setStandardInputFile(input.fileName());
     keeper.setStandardOutputFile(QProcess::nullDevice());
     keeper.setStandardErrorFile(QProcess::nullDevice());
-    if (!plan.environment.isEmpty()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const QString& entry : plan.environment) {
-            const qsizetype equals = entry.indexOf(QLatin1Char('='));
-            if (equals > 0) environment.insert(entry.left(equals), entry.mid(equals + 1));
-        }
-        keeper.setProcessEnvironment(environment);
-    }
     qint64 pid = 0;
     if (!keeper.startDetached(&pid)) return 0;
     return pid;

@@ -1,10 +1,9 @@
-// Keeping the clipboard's text alive after the program ends. On X11 and
-// Wayland the clipboard belongs to the program that set it and dies with it,
-// unless a clipboard manager takes it over or another process keeps serving
-// it (as xclip and wl-copy do).
+// Keeping the clipboard's text alive after the program ends. On X11 the
+// clipboard belongs to the program that set it and dies with it, unless a
+// clipboard manager takes it over or another process keeps serving it (as
+// xclip and the program's own keeper do).
 #pragma once
 
-#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -22,17 +21,16 @@ struct KeeperPlan {
     ClipboardHandOver how = ClipboardHandOver::Nothing;
     QString program;
     QStringList arguments;
-    // Extra environment for the keeper (name=value), on top of the program's.
-    QStringList environment;
 };
 
 // Chooses how the clipboard survives the program on the Qt platform
-// platformName ("xcb", "wayland", ...): a clipboard manager when one runs,
-// else xclip (X11) or wl-copy (Wayland) when findExecutable finds them, else
-// the program's own keeper (ownKeeper, empty when it is not installed).
+// platformName ("xcb", "wayland", ...): on X11 a clipboard manager when one
+// runs, else xclip when findExecutable finds it, else the program's own
+// keeper (ownKeeper, empty when it is not installed). Nothing elsewhere:
+// under Wayland wl-copy serves every caption from the start
+// (linux/WaylandClipboard.h), and the other systems keep the clipboard.
 KeeperPlan ChooseClipboardKeeper(const QString& platformName,
                                  bool managerRuns,
-                                 bool x11Display,
                                  const std::function<QString(const QString&)>& findExecutable,
                                  const QString& ownKeeper);
 

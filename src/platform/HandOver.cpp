@@ -1,9 +1,6 @@
 // The hand-over message, the same on every system.
 #include "platform/HandOver.h"
 
-#include <filesystem>
-#include <system_error>
-
 namespace velmora::platform::handover {
 
 bool AcceptablePath(std::string_view path) {
@@ -61,16 +58,9 @@ std::optional<std::vector<std::string>> Messages(const std::vector<std::string>&
         batch.push_back(path);
         bytes += path.size() + 1;
     }
-    if (!batch.empty()) messages.push_back(EncodeMessage(batch));
+    // No paths at all: the one message without any.
+    if (!batch.empty() || messages.empty()) messages.push_back(EncodeMessage(batch));
     return messages;
-}
-
-std::string AbsolutePath(const std::string& file) {
-    const std::filesystem::path path(file);
-    if (path.is_absolute()) return file;
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return error ? file : absolute.string();
 }
 
 }  // namespace velmora::platform::handover

@@ -5,6 +5,7 @@
 //
 // A message is a header line, each path's bytes followed by a NUL, then one
 // more NUL; the running program answers "OK\n" once it has taken the files.
+// A message without paths asks the running program to come to the front.
 // Paths are the file system's bytes, whatever their encoding: a name that is
 // not UTF-8 reaches the reader unchanged.
 #pragma once
@@ -28,9 +29,10 @@ inline constexpr std::size_t kMaxPathBytes = 4096;
 inline constexpr int kMaxClients = 8;
 // A client that has not sent its whole message by then is dropped.
 inline constexpr int kClientDeadlineMs = 3000;
-// How long a later start waits for its turn (a busy program, or one still
-// coming up) before it gives up and says so. Longer than the client
-// deadline, so that strangers holding every place cannot turn it away.
+// How long a later start waits for each message to be taken (a busy
+// program, one still coming up, or one making its lost socket again) before
+// it gives up and says so. Longer than the client deadline, so that
+// strangers holding every place cannot turn it away.
 inline constexpr int kPatienceMs = 10000;
 
 // True for a path the running program takes: absolute, NUL-free, not empty,
@@ -45,8 +47,8 @@ std::string EncodeMessage(const std::vector<std::string>& paths);
 std::optional<std::vector<std::string>> DecodeMessage(std::string_view message);
 // A whole message has arrived: it ends with the end marker.
 bool Complete(std::string_view buffer);
-// The paths in messages that each keep the rules, in order; none when a
-// path is not acceptable.
+// The paths in messages that each keep the rules, in order (no paths: one
+// message without any); none when a path is not acceptable.
 std::optional<std::vector<std::string>> Messages(const std::vector<std::string>& paths);
 
 // This user's hand-over socket: in XDG_RUNTIME_DIR when that folder is the
@@ -54,27 +56,28 @@ std::optional<std::vector<std::string>> Messages(const std::vector<std::string>&
 // named after the user's id, else (when another user holds that name) in
 // the user's cache folder; empty when no such place can be made.
 std::string DefaultSocketPath();
+// Makes folder (user-only) when it is missing; true when it is then a real
+// folder of this user's that nobody else may enter.
+bool MakePrivateFolder(const std::string& folder);
 
 enum class Outcome {
     Handed,    // the running program took every file
-    Nobody,    // no program listens there (known at once)
-    NotTaken,  // a program listens but did not take the files in time
+    Nobody,    // no program runs (known at once)
+    NotTaken,  // a program runs but did not take the files in time
 };
 
-// What a start whose files were not taken says on standard error.
-inline constexpr const char* kNotTakenMessage =
-    "velmora: the running Velmora did not take the files in time (it is busy or does not answer); "
-    "they were not opened\n";
+struct Delivery {
+    Outcome outcome = Outcome::Nobody;
+    // The files the running program took, also when it did not take them all.
+    std::size_t taken = 0;
+};
 
-// The file's absolute path, in bytes (the program that runs has another
-// current folder): relative names are taken from the current folder.
-std::string AbsolutePath(const std::string& file);
-
-// Gives the files to the program listening on socketPath, waiting up to
-// patienceMs for its turn while that program is busy. Nobody at once when
-// none listens (or there is nothing to hand over).
-Outcome HandOver(const std::vector<std::string>& absolutePaths,
-                 const std::string& socketPath,
-                 int patienceMs = kPatienceMs);
+// Gives the files to the program listening on socketPath, message after
+// message, waiting up to patienceMs for each to be taken while that program
+// is busy; no files ask it to come to the front. Nobody at once when no
+// program runs.
+Delivery HandOver(const std::vector<std::string>& absolutePaths,
+                  const std::string& socketPath,
+                  int patienceMs = kPatienceMs);
 
 }  // namespace velmora::platform::handover

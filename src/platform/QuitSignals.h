@@ -17,11 +17,13 @@ namespace velmora::platform {
 
 class QuitSignals final : public QObject {
 public:
-    // From now on the first of those signals runs quit, once, on the event
-    // loop. A signal that was ignored when the program started (nohup)
-    // stays ignored. Once the quit runs, the signals are handled as before
-    // again: a second one while the program is quitting ends it at once.
-    // One at a time.
+    // From now on those signals run quit on the event loop: signals that
+    // arrive together run it once, and each later one runs it again (the
+    // quit itself runs once; a later call may end a wait inside it). A
+    // signal that was ignored when the program started (nohup) stays
+    // ignored. The handling stays in place until this object is gone, so
+    // that no further signal ends the program before the quit's work is
+    // done. One at a time.
     explicit QuitSignals(std::function<void()> quit, QObject* parent = nullptr);
     ~QuitSignals() override;
 
@@ -34,7 +36,6 @@ private:
 
     std::function<void()> quit_;
     QSocketNotifier* notifier_ = nullptr;
-    bool quitting_ = false;
     struct Saved;  // what the system needs kept: the pipe, the earlier handlers
     std::unique_ptr<Saved> saved_;
 };

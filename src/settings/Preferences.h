@@ -11,6 +11,8 @@ inline bool g_ButtAutoCut = true;
 inline bool g_ButtURL = false;
 inline QString g_URLimage;
 inline bool g_autoQuit = false;
+// Read from the file and written back, so that the file keeps its windPos;
+// no window takes its position from it.
 inline QString g_windPos = QStringLiteral("24,48,0,0");
 
 // The start values that the application's start-up handler assigns just

@@ -5,8 +5,8 @@
 #include <QFileDialog>
 #include <QFile>
 #include <QFileOpenEvent>
-#include <QMenu>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "intake/Intake.h"
@@ -24,6 +24,12 @@
 namespace velmora::ui {
 
 namespace prefs = velmora::preferences;
+
+namespace {
+
+const QString kSaveError = QStringLiteral("Error : Impossible to save preferences !!! (#2)");
+
+}  // namespace
 
 App::App(int& argc, char** argv) : QApplication(argc, argv) {
     // Outside macOS the menu bar stays in the main window: asking the
@@ -82,28 +88,31 @@ void App::Open() {
         AboutWindow::Instance()->show();
     }
     Globals::g_alertURLerror = false;
-    EnableMenuItems();
-}
-
-void App::EnableMenuItems() {
-    MenuBar* menuBar = MenuBar::Instance();
-    for (const char* name : {"about", "readPicture"}) {
-        if (QAction* item = menuBar->Item(QString::fromLatin1(name))) item->setEnabled(true);
-    }
 }
 
 void App::Close() {
     if (closed_) return;
     closed_ = true;
-    // A quit that did not pass QuitProgram (the session manager ended the
-    // session) hands the clipboard over here.
+    // A quit that did not pass QuitProgram (the event loop ended by other
+    // means) hands the clipboard over here; nobody asked for it by hand.
     if (!quitting_) {
         quitting_ = true;
+        systemQuit_ = true;
         HandOverClipboard(false);
     }
     // Before the start-up handler read the file, the settings are only the
     // start values: the file is not the place for them.
-    if (opened_) prefs::SavePreferences();
+    if (opened_ && !prefs::StorePreferences()) ReportUnsavedAtQuit();
+}
+
+void App::ReportUnsavedAtQuit() {
+    if (!systemQuit_) {
+        unsavedBoxShown_ = true;
+        platform::Platform().ShowMessage(kSaveError);
+        unsavedBoxShown_ = false;
+    }
+    // Also when a request of the system cut the box short.
+    if (systemQuit_) std::fprintf(stderr, "velmora: %s\n", qPrintable(kSaveError));
 }
 
 bool App::CommitData() {
@@ -144,15 +153,14 @@ void App::ShowAbout() {
     about->activateWindow();
 }
 
-bool App::ChooseAndReadPicture() {
+void App::ChooseAndReadPicture() {
     // The dialog belongs to the floating panel, so that it shows in front of it.
-    const QString path = QFileDialog::getOpenFileName(
-        platform::DialogParent(), QString(), QString(), FileTypes::DialogFilter(FileTypes::pSpecialAny));
+    const QString path =
+        QFileDialog::getOpenFileName(platform::DialogParent(), QString(), QString(), FileTypes::DialogFilter());
     auto picture = intake::PictureAt(QFile::encodeName(path).toStdString());
-    if (!picture) return false;
+    if (!picture) return;
     Globals::globalf = std::move(picture);
     MainWindow::Instance()->ReadPicture(*Globals::globalf);
-    return false;
 }
 
 void App::BindMenuActions(MenuBar& menuBar) {
@@ -165,9 +173,6 @@ void App::BindMenuActions(MenuBar& menuBar) {
     if (QAction* quit = menuBar.Item(QStringLiteral("quit"))) {
         connect(quit, &QAction::triggered, this, [this] { QuitProgram(); });
     }
-    if (QMenu* file = menuBar.fileMenu()) {
-        connect(file, &QMenu::aboutToShow, this, &App::EnableMenuItems, Qt::UniqueConnection);
-    }
 }
 
 void App::QuitProgram(bool afterCut) {
@@ -177,6 +182,16 @@ void App::QuitProgram(bool afterCut) {
     if (quitStep_) {
         quitStep_();
     } else {
+        QCoreApplication::exit(0);
+    }
+}
+
+void App::QuitAtSystemRequest() {
+    systemQuit_ = true;
+    if (!quitting_) {
+        QuitProgram();
+    } else if (unsavedBoxShown_) {
+        // The box waits in an event loop of its own: ending the loops ends it.
         QCoreApplication::exit(0);
     }
 }
@@ -192,6 +207,11 @@ void App::HandOverClipboard(bool afterCut) {
 void App::SetQuitStep(std::function<void()> step) { quitStep_ = std::move(step); }
 
 bool App::event(QEvent* event) {
+    // The toolkit's request to end: the session manager ends the session.
+    if (event->type() == QEvent::Quit) {
+        QuitAtSystemRequest();
+        return true;
+    }
     if (event->type() == QEvent::FileOpen) {
         auto* open = static_cast<QFileOpenEvent*>(event);
         OpenDocument(open->file());

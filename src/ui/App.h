@@ -27,8 +27,6 @@ public:
     // preferences file, main window, splash; files handed over before it
     // ran are read after it.
     void Open();
-    // Menu update: About and Read EXIF datas are always available.
-    void EnableMenuItems();
     // Quit handler: writes the preferences file (once the start-up handler
     // has read it) and, for a quit that did not pass QuitProgram, hands the
     // clipboard over. Runs once per run.
@@ -44,15 +42,18 @@ public:
     void OpenDocument(const QString& path);
     // The About item: shows the shared About window.
     void ShowAbout();
-    // The "Read EXIF datas..." item: the open dialog, then intake. Always
-    // returns false.
-    bool ChooseAndReadPicture();
+    // The "Read EXIF datas..." item: the open dialog, then intake.
+    void ChooseAndReadPicture();
     // Binds the application's handlers to the menu items by item name.
     void BindMenuActions(MenuBar& menuBar);
 
     // The ordinary quit: every way of quitting comes here. afterCut marks
     // the quit of the quick cut-and-quit mode.
     void QuitProgram(bool afterCut = false);
+    // The system asks the program to end (a quit signal, the session's
+    // end): the quit, once, and nothing that waits for the user. A request
+    // that comes while the quit's message box is up ends that box.
+    void QuitAtSystemRequest();
     // True once a quit has been asked for.
     bool Quitting() const { return quitting_; }
 
@@ -68,6 +69,9 @@ protected:
 
 private:
     void HandOverClipboard(bool afterCut);
+    // The settings could not be stored at quit: a message box for a quit
+    // by the user, a line on standard error for one the system asked for.
+    void ReportUnsavedAtQuit();
     // At exit() without a quit (Qt's end when the display is lost): the
     // preferences file is written, without a message.
     static void StoreAtExit();
@@ -75,6 +79,8 @@ private:
     bool opened_ = false;
     bool closed_ = false;
     bool quitting_ = false;
+    bool systemQuit_ = false;
+    bool unsavedBoxShown_ = false;
     bool clipboardWritten_ = false;
     std::vector<std::filesystem::path> pending_;
     std::function<void()> quitStep_;

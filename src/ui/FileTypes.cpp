@@ -4,30 +4,8 @@
 
 namespace velmora::ui::FileTypes {
 
-void Setup() {
-    if (!pSpecialAny.Name.isEmpty()) return;
-    pSpecialAny.Name = QStringLiteral("special/any");
-    pSpecialAny.Extensions.clear();
-    pSpecialAny.MacType = QStringLiteral("????");
-    pSpecialAny.MacCreator = QStringLiteral("????");
-}
+bool Matches(const QString& path) { return !QFileInfo(path).isDir(); }
 
-bool Matches(const FileType& type, const QString& path) {
-    const QFileInfo info(path);
-    if (info.isDir()) return false;
-    if (type.Extensions.isEmpty()) return true;
-    const QString suffix = info.suffix();
-    for (const QString& extension : type.Extensions) {
-        if (suffix.compare(extension, Qt::CaseInsensitive) == 0) return true;
-    }
-    return false;
-}
-
-QString DialogFilter(const FileType& type) {
-    if (type.Extensions.isEmpty()) return type.Name + QStringLiteral(" (*)");
-    QStringList patterns;
-    for (const QString& extension : type.Extensions) patterns << QStringLiteral("*.") + extension;
-    return type.Name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
-}
+QString DialogFilter() { return QStringLiteral("special/any (*)"); }
 
 }  // namespace velmora::ui::FileTypes

@@ -1,30 +1,16 @@
-// The file type set that the open dialog and the main window's drops accept.
+// The files that the open dialog and the main window's drops accept: any
+// file, the one type "special/any".
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 namespace velmora::ui::FileTypes {
 
-struct FileType {
-    QString Name;
-    QStringList Extensions;  // none: no name test
-    QString MacType;         // "????": any type code
-    QString MacCreator;      // "????": any creator code
-};
+// True when the item at path is one to read: any file (folders are never
+// documents).
+bool Matches(const QString& path);
 
-// The set's one entry, "special/any": every file.
-inline FileType pSpecialAny;
-
-// Builds the set; called once by the program's entry, before the
-// application object exists. Calling it again changes nothing.
-void Setup();
-
-// True when the file type matches the item at path: any file for
-// "special/any" (folders are never documents).
-bool Matches(const FileType& type, const QString& path);
-
-// The open dialog's name filter for the type: "special/any (*)".
-QString DialogFilter(const FileType& type);
+// The open dialog's name filter: "special/any (*)".
+QString DialogFilter();
 
 }  // namespace velmora::ui::FileTypes

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QToolButton>
@@ -282,13 +281,16 @@ void MainWindow::ClipboardBoxChanged() {
 }
 
 void MainWindow::PictureUrlBoxChanged() {
-    prefs::g_ButtURL = pictureUrlBox->isChecked();
-    if (pictureUrlBox->isChecked() && !loadingUrlBox_) {
+    const bool ticked = pictureUrlBox->isChecked();
+    if (ticked && !loadingUrlBox_) {
         platform::Platform().Beep();
-        UrlWindow::Show(this);
+        // The window has no Cancel, and a quit while it is up is no choice
+        // of address: the setting stays as it was before the tick.
+        if (!UrlWindow::Show(this)) return;
     } else {
         loadingUrlBox_ = false;
     }
+    prefs::g_ButtURL = ticked;
     if (Globals::g_alertURLerror && prefs::g_ButtURL) {
         platform::Platform().Beep();
         UrlAlert::Show(this);
@@ -298,8 +300,8 @@ void MainWindow::PictureUrlBoxChanged() {
 
 void MainWindow::AfterCutRowChosen(int row) { prefs::g_autoQuit = row != 0; }
 
-bool MainWindow::RevealPicture(int /*x*/, int /*y*/) {
-    if (!Globals::globalf) return false;
+void MainWindow::RevealPicture() {
+    if (!Globals::globalf) return;
     // A fresh reference to the item at the path itself (an alias is not
     // followed).
     const QString path = QFile::decodeName(QByteArray::fromStdString(Globals::globalf->AbsolutePath().string()));
@@ -318,7 +320,6 @@ bool MainWindow::RevealPicture(int /*x*/, int /*y*/) {
         services.ShowMessage(QStringLiteral("Problem to show file on finder"));
         break;
     }
-    return false;
 }
 
 void MainWindow::ReadDroppedFile(const QString& path, bool commandKeyWithDrop) {
@@ -418,7 +419,7 @@ QString MainWindow::FirstDroppedFile(const QDropEvent& event) {
 
 void MainWindow::AcceptDrag(QDragMoveEvent* event) {
     const QString path = FirstDroppedFile(*event);
-    if (!path.isEmpty() && FileTypes::Matches(FileTypes::pSpecialAny, path)) {
+    if (!path.isEmpty() && FileTypes::Matches(path)) {
         event->acceptProposedAction();
     } else {
         event->ignore();
@@ -443,11 +444,8 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == pictureName && event->type() == QEvent::MouseButtonPress) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPoint at = mouse->position().toPoint();
-        return RevealPicture(at.x(), at.y());
-    }
+    // The press still reaches the name line.
+    if (watched == pictureName && event->type() == QEvent::MouseButtonPress) RevealPicture();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -49,8 +49,9 @@ public:
     void ClipboardBoxChanged();
     void PictureUrlBoxChanged();
     void AfterCutRowChosen(int row);
-    // A click on the picture's name line; always false.
-    bool RevealPicture(int x, int y);
+    // A click on the picture's name line: shows the last picture handed to
+    // the program in the file manager.
+    void RevealPicture();
     // The dropped item (only the first file of a drag is taken);
     // commandKeyWithDrop: the drop came with the Command key (Ctrl) held.
     void ReadDroppedFile(const QString& path, bool commandKeyWithDrop = false);

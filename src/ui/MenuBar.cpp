@@ -63,19 +63,19 @@ MenuBar* MenuBar::Instance() {
 MenuBar::MenuBar() : QMenuBar(nullptr) {
     setObjectName(QStringLiteral("MenuBar"));
 
-    fileMenu_ = addMenu(QStringLiteral("&File"));
-    fileMenu_->setObjectName(QStringLiteral("fileMenu"));
-    fileMenu_->menuAction()->setObjectName(QStringLiteral("fileMenu"));
-    items_.insert(QStringLiteral("fileMenu"), fileMenu_->menuAction());
+    QMenu* fileMenu = addMenu(QStringLiteral("&File"));
+    fileMenu->setObjectName(QStringLiteral("fileMenu"));
+    fileMenu->menuAction()->setObjectName(QStringLiteral("fileMenu"));
+    items_.insert(QStringLiteral("fileMenu"), fileMenu->menuAction());
     names_ << QStringLiteral("fileMenu");
 
-    QAction* about = AddItem(fileMenu_, QStringLiteral("about"), QStringLiteral("About Velmora..."), {});
+    QAction* about = AddItem(fileMenu, QStringLiteral("about"), QStringLiteral("About Velmora..."), {});
     about->setMenuRole(QAction::AboutRole);
     QAction* quit =
-        AddItem(fileMenu_, QStringLiteral("quit"), QStringLiteral("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        AddItem(fileMenu, QStringLiteral("quit"), QStringLiteral("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::QuitRole);
     quit->setShortcutContext(Qt::ApplicationShortcut);
-    QAction* read = AddItem(fileMenu_,
+    QAction* read = AddItem(fileMenu,
                             QStringLiteral("readPicture"),
                             QStringLiteral("Read EXIF datas..."),
                             QKeySequence(Qt::CTRL | Qt::Key_O));
@@ -83,10 +83,10 @@ MenuBar::MenuBar() : QMenuBar(nullptr) {
     // the program's windows is in front.
     read->setShortcutContext(Qt::ApplicationShortcut);
 
-    editMenu_ = addMenu(QStringLiteral("&Edit"));
-    editMenu_->setObjectName(QStringLiteral("editMenu"));
-    editMenu_->menuAction()->setObjectName(QStringLiteral("editMenu"));
-    items_.insert(QStringLiteral("editMenu"), editMenu_->menuAction());
+    QMenu* editMenu = addMenu(QStringLiteral("&Edit"));
+    editMenu->setObjectName(QStringLiteral("editMenu"));
+    editMenu->menuAction()->setObjectName(QStringLiteral("editMenu"));
+    items_.insert(QStringLiteral("editMenu"), editMenu->menuAction());
     names_ << QStringLiteral("editMenu");
 
     struct EditItem {
@@ -95,19 +95,19 @@ MenuBar::MenuBar() : QMenuBar(nullptr) {
         QKeySequence shortcut;
         EditCommand command;
     };
-    const auto addEdit = [this](const EditItem& item) {
+    const auto addEdit = [this, editMenu](const EditItem& item) {
         QAction* action =
-            AddItem(editMenu_, QString::fromLatin1(item.name), QString::fromLatin1(item.text), item.shortcut);
+            AddItem(editMenu, QString::fromLatin1(item.name), QString::fromLatin1(item.text), item.shortcut);
         const EditCommand command = item.command;
         connect(action, &QAction::triggered, action, [command] { RunOnFocusedField(command); });
     };
     addEdit({"undo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), EditCommand::Undo});
-    AddSeparator(editMenu_, QStringLiteral("separatorAfterUndo"));
+    AddSeparator(editMenu, QStringLiteral("separatorAfterUndo"));
     addEdit({"cut", "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X), EditCommand::Cut});
     addEdit({"copy", "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C), EditCommand::Copy});
     addEdit({"paste", "&Paste", QKeySequence(Qt::CTRL | Qt::Key_V), EditCommand::Paste});
     addEdit({"clear", "&Delete", QKeySequence(), EditCommand::Clear});
-    AddSeparator(editMenu_, QStringLiteral("separatorBeforeSelectAll"));
+    AddSeparator(editMenu, QStringLiteral("separatorBeforeSelectAll"));
     addEdit({"selectAll", "Select &All", QKeySequence(Qt::CTRL | Qt::Key_A), EditCommand::SelectAll});
 }
 
@@ -115,7 +115,6 @@ QAction* MenuBar::AddItem(QMenu* menu, const QString& name, const QString& text,
     QAction* action = menu->addAction(text);
     action->setObjectName(name);
     action->setShortcut(shortcut);
-    action->setEnabled(true);
     items_.insert(name, action);
     names_ << name;
     return action;

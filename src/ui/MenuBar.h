@@ -21,26 +21,19 @@ public:
     // The item of that name ("readPicture", "separatorBeforeSelectAll", ...):
     // for the menu titles "fileMenu" and "editMenu", the menu's own action.
     QAction* Item(const QString& name) const;
-    // Every item name, in the order of creation.
-    const QStringList& ItemNames() const { return names_; }
 
     // Gives another of the program's windows the items' shortcuts, so that
     // they answer while that window is in front (a modal window blocks the
     // menu bar of the main window).
     void ShareShortcuts(QWidget* window) const;
 
-    QMenu* fileMenu() const { return fileMenu_; }
-    QMenu* editMenu() const { return editMenu_; }
-
 private:
     MenuBar();
     QAction* AddItem(QMenu* menu, const QString& name, const QString& text, const QKeySequence& shortcut);
     QAction* AddSeparator(QMenu* menu, const QString& name);
 
-    QMenu* fileMenu_ = nullptr;
-    QMenu* editMenu_ = nullptr;
     QHash<QString, QAction*> items_;
-    QStringList names_;
+    QStringList names_;  // in the order of creation
 };
 
 }  // namespace velmora::ui

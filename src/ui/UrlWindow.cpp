@@ -28,10 +28,7 @@ UrlWindow* UrlWindow::Instance(QWidget* parent) {
     return Current();
 }
 
-void UrlWindow::Show(QWidget* parent) {
-    UrlWindow* window = Instance(parent);
-    window->exec();
-}
+bool UrlWindow::Show(QWidget* parent) { return Instance(parent)->exec() == QDialog::Accepted; }
 
 UrlWindow::UrlWindow(QWidget* parent) : QDialog(parent, Qt::Sheet) {
     setObjectName(QStringLiteral("UrlWindow"));

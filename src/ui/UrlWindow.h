@@ -15,7 +15,8 @@ public:
     // The existing URL window, or a new one attached to parent.
     static UrlWindow* Instance(QWidget* parent);
     // Shows the window modally within parent and waits until it closes.
-    static void Show(QWidget* parent);
+    // True when it closed by its "ok"; false when a quit ended the wait.
+    static bool Show(QWidget* parent);
 
     explicit UrlWindow(QWidget* parent);
 

@@ -1,5 +1,6 @@
 // The version check: judges a received version document against the
-// program's own version and offers the product page.
+// program's own version and offers the product page. Kept though quiet: the
+// start-up makes one (App::Open) and sends no request, so no page arrives yet.
 #pragma once
 
 #include <QByteArray>

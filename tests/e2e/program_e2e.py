@@ -13,8 +13,16 @@ Scenarios:
            untick "Include BBcode tags", then end the program with the signal:
            it quits as by its menu (the preferences file holds the change,
            the caption stays on the clipboard)
+  unsaved  the preferences cannot be written (a full disc, every name for a
+           kept copy taken, a read-only folder): a quit signal ends the
+           program at once with the message on standard error and the old
+           file whole; a quit from the menu shows the message box, and a
+           signal that comes while it is up ends the program too
   display  untick the box, then the X server goes away: the preferences file
            holds the change
+  signals  untick the box, then quit signals close together (two at once, two
+           10 ms apart, a storm of a thousand): the quit runs once, the
+           program ends with 0 and the preferences file holds the change
   control  a caption holding a control character (U+0002) is shown and the
            program quits cleanly (the sanitizer build checks for leaks)
   session  untick the box, then a (stand-in) session manager ends the session:
@@ -35,6 +43,13 @@ Scenarios:
   busy     thirty starts at once against the running program all hand their
            pictures over; a start waits its turn while strangers hold every
            place; one whose picture is not taken in time says so
+  lost     the socket (then with its lock file) removed while the program
+           runs: a later start's picture still reaches it
+  refused  a name too long, or a relative one from a removed folder, has a
+           line of its own and the start ends with 1, while its other
+           pictures are opened, by the running program or by the start
+  raise    a start without files brings the minimized panel back (under
+           openbox)
 
 Exit status 77 (skipped) only when Xvfb is not installed.
 """
@@ -178,9 +193,9 @@ class Desktop:
             text = text[text.index("?>") + 2:]
         return text.strip().replace("<URLimage/>", "<URLimage></URLimage>")
 
-    def start(self, program, *arguments, env=None):
+    def start(self, program, *arguments, env=None, preexec_fn=None):
         process = subprocess.Popen([program, *arguments], env=env or self.env, cwd=self.home,
-                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, preexec_fn=preexec_fn)
         self.processes.append(process)
         return process
 
@@ -376,6 +391,115 @@ def scenario_signal(desk, program, signo):
     clip = wait_for("the caption on the clipboard after the end", lambda: desk.clipboard() == plain, timeout=10)
     if not clip:
         raise Failure("clipboard after the end: %r" % desk.clipboard())
+
+
+def send_signals(process, signals, gap=0.0):
+    """Sends the signals one after the other; those after the program's end
+    find nobody."""
+    for signo in signals:
+        try:
+            os.kill(process.pid, signo)
+        except ProcessLookupError:
+            return
+        if gap:
+            time.sleep(gap)
+
+
+def scenario_signals(desk, program, trials=int(os.environ.get("VELMORA_E2E_TRIALS", "2"))):
+    storm = [(signal.SIGTERM, signal.SIGHUP, signal.SIGINT)[i % 3] for i in range(1000)]
+    patterns = [("SIGTERM then SIGHUP at once", [signal.SIGTERM, signal.SIGHUP], 0.0),
+                ("two SIGTERMs 10 ms apart", [signal.SIGTERM, signal.SIGTERM], 0.01),
+                ("1,000 mixed TERM/HUP/INT", storm, 0.0)]
+    lost = []
+    for name, signals, gap in patterns:
+        for trial in range(trials):
+            if os.path.exists(desk.prefs_path()):
+                os.remove(desk.prefs_path())
+            picture = desk.picture("signals.jpg")
+            process = desk.start(program, picture)
+            wait_for("the caption on the clipboard", lambda: desk.clipboard() == expected_caption("signals.jpg"))
+            untick_bbcode(desk, "signals.jpg")
+            send_signals(process, signals, gap)
+            code = exited(process, 20)
+            if code is None:
+                raise Failure("%s, trial %d: the program did not end" % (name, trial))
+            stored = desk.prefs() if os.path.exists(desk.prefs_path()) else "(none)"
+            if code != 0 or "<BBcode>no</BBcode>" not in stored:
+                lost.append("%s, trial %d: ended with %d, preferences file %s" % (name, trial, code, stored))
+    print("%d of %d trials lost the change or ended by a signal" % (len(lost), trials * len(patterns)))
+    if lost:
+        raise Failure("\n".join(lost))
+
+
+SAVE_ERROR = "Error : Impossible to save preferences !!! (#2)"
+
+
+def full_disc():
+    """In the program's process: no file may grow beyond 64 bytes, and a
+    write that would is refused (its signal ignored), as on a full disc."""
+    import resource
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (64, 64))
+
+
+def scenario_unsaved(desk, program):
+    def no_room():
+        desk.write_prefs(auto_quit=False)
+        return full_disc
+
+    def every_copy_taken():
+        with open(desk.prefs_path(), "w") as out:
+            out.write("<!DOCTYPE root><root><URLimage>http://www.example.com/mine/</URLimage></root>")
+        for n in range(1, 100):
+            name = desk.prefs_path() + ".unread" + ("" if n == 1 else "-%d" % n)
+            with open(name, "w") as out:
+                out.write("another file %d" % n)
+        return None
+
+    def read_only():
+        desk.write_prefs(auto_quit=False)
+        os.chmod(desk.config, 0o500)
+        return None
+
+    conditions = [("a full disc", no_room), ("every name for a kept copy taken", every_copy_taken)]
+    if os.geteuid() != 0:  # folder permissions do not bind root
+        conditions.append(("a read-only folder", read_only))
+    for name, make in conditions:
+        for by_menu in (False, True):
+            what = "%s, %s" % (name, "a signal while the quit's message box is up" if by_menu else "a signal")
+            os.chmod(desk.config, 0o700)
+            for entry in os.listdir(desk.config):
+                os.remove(os.path.join(desk.config, entry))
+            limit = make()
+            with open(desk.prefs_path(), "rb") as source:
+                old = source.read()
+            picture = desk.picture("unsaved.jpg")
+            process = desk.start(program, picture, preexec_fn=limit)
+            wait_for(what + ": the caption", lambda: desk.clipboard() == expected_caption("unsaved.jpg"))
+            untick_bbcode(desk, "unsaved.jpg")
+            if by_menu:
+                known = set(desk.program_windows(process))
+                desk.focus(main_window(desk))
+                desk.xdotool("key", "ctrl+q")
+                wait_for(what + ": the message box",
+                         lambda: [w for w in desk.program_windows(process) if w not in known])
+                if process.poll() is not None:
+                    raise Failure(what + ": the program ended before its message was read")
+            sent = time.monotonic()
+            process.send_signal(signal.SIGTERM)
+            code = exited(process, 10)
+            if code is None:
+                raise Failure(what + ": still running 10 s after SIGTERM")
+            seconds = time.monotonic() - sent
+            text = output_of(process)
+            os.chmod(desk.config, 0o700)
+            with open(desk.prefs_path(), "rb") as source:
+                now = source.read()
+            if code != 0 or "velmora: " + SAVE_ERROR + "\n" not in text:
+                raise Failure("%s: ended with %d and printed:\n%s" % (what, code, text))
+            if now != old:
+                raise Failure("%s: the old file was changed:\n%r" % (what, now))
+            print("%s: ended %.2f s after SIGTERM" % (what, seconds))
 
 
 def scenario_display(desk, program):
@@ -731,12 +855,83 @@ def scenario_busy(desk, program):
     close_main_window(desk, first)
 
 
+def scenario_lost(desk, program):
+    first = desk.start(program)
+    main_window(desk)
+    socket_path = os.path.join(desk.runtime, "velmora-instance")
+    lock_path = socket_path + ".lock"
+    wait_for("the socket", lambda: os.path.exists(socket_path))
+    # Removed by hand (or by a cleaner of temporary folders), and a start
+    # at once: it waits for the program, which makes its socket again.
+    os.remove(socket_path)
+    ended_with(desk.start(program, desk.picture("after-rm.jpg")), 0, "the start after the socket was removed")
+    wait_for("the caption after the socket was removed", lambda: desk.clipboard() == expected_caption("after-rm.jpg"))
+    # The lock file with it: the program makes both again.
+    os.remove(socket_path)
+    os.remove(lock_path)
+    wait_for("the socket and its lock made again", lambda: os.path.exists(socket_path) and os.path.exists(lock_path))
+    ended_with(desk.start(program, desk.picture("after-clean.jpg")), 0, "the start after the lock was removed")
+    wait_for("the caption after the lock was removed", lambda: desk.clipboard() == expected_caption("after-clean.jpg"))
+    if len(desk.windows("Velmora")) != 1:
+        raise Failure("more than one main window")
+    close_main_window(desk, first)
+
+
+def refused_line(name, reason):
+    return "velmora: %s: cannot be opened (%s)\n" % (name, reason)
+
+
+def scenario_refused(desk, program):
+    too_long = "/" + "d" * 4100 + ".jpg"
+    long_line = refused_line(too_long, "its path is longer than 4096 bytes")
+    # No program runs: the start runs with its good picture.
+    first = desk.start(program, too_long, desk.picture("first.jpg"))
+    wait_for("the caption of the good picture at start", lambda: desk.clipboard() == expected_caption("first.jpg"))
+    # Beside the running program: the good picture is handed over.
+    text = ended_with(desk.start(program, desk.picture("beside.jpg"), too_long), 1, "the start with a long name")
+    if text != long_line:
+        raise Failure("the start with a long name printed:\n" + text)
+    wait_for("the caption of the picture beside the long name",
+             lambda: desk.clipboard() == expected_caption("beside.jpg"))
+    # A relative name given from a folder that has been removed.
+    gone = os.path.join(desk.home, "gone")
+    os.mkdir(gone)
+    start = subprocess.Popen(["sh", "-c", 'cd "$1" && rmdir "$1" && exec "$2" rel.jpg "$3"', "sh", gone, program,
+                              desk.picture("absolute.jpg")],
+                             env=desk.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    desk.processes.append(start)
+    text = ended_with(start, 1, "the start from a removed folder")
+    if text != refused_line("rel.jpg", "the current folder no longer exists"):
+        raise Failure("the start from a removed folder printed:\n" + text)
+    wait_for("the caption of the absolute name", lambda: desk.clipboard() == expected_caption("absolute.jpg"))
+    # The first start said so too, and ends with 1.
+    wait_for("the splash to go away", lambda: not desk.windows("Untitled"), timeout=20)
+    desk.close_window(main_window(desk))
+    text = ended_with(first, 1, "the first start with a long name", 20)
+    if long_line not in text:
+        raise Failure("the first start with a long name printed:\n" + text)
+
+
+def scenario_raise(desk, program):
+    first = desk.start(program)
+    wait_for("the splash to go away", lambda: desk.windows("Velmora") and not desk.windows("Untitled"))
+    panel = main_window(desk)
+    desk.xdotool("windowminimize", "--sync", str(panel))
+    wait_for("the panel minimized", lambda: panel not in desk.windows("Velmora"))
+    ended_with(desk.start(program), 0, "the start without files")
+    wait_for("the panel back", lambda: panel in desk.windows("Velmora"))
+    if first.poll() is not None:
+        raise Failure("the running program ended:\n" + output_of(first))
+    close_main_window(desk, first)
+
+
 SCENARIOS = {"normal": scenario_normal, "quick": scenario_quick, "second": scenario_second,
              "sigterm": lambda desk, program: scenario_signal(desk, program, signal.SIGTERM),
              "sighup": lambda desk, program: scenario_signal(desk, program, signal.SIGHUP),
-             "display": scenario_display, "control": scenario_control,
+             "signals": scenario_signals, "unsaved": scenario_unsaved, "display": scenario_display, "control": scenario_control,
              "stacking": scenario_stacking, "stacking-bare": scenario_stacking,
-             "options": scenario_options, "together": scenario_together, "busy": scenario_busy}
+             "options": scenario_options, "together": scenario_together, "busy": scenario_busy,
+             "lost": scenario_lost, "refused": scenario_refused, "raise": scenario_raise}
 
 
 def main():
@@ -752,11 +947,13 @@ def main():
     tools = ["xclip", "xdotool"]
     if args.scenario.startswith("stacking"):
         tools += ["xprop"] + (["openbox"] if args.scenario == "stacking" else [])
+    if args.scenario == "raise":
+        tools += ["openbox"]
     for tool in tools:
         if shutil.which(tool) is None:
             print(tool + " is not installed")
             return 1
-    desk = Desktop(window_manager=args.scenario == "stacking")
+    desk = Desktop(window_manager=args.scenario in ("stacking", "raise"))
     try:
         if args.scenario == "session":
             scenario_session(desk, os.path.abspath(args.program), args.session_manager)

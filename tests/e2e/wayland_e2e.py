@@ -7,6 +7,17 @@ Scenarios:
   smoke    the panel shows (on sway: its window in the compositor's tree, as
            a Wayland or an X window), the session's clipboard works beside
            it, and the program ends cleanly on SIGTERM
+  handover a picture handed over before the panel had any input: its caption
+           is on the session's clipboard; and once another program copied,
+           the next picture's caption is on it too
+  keep     the caption stays on the clipboard after the program quits, and
+           a text copied after the caption is not overwritten at the quit
+  quick    the quick cut-and-quit mode: the program ends by itself, soon, and
+           the caption is on the clipboard after the end
+  no-wl-copy
+           without wl-copy the program says once that the caption does not
+           outlive it, its quit does not hang, and no keeper of its own is
+           left behind
 
 Exit status 77 (skipped) only when the compositor or a tool the session
 needs is not installed.
@@ -16,9 +27,10 @@ import argparse
 import os
 import signal
 import sys
+import time
 
 import wayland_session
-from program_e2e import Failure, exif_jpeg, exited, output_of
+from program_e2e import Failure, exif_jpeg, expected_caption, exited, output_of
 from wayland_session import SessionError, WaylandSession, wait_for
 
 
@@ -43,8 +55,9 @@ class Run:
                                 "<URLstate>no</URLstate><URLimage></URLimage><windPos>24,48,0,0</windPos></root>"
                                 % ("yes" if auto_quit else "no"))
 
-    def start(self, *arguments, path=wayland_session.SYSTEM_PATH):
-        process = self.session.run([self.program, *arguments], xwayland=self.xwayland, path=path)
+    def start(self, *arguments, path=wayland_session.SYSTEM_PATH, extra_env=None):
+        process = self.session.run([self.program, *arguments], xwayland=self.xwayland, path=path,
+                                   extra_env=extra_env)
         self.started.append(process)
         return process
 
@@ -92,7 +105,115 @@ def scenario_smoke(run):
     run.end(process)
 
 
-SCENARIOS = {"smoke": scenario_smoke}
+# A quit is done within GOAL seconds; tests allow BOUND on a loaded machine.
+QUIT_GOAL, QUIT_BOUND = 2.0, 10.0
+
+
+def caption_on_clipboard(run, name, what):
+    caption = expected_caption(name)
+    try:
+        wait_for(what, lambda: run.session.paste() == caption, timeout=10)
+    except Failure:
+        raise Failure("%s: the clipboard holds %r" % (what, run.session.paste()))
+
+
+def hand_over(run, picture):
+    second = run.start(picture)
+    code = exited(second, 20)
+    if code != 0:
+        raise Failure("the hand-over of %s ended with %r:\n%s" % (picture, code, output_of(second)))
+
+
+def quit_in_time(run, process):
+    """Quits the program (SIGTERM: as by its menu) and returns how long the
+    quit took."""
+    start = time.monotonic()
+    run.end(process)
+    took = time.monotonic() - start
+    print("the quit took %.2f s" % took)
+    if took > QUIT_BOUND:
+        raise Failure("the quit took %.1f s" % took)
+    return took
+
+
+def still_after_exit(run, wanted, what):
+    """The clipboard holds wanted now and a moment later (nothing left
+    behind takes it afterwards)."""
+    for _ in range(2):
+        got = run.session.paste()
+        if got != wanted:
+            raise Failure("%s: the clipboard holds %r, not %r" % (what, got, wanted))
+        time.sleep(1.0)
+
+
+def scenario_handover(run):
+    process = run.start()
+    run.panel(process)
+    hand_over(run, run.picture("first.jpg"))
+    caption_on_clipboard(run, "first.jpg", "the caption of a picture handed over before any input")
+    run.session.copy("another program's text")
+    hand_over(run, run.picture("next.jpg"))
+    caption_on_clipboard(run, "next.jpg", "the next caption after another program copied")
+    quit_in_time(run, process)
+
+
+def scenario_keep(run):
+    process = run.start(run.picture("kept.jpg"))
+    run.panel(process)
+    caption_on_clipboard(run, "kept.jpg", "the caption at start")
+    quit_in_time(run, process)
+    still_after_exit(run, expected_caption("kept.jpg"), "the caption after the quit")
+
+    process = run.start(run.picture("older.jpg"))
+    run.panel(process)
+    caption_on_clipboard(run, "older.jpg", "the caption at the second start")
+    run.session.copy("copied after the caption")
+    quit_in_time(run, process)
+    still_after_exit(run, "copied after the caption", "a copy made after the caption, after the quit")
+
+
+def scenario_quick(run):
+    run.write_prefs(auto_quit=True)
+    start = time.monotonic()
+    process = run.start(run.picture("quick.jpg"))
+    code = exited(process, QUIT_BOUND)
+    took = time.monotonic() - start
+    if code is None:
+        raise Failure("the program did not end by itself within %g s in the quick cut-and-quit mode" % QUIT_BOUND)
+    if code != 0:
+        raise Failure("the program ended with %d:\n%s" % (code, output_of(process)))
+    print("the quick cut-and-quit run took %.2f s" % took)
+    caption_on_clipboard(run, "quick.jpg", "the caption after the end")
+    still_after_exit(run, expected_caption("quick.jpg"), "the caption after the end")
+
+
+def scenario_no_wl_copy(run):
+    path = run.session.path_without("wl-copy")
+    # A desktop's Wayland session names Xwayland's display to native
+    # programs too (sway starts Xwayland for any session).
+    extra = {}
+    if not run.xwayland and run.session.compositor == "sway":
+        extra["DISPLAY"] = run.session.x_display()
+    process = run.start(run.picture("alone.jpg"), path=path, extra_env=extra)
+    run.panel(process)
+    second = run.session.run([run.program, run.picture("again.jpg")], xwayland=run.xwayland, path=path,
+                             extra_env=extra)
+    if exited(second, 20) != 0:
+        raise Failure("the hand-over ended with %r:\n%s" % (second.returncode, output_of(second)))
+    time.sleep(1.0)
+    quit_in_time(run, process)
+    said = output_of(process)
+    message = "velmora: wl-copy is missing: the caption does not outlive Velmora (install wl-clipboard)\n"
+    if said.count(message) != 1:
+        raise Failure("standard error holds the message %d times:\n%s" % (said.count(message), said))
+    # No keeper of the program's own took over through Xwayland.
+    keepers = run.session.running("velmora-clipboard-keeper")
+    if keepers:
+        raise Failure("the program's own clipboard keeper runs after the quit: %r" % keepers)
+
+
+SCENARIOS = {"smoke": scenario_smoke, "handover": scenario_handover, "keep": scenario_keep,
+             "quick": scenario_quick, "no-wl-copy": scenario_no_wl_copy}
 
 
 def report_failure(failure, run, session):

@@ -136,8 +136,14 @@ class WaylandSession:
     # -- running things as the session's user -------------------------------
 
     def base_env(self, path=SYSTEM_PATH):
-        return {"PATH": path, "HOME": self.home, "XDG_RUNTIME_DIR": self.runtime, "XDG_CONFIG_HOME": self.config,
-                "LANG": "C.UTF-8"}
+        env = {"PATH": path, "HOME": self.home, "XDG_RUNTIME_DIR": self.runtime, "XDG_CONFIG_HOME": self.config,
+               "LANG": "C.UTF-8"}
+        # The sanitizer build's options (a test's leak setting) reach the
+        # programs run as the session's user too.
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
+        return env
 
     def session_env(self, xwayland=False, path=SYSTEM_PATH):
         """The environment of a program in this session: Qt on Wayland, or
@@ -218,9 +224,12 @@ class WaylandSession:
     # -- the clipboard --------------------------------------------------------
 
     def paste(self, mime="text/plain;charset=utf-8"):
-        """The session's clipboard text (wl-paste), None when it is empty or
-        does not offer that type."""
-        result = self.call(["wl-paste", "--no-newline", "--type", mime])
+        """The session's clipboard text (wl-paste), None when it is empty,
+        does not offer that type or its owner does not send it."""
+        try:
+            result = self.call(["wl-paste", "--no-newline", "--type", mime], timeout=5)
+        except subprocess.TimeoutExpired:
+            return None
         return result.stdout.decode("utf-8", "replace") if result.returncode == 0 else None
 
     def copy(self, text, attempts=5):
@@ -406,6 +415,19 @@ class WaylandSession:
                 if displays:
                     return displays[0]
         return None
+
+    def running(self, name):
+        """The process ids of the session's programs of that name."""
+        found = []
+        for pid in self._session_pids():
+            try:
+                with open("/proc/%d/cmdline" % pid, "rb") as source:
+                    argv0 = source.read().split(b"\0")[0]
+            except OSError:
+                continue
+            if os.path.basename(argv0).decode("utf-8", "replace") == name:
+                found.append(pid)
+        return found
 
     def compositor_log(self):
         try:

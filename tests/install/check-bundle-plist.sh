@@ -26,6 +26,9 @@ want = {
 for key, value in want.items():
     check(info.get(key) == value, f"{key} is {info.get(key)!r}, expected {value!r}")
 check(bool(info.get("CFBundleExecutable")), "no CFBundleExecutable")
+copyright = info.get("NSHumanReadableCopyright", "")
+check("The Velmora developers" in copyright and "MIT License" in copyright,
+      f"NSHumanReadableCopyright {copyright!r} names neither the holders nor the MIT licence")
 for key, value in info.items():
     check(not (isinstance(value, str) and ("${" in value or "@" in value)),
           f"{key} keeps an unfilled value {value!r}")

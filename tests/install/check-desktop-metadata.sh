@@ -77,6 +77,8 @@ check(root.tag == "component" and root.get("type") == "desktop-application",
       "the component is not a desktop-application")
 check(root.findtext("id") == app_id, f"id is {root.findtext('id')!r}, expected {app_id!r}")
 check(os.path.basename(path) == f"{app_id}.metainfo.xml", "file name does not match the id")
+check(root.findtext("project_license") == "MIT",
+      f"project_license is {root.findtext('project_license')!r}, expected 'MIT' (the licence in LICENSE)")
 launch = root.find("launchable[@type='desktop-id']")
 check(launch is not None and launch.text == "velmora.desktop",
       "launchable desktop-id is not velmora.desktop")

@@ -47,10 +47,17 @@ depends=$(field Depends)
 [[ -n "$depends" ]] || fail "Depends is empty: the dependencies were not computed"
 mapfile -t dep_names < <(tr ',' '\n' <<<"$depends" | sed -E 's/^ *//; s/[ (].*$//' | sed '/^$/d')
 need=(libc6)
-has_binary velmora && need+=(libqt6core6 libqt6widgets6)
+has_binary velmora && need+=(libqt6core6 libqt6widgets6 qt6-wayland)
 for n in "${need[@]}"; do
   [[ " ${dep_names[*]} " == *" $n "* ]] || fail "Depends lacks $n: $depends"
 done
+# What the clipboard and the paste use where they are installed.
+if has_binary velmora; then
+  recommends=$(field Recommends)
+  for n in wl-clipboard wtype xdotool wmctrl; do
+    [[ ", $recommends, " == *", $n, "* ]] || fail "Recommends lacks $n: '$recommends'"
+  done
+fi
 for n in "${dep_names[@]}"; do
   dpkg-query -W "$n" >/dev/null 2>&1 || fail "Depends names $n, which is no installed package"
 done
@@ -65,9 +72,28 @@ fi
 dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v -E '^\./(usr/?.*)?$' >"$scratch/outside" || true
 [[ ! -s "$scratch/outside" ]] || fail "the package holds files outside /usr: $(cat "$scratch/outside")"
 
-# The programs in the package are stripped and run from their place.
 mkdir "$scratch/unpacked"
 dpkg-deb -x "$deb" "$scratch/unpacked"
+
+# The licence where Debian keeps it, in its machine-readable form: the
+# holders and the text of LICENSE, under the name Debian gives the MIT
+# licence.
+copyright="$scratch/unpacked/usr/share/doc/velmora/copyright"
+if [[ -f "$copyright" ]]; then
+  grep -qxF "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" "$copyright" ||
+    fail "the copyright file does not name Debian's machine-readable format"
+  grep -qxF "License: Expat" "$copyright" || fail "the copyright file does not name the Expat (MIT) licence"
+  holders=$(sed -n 's/^Copyright (c) //p' "$VELMORA_SOURCE_DIR/LICENSE")
+  grep -qxF "Copyright: $holders" "$copyright" || fail "the copyright file does not name '$holders'"
+  # Its text, the indented lines after the licence's name, is LICENSE's text.
+  text=$(sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2 | sed -E 's/^ //; s/^\.$//')
+  licence=$(sed '1,/^Copyright (c) /d' "$VELMORA_SOURCE_DIR/LICENSE" | sed '/./,$!d')
+  [[ "$text" == "$licence" ]] || fail "the copyright file's licence text is not that of LICENSE"
+else
+  fail "the package has no usr/share/doc/velmora/copyright"
+fi
+
+# The programs in the package are stripped and run from their place.
 for b in $VELMORA_BINARIES; do
   f="$scratch/unpacked/usr/bin/$b"
   [[ -x "$f" ]] || { fail "usr/bin/$b is not in the package as a program"; continue; }

@@ -78,6 +78,7 @@ expected_files() {
     if has_binary velmora-kwin; then
       echo "share/applications/velmora-kwin.desktop"
     fi
+    echo "share/doc/velmora/copyright"
   } | LC_ALL=C sort
 }
 

@@ -125,8 +125,6 @@ TEST_P(StreamTest, NegativeAndPastEndPositionsReadNothing) {
         EXPECT_EQ(stream->ReadShort(), 0);
         stream->SetPosition(position);
         EXPECT_EQ(stream->ReadLong(), 0);
-        stream->SetPosition(position);
-        EXPECT_EQ(stream->ReadPString(), "");
     }
     // A read from a negative position gives nothing even where it would
     // reach into the data.
@@ -161,22 +159,6 @@ TEST_P(StreamTest, HugeReadsGiveTheRestAndPositionsSaturate) {
     EXPECT_EQ(stream->Position(), std::numeric_limits<std::int64_t>::max());
     stream->SetPosition(0);
     EXPECT_EQ(stream->Read(std::int64_t{0xFFFFFFFF}), "0123456789");
-}
-
-TEST_P(StreamTest, PascalStrings) {
-    auto stream =
-        Make(std::string("\x03"
-                         "abc"
-                         "\x00"
-                         "\x05"
-                         "xy",
-                         8));
-    EXPECT_EQ(stream->ReadPString(), "abc");
-    EXPECT_EQ(stream->Position(), 4);
-    EXPECT_EQ(stream->ReadPString(), "");
-    EXPECT_EQ(stream->Position(), 5);
-    EXPECT_EQ(stream->ReadPString(), "xy");  // cut short by the end
-    EXPECT_EQ(stream->ReadPString(), "");
 }
 
 TEST_P(StreamTest, ByteOrderOnlyChangesIntegerReads) {

@@ -131,15 +131,8 @@ std::vector<TypeCase> TypeCases() {
 
 class FileTypeTableTest : public ::testing::TestWithParam<TypeCase> {};
 
-TEST_P(FileTypeTableTest, DetectsFromTheFile) {
-    const auto& c = GetParam();
-    ScratchFolder folder;
-    const FileRef file(folder.Write(c.name, c.content));
-    EXPECT_EQ(DetectFileType(file), c.type);
-}
-
-// The same detection on an open stream leaves it at position 0, most
-// significant byte first, whatever it was before.
+// The detection on the file's stream or the same bytes held leaves the stream
+// at position 0, its byte order as it was.
 TEST_P(FileTypeTableTest, DetectsFromAnOpenStreamAndRewindsIt) {
     const auto& c = GetParam();
     ScratchFolder folder;
@@ -172,35 +165,28 @@ std::string CompanionWithType(const std::string& type) {
     return BuildAppleDouble({{9, FinderInfoBytes(type, "ttxt", 0)}});
 }
 
+// The type of a file, detected on a stream of its own.
+std::string TypeOf(const FileRef& file) {
+    const auto stream = file.OpenAsBinaryFile();
+    EXPECT_NE(stream, nullptr);
+    return stream != nullptr ? DetectFileType(*stream, file) : "<not opened>";
+}
+
 TEST(FileTypeTest, FallsBackOnTheFinderTypeCode) {
     ScratchFolder folder;
     const FileRef file(folder.Write("letter", "plain bytes"));
-    EXPECT_EQ(DetectFileType(file), "");
+    EXPECT_EQ(TypeOf(file), "");
     folder.Write("._letter", CompanionWithType("TEXT"));
-    EXPECT_EQ(DetectFileType(file), "TEXT");
+    EXPECT_EQ(TypeOf(file), "TEXT");
     auto stream = BinaryStream::FromBytes("plain bytes");
     EXPECT_EQ(DetectFileType(*stream, file), "TEXT");
     // A signature or a name decides before the type code.
     const FileRef jpeg(folder.Write("photo", Bytes({0xFF, 0xD8})));
     folder.Write("._photo", CompanionWithType("TEXT"));
-    EXPECT_EQ(DetectFileType(jpeg), "JPEG");
+    EXPECT_EQ(TypeOf(jpeg), "JPEG");
     const FileRef targa(folder.Write("photo.tga", "plain"));
     folder.Write("._photo.tga", CompanionWithType("TEXT"));
-    EXPECT_EQ(DetectFileType(targa), "TPIC");
-}
-
-TEST(FileTypeTest, UnopenableFilesGiveTheEmptyText) {
-    ScratchFolder folder;
-    EXPECT_EQ(DetectFileType(FileRef(folder.Path() / "missing.tga")), "");
-    EXPECT_EQ(DetectFileType(FileRef(folder.Path())), "");
-    EXPECT_EQ(DetectFileType(FileRef()), "");
-
-    const auto locked = folder.Write("locked.jpg", Bytes({0xFF, 0xD8}));
-    std::filesystem::permissions(locked, std::filesystem::perms::none);
-    if (BinaryStream::OpenAsBinaryFile(locked) != nullptr) {
-        GTEST_SKIP() << "running with rights that read any file";
-    }
-    EXPECT_EQ(DetectFileType(FileRef(locked)), "");
+    EXPECT_EQ(TypeOf(targa), "TPIC");
 }
 
 // A stream whose reads fail as an operating system's read can.

@@ -130,32 +130,5 @@ TEST(FormattersTest, VersionTextsCompareWhole) {
     }
 }
 
-TEST(FormattersTest, FormatDate) {
-    struct Case {
-        const char* in;
-        const char* out;
-    };
-    const std::vector<Case> cases = {
-        {"", ""},
-        {"2004:05:17 14:03:09", "17 May 2004, 02:03:09 pm"},
-        {"2004:05:17 00:30:00", "17 May 2004, 00:30:00 am"},
-        {"2004:05:17 12:30:00", "17 May 2004, 00:30:00 pm"},
-        {"2004:05:17 11:59:59", "17 May 2004, 11:59:59 am"},
-        {"2004:05:17 23:00:00", "17 May 2004, 11:00:00 pm"},
-        {"0000:00:00 00:00:00", "00  0000, 00:00:00 am"},
-        {"2004:01:7 1:2:3", "7 January 2004, 01:02:03 am"},
-        {"1999:12:31 13:05:07", "31 December 1999, 01:05:07 pm"},
-        {"2004:13:01 10:00:00", "01  2004, 10:00:00 am"},
-        {"2004:02:29", "29 February 2004, 00:00:00 am"},
-        {"2004", "  2004, 00:00:00 am"},
-        {"2004:05:17  14:03:09", "17 May 2004, 00:14:03 am"},  // two blanks: an empty hour field
-        {"2004:5x:17 9h:03:09", "17 May 2004, 09:03:09 am"},   // numbers at the start of fields
-        {"2004:ab:17 zz:03:09", "17  2004, 00:03:09 am"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(EXIFFormatDate(c.in), c.out) << "date '" << c.in << "'";
-    }
-}
-
 }  // namespace
 }  // namespace velmora::metadata

@@ -20,85 +20,40 @@ struct ChoiceCase {
     const char* what;
     const char* platform;
     bool manager;
-    bool display;
     bool xclip;
-    bool wlcopy;
     const char* own;
     ClipboardHandOver how;
     const char* program;
     QStringList arguments;
-    QStringList environment;
 };
 
 TEST(ClipboardKeeper, ChoosesTheWayTheTextSurvives) {
     const QStringList xclipArguments = {
         QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-in")};
-    const QStringList viaX = {QStringLiteral("QT_QPA_PLATFORM=xcb")};
+    // Under Wayland wl-copy serves the caption from the start, so no keeper
+    // is chosen at the end, whatever X11 says (Xwayland's window manager
+    // owns CLIPBOARD_MANAGER and keeps nothing).
     const std::vector<ChoiceCase> cases = {
-        {"X11 with a clipboard manager", "xcb", true, true, true, false, "/k", ClipboardHandOver::Manager, "", {}, {}},
-        {"X11 with xclip",
-         "xcb",
-         false,
-         true,
-         true,
-         true,
-         "/k",
-         ClipboardHandOver::Keeper,
-         "/usr/bin/xclip",
-         xclipArguments,
-         {}},
-        {"X11 with neither", "xcb", false, true, false, true, "/k", ClipboardHandOver::Keeper, "/k", {}, {}},
-        {"X11 with nothing at all", "xcb", false, true, false, false, "", ClipboardHandOver::Nothing, "", {}, {}},
-        {"Wayland with wl-copy",
-         "wayland",
-         false,
-         true,
-         true,
-         true,
-         "/k",
-         ClipboardHandOver::Keeper,
-         "/usr/bin/wl-copy",
-         {},
-         {}},
-        {"Wayland ignores the X11 manager",
-         "wayland-egl",
-         true,
-         true,
-         false,
-         true,
-         "/k",
-         ClipboardHandOver::Keeper,
-         "/usr/bin/wl-copy",
-         {},
-         {}},
-        {"Wayland through XWayland",
-         "wayland",
-         false,
-         true,
-         true,
-         false,
-         "/k",
-         ClipboardHandOver::Keeper,
-         "/k",
-         {},
-         viaX},
-        {"Wayland without X", "wayland", false, false, true, false, "/k", ClipboardHandOver::Nothing, "", {}, {}},
-        {"offscreen", "offscreen", false, false, true, true, "/k", ClipboardHandOver::Nothing, "", {}, {}},
-        {"macOS", "cocoa", false, false, true, true, "/k", ClipboardHandOver::Nothing, "", {}, {}},
-        {"Windows", "windows", false, false, true, true, "/k", ClipboardHandOver::Nothing, "", {}, {}},
+        {"X11 with a clipboard manager", "xcb", true, true, "/k", ClipboardHandOver::Manager, "", {}},
+        {"X11 with xclip", "xcb", false, true, "/k", ClipboardHandOver::Keeper, "/usr/bin/xclip", xclipArguments},
+        {"X11 with neither", "xcb", false, false, "/k", ClipboardHandOver::Keeper, "/k", {}},
+        {"X11 with nothing at all", "xcb", false, false, "", ClipboardHandOver::Nothing, "", {}},
+        {"Wayland", "wayland", false, true, "/k", ClipboardHandOver::Nothing, "", {}},
+        {"Wayland with an X11 manager", "wayland-egl", true, true, "/k", ClipboardHandOver::Nothing, "", {}},
+        {"offscreen", "offscreen", false, true, "/k", ClipboardHandOver::Nothing, "", {}},
+        {"macOS", "cocoa", false, true, "/k", ClipboardHandOver::Nothing, "", {}},
+        {"Windows", "windows", false, true, "/k", ClipboardHandOver::Nothing, "", {}},
     };
     for (const ChoiceCase& c : cases) {
         const auto find = [&c](const QString& tool) {
             if (tool == QLatin1String("xclip") && c.xclip) return QStringLiteral("/usr/bin/xclip");
-            if (tool == QLatin1String("wl-copy") && c.wlcopy) return QStringLiteral("/usr/bin/wl-copy");
             return QString();
         };
-        const KeeperPlan plan = ChooseClipboardKeeper(
-            QString::fromLatin1(c.platform), c.manager, c.display, find, QString::fromLatin1(c.own));
+        const KeeperPlan plan =
+            ChooseClipboardKeeper(QString::fromLatin1(c.platform), c.manager, find, QString::fromLatin1(c.own));
         EXPECT_EQ(plan.how, c.how) << c.what;
         EXPECT_EQ(plan.program, QString::fromLatin1(c.program)) << c.what;
         EXPECT_EQ(plan.arguments, c.arguments) << c.what;
-        EXPECT_EQ(plan.environment, c.environment) << c.what;
     }
 }
 
@@ -122,17 +77,15 @@ TEST(ClipboardKeeper, TheKeeperReadsTheTextOnItsStandardInput) {
     KeeperPlan plan;
     plan.how = ClipboardHandOver::Keeper;
     plan.program = QStringLiteral("/bin/sh");
-    // Writes its standard input, then its environment value and its
-    // argument count, so that the text is seen not to be an argument.
+    // Writes its standard input, then its argument count, so that the text
+    // is seen not to be an argument.
     plan.arguments = {QStringLiteral("-c"),
-                      QStringLiteral("cat > \"$1.part\"; printf '|%s|%s' \"$KEEPER_MARK\" \"$#\" >> \"$1.part\"; "
-                                     "mv \"$1.part\" \"$1\""),
+                      QStringLiteral("cat > \"$1.part\"; printf '|%s' \"$#\" >> \"$1.part\"; mv \"$1.part\" \"$1\""),
                       QStringLiteral("keeper"),
                       out};
-    plan.environment = {QStringLiteral("KEEPER_MARK=kept=yes")};
     const QString caption = QStringLiteral("Nom de l'image: a b.jpg\rAppareil: $(id) ü \"x\"");
     ASSERT_NE(velmora::platform::StartKeeper(plan, caption), 0);
-    const QByteArray expected = caption.toUtf8() + "|kept=yes|1";
+    const QByteArray expected = caption.toUtf8() + "|1";
     EXPECT_EQ(WaitForFile(out, expected.size()), expected);
 }
 

@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -13,7 +12,8 @@
 
 #include <functional>
 
-#include "RecordingPlatform.h"
+#include "FakePlatform.h"
+#include "UrlCatcher.h"
 #include "platform/PlatformServices.h"
 #include "platform/linux/LinuxPlatformServices.h"
 
@@ -117,20 +117,10 @@ TEST(Dialogs, BelongToTheFloatingPanelAndShowPlainText) {
     }
 }
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
 TEST(Services, OpenUrlGoesToTheDesktop) {
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+    velmora::testing::UrlCatcher catcher(QStringLiteral("http"));
     LinuxPlatformServices services;
     services.OpenUrl(QUrl(QStringLiteral("http://velmora.example/velmora")));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     EXPECT_EQ(catcher.urls, QList<QUrl>{QUrl(QStringLiteral("http://velmora.example/velmora"))});
 }
 
@@ -151,8 +141,7 @@ TEST(Services, TheCommandKeyIsReadAsControl) {
 }
 
 TEST(Services, ATestMaySetItsOwnServicesAndGiveThemBack) {
-    velmora::testing::PlatformLog log;
-    velmora::platform::SetPlatform(std::make_unique<velmora::testing::RecordingPlatform>(log));
+    const velmora::testing::PlatformLog& log = velmora::testing::UseFakePlatform();
     velmora::platform::Platform().Beep();
     velmora::platform::Platform().ShowMessage(QStringLiteral("m"));
     EXPECT_EQ(log.beeps, 1);
@@ -163,5 +152,3 @@ TEST(Services, ATestMaySetItsOwnServicesAndGiveThemBack) {
 }
 
 }  // namespace
-
-#include "DialogsTest.moc"

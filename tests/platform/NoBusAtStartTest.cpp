@@ -2,7 +2,6 @@
 // contacts the D-Bus session bus until a reveal needs it: the bus address
 // points at a listener of this test that counts who connects.
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -24,6 +23,7 @@
 #include "platform/HandOver.h"
 #include "platform/PlatformServices.h"
 #include "platform/SingleInstance.h"
+#include "UrlCatcher.h"
 
 namespace {
 
@@ -61,14 +61,6 @@ void CountConnections() {
     }
 }
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
 TEST(NoBusAtStart, OnlyTheRevealContactsTheBus) {
     namespace platform = velmora::platform;
     QTemporaryDir dir;
@@ -80,7 +72,8 @@ TEST(NoBusAtStart, OnlyTheRevealContactsTheBus) {
     services.SetClipboardText(QStringLiteral("caption"));
     services.ClipboardText();
     platform::SingleInstance instance(QFile::encodeName(dir.filePath(QStringLiteral("instance"))).toStdString());
-    EXPECT_EQ(platform::handover::HandOver({"/a.jpg"}, instance.SocketPath()), platform::handover::Outcome::Nobody);
+    EXPECT_EQ(platform::handover::HandOver({"/a.jpg"}, instance.SocketPath()).outcome,
+              platform::handover::Outcome::Nobody);
     EXPECT_TRUE(instance.Listen());
     services.KeepClipboardAfterExit();
     CountConnections();
@@ -88,10 +81,8 @@ TEST(NoBusAtStart, OnlyTheRevealContactsTheBus) {
 
     // The reveal does contact it, and falls back to the folder when the bus
     // is not there.
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    velmora::testing::UrlCatcher catcher(QStringLiteral("file"));
     EXPECT_EQ(services.RevealInFileManager(dir.filePath(QStringLiteral("a.jpg"))), platform::RevealOutcome::Shown);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     EXPECT_EQ(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(dir.path())});
     CountConnections();
     EXPECT_GE(g_connections, 1);
@@ -116,5 +107,3 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
-
-#include "NoBusAtStartTest.moc"

@@ -1,5 +1,6 @@
-// The system's requests to end (SIGTERM, SIGHUP, SIGINT) become one quit on
-// the event loop; afterwards the signals are handled as before again.
+// The system's requests to end (SIGTERM, SIGHUP, SIGINT) become quits on the
+// event loop; while the handler exists no further signal ends the program,
+// and once it is gone the signals are handled as before again.
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ struct SignalCase {
 
 class EachSignal : public QuitSignalsTest, public ::testing::WithParamInterface<SignalCase> {};
 
-TEST_P(EachSignal, ASignalQuitsOnceOnTheEventLoopAndAfterwardsEndsAtOnce) {
+TEST_P(EachSignal, ASignalQuitsOnTheEventLoopAndLaterOnesDoNotEndTheProgram) {
     int quits = 0;
     QuitSignals handler([&quits] { ++quits; });
     ASSERT_NE(Disposition(GetParam().signo), SIG_DFL);
@@ -50,9 +51,13 @@ TEST_P(EachSignal, ASignalQuitsOnceOnTheEventLoopAndAfterwardsEndsAtOnce) {
     EXPECT_TRUE(ProcessUntil([&quits] { return quits > 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(quits, 1);
-    // A further signal while the program quits ends it, as it would have
-    // without the handler.
-    for (int signo : {SIGTERM, SIGHUP, SIGINT}) EXPECT_EQ(Disposition(signo), SIG_DFL) << signo;
+    // Further signals while the program quits reach the quit again (this
+    // process would have ended at the first under the default handling).
+    for (int signo : {SIGTERM, SIGHUP, SIGINT}) {
+        EXPECT_NE(Disposition(signo), SIG_DFL) << signo;
+        ASSERT_EQ(std::raise(signo), 0);
+    }
+    EXPECT_TRUE(ProcessUntil([&quits] { return quits > 1; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -78,11 +83,14 @@ TEST_F(QuitSignalsTest, ASignalIgnoredAtStartStaysIgnored) {
     std::signal(SIGHUP, SIG_DFL);
 }
 
-// Gone, it leaves the signals as it found them.
+// Gone, it leaves the signals as it found them, also after a quit.
 TEST_F(QuitSignalsTest, EndingRestoresTheEarlierHandling) {
     {
-        QuitSignals handler([] {});
+        int quits = 0;
+        QuitSignals handler([&quits] { ++quits; });
         EXPECT_NE(Disposition(SIGTERM), SIG_DFL);
+        ASSERT_EQ(std::raise(SIGTERM), 0);
+        EXPECT_TRUE(ProcessUntil([&quits] { return quits > 0; }));
     }
     for (int signo : {SIGTERM, SIGHUP, SIGINT}) EXPECT_EQ(Disposition(signo), SIG_DFL) << signo;
 }

@@ -7,7 +7,6 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDeadlineTimer>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -28,6 +27,7 @@
 
 #include "platform/linux/FileManagerReveal.h"
 #include "platform/linux/LinuxPlatformServices.h"
+#include "UrlCatcher.h"
 
 using velmora::platform::RevealOutcome;
 using velmora::platform::RevealWithFileManager;
@@ -54,14 +54,6 @@ QString ReadLog(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 class RevealTest : public ::testing::Test {
 protected:
@@ -169,10 +161,8 @@ TEST_F(RevealTest, WithoutAFileManagerTheFolderIsOpened) {
     ReloadBus();
     ASSERT_TRUE(WaitFor([] { return !Activatable(); }));
 
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    velmora::testing::UrlCatcher catcher(QStringLiteral("file"));
     const RevealOutcome outcome = RevealWithFileManager(picture_);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QFile::rename(parked, serviceFile);
     ReloadBus();
 
@@ -194,10 +184,8 @@ TEST_F(RevealTest, AFileManagerTheBusCannotStartMeansTheFolderIsOpened) {
     ReloadBus();
     ASSERT_TRUE(WaitFor(Activatable));
 
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    velmora::testing::UrlCatcher catcher(QStringLiteral("file"));
     const RevealOutcome outcome = RevealWithFileManager(picture_);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QFile::remove(serviceFile);
     QFile::rename(parked, serviceFile);
     ReloadBus();
@@ -291,5 +279,3 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
-
-#include "RevealTest.moc"

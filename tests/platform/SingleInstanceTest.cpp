@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -58,6 +59,17 @@ void WhileServing(const std::function<void()>& work) {
 
 void Serve(int rounds) {
     for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Serves until check holds; false when it still does not after a generous
+// while.
+bool ServeUntil(const std::function<bool()>& check) {
+    QDeadlineTimer guard(20000);
+    while (!check()) {
+        if (guard.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
 std::string Native(const QString& path) { return QFile::encodeName(path).toStdString(); }
@@ -114,7 +126,7 @@ protected:
         native_ = Native(path_);
     }
     Outcome HandOver(const std::vector<std::string>& files, int patienceMs = handover::kPatienceMs) const {
-        return handover::HandOver(files, native_, patienceMs);
+        return handover::HandOver(files, native_, patienceMs).outcome;
     }
     QTemporaryDir dir_;
     QString path_;
@@ -143,13 +155,13 @@ TEST_F(SingleInstanceTest, ALaterStartHandsItsFilesOverByteForByte) {
 
 TEST_F(SingleInstanceTest, WithoutARunningProgramNobodyTakesThem) {
     EXPECT_EQ(HandOver({"/a.jpg"}), Outcome::Nobody);
-    EXPECT_EQ(handover::HandOver({"/a.jpg"}, std::string()), Outcome::Nobody);
+    EXPECT_EQ(handover::HandOver({"/a.jpg"}, std::string()).outcome, Outcome::Nobody);
     // A place that no socket address can hold is refused on both sides.
     const QString tooLong = dir_.filePath(QString(200, QLatin1Char('s')));
     SingleInstance nowhere(Native(tooLong));
     EXPECT_FALSE(nowhere.Listen());
     EXPECT_FALSE(nowhere.AnotherProgramHoldsIt());
-    EXPECT_EQ(handover::HandOver({"/a.jpg"}, Native(tooLong)), Outcome::Nobody);
+    EXPECT_EQ(handover::HandOver({"/a.jpg"}, Native(tooLong)).outcome, Outcome::Nobody);
 }
 
 // The socket's own path is bytes too: a folder whose name is not UTF-8
@@ -163,7 +175,7 @@ TEST_F(SingleInstanceTest, ASocketPathThatIsNotUtf8IsUsedAsItIs) {
     EXPECT_TRUE(S_ISSOCK(info.st_mode));
     QSignalSpy arrived(&running, &SingleInstance::filesArrived);
     Outcome outcome = Outcome::Nobody;
-    WhileServing([&] { outcome = handover::HandOver({"/a.jpg"}, path); });
+    WhileServing([&] { outcome = handover::HandOver({"/a.jpg"}, path).outcome; });
     EXPECT_EQ(outcome, Outcome::Handed);
     EXPECT_EQ(arrived.count(), 1);
 }
@@ -173,11 +185,23 @@ TEST_F(SingleInstanceTest, NothingTheProgramWouldRefuseIsSent) {
     ASSERT_TRUE(running.Listen());
     QSignalSpy arrived(&running, &SingleInstance::filesArrived);
     Outcome outcome = Outcome::Handed;
-    WhileServing([&] { outcome = HandOver({}); });
-    EXPECT_EQ(outcome, Outcome::Nobody);
     WhileServing([&] { outcome = HandOver({"/ok.jpg", "relative.jpg"}); });
     EXPECT_EQ(outcome, Outcome::NotTaken);
     EXPECT_EQ(arrived.count(), 0);
+}
+
+// A start without files asks the running program to come to the front: a
+// hand-over of no files.
+TEST_F(SingleInstanceTest, AStartWithoutFilesReachesTheRunningProgram) {
+    EXPECT_EQ(HandOver({}), Outcome::Nobody);
+    SingleInstance running(native_);
+    ASSERT_TRUE(running.Listen());
+    QSignalSpy arrived(&running, &SingleInstance::filesArrived);
+    Outcome outcome = Outcome::Nobody;
+    WhileServing([&] { outcome = HandOver({}); });
+    EXPECT_EQ(outcome, Outcome::Handed);
+    ASSERT_EQ(arrived.count(), 1);
+    EXPECT_TRUE(arrived.at(0).at(0).value<QByteArrayList>().isEmpty());
 }
 
 TEST_F(SingleInstanceTest, StrangersMessagesAreIgnored) {
@@ -227,13 +251,6 @@ TEST(HandOverMessage, RoundTripsAndRefusesWhatBreaksTheRules) {
                                    std::string("velmora-open/2\n/a\0\0", 19)}) {
         EXPECT_FALSE(handover::DecodeMessage(bad).has_value()) << bad;
     }
-}
-
-TEST(HandOverMessage, RelativeNamesAreTakenFromTheCurrentFolder) {
-    const std::string here = std::filesystem::current_path().string();
-    EXPECT_EQ(handover::AbsolutePath("-x.jpg"), here + "/-x.jpg");
-    EXPECT_EQ(handover::AbsolutePath("sub/bad\xff.jpg"), here + "/sub/bad\xff.jpg");
-    EXPECT_EQ(handover::AbsolutePath("/abs/a.jpg"), "/abs/a.jpg");
 }
 
 // More files than one message holds go in several, each within the rules,
@@ -510,6 +527,119 @@ TEST_F(SingleInstanceTest, AnEndingProgramLeavesAnotherProgramsSocketAlone) {
     WhileServing([&] { outcome = HandOver({"/second.jpg"}); });
     EXPECT_EQ(outcome, Outcome::Handed);
     EXPECT_EQ(arrived.count(), 1);
+}
+
+// The socket removed while the program runs (by hand, or by a cleaner of
+// temporary folders), with its lock file, or with its whole folder: the
+// program makes them again, keeps its place, and later starts reach it.
+TEST_F(SingleInstanceTest, WhatIsRemovedWhileTheProgramRunsIsMadeAgain) {
+    SingleInstance running(native_);
+    ASSERT_TRUE(running.Listen());
+    QSignalSpy arrived(&running, &SingleInstance::filesArrived);
+    const QString lock = path_ + QStringLiteral(".lock");
+    const std::vector<std::pair<const char*, std::function<bool()>>> removals = {
+        {"the socket", [&] { return QFile::remove(path_); }},
+        {"the socket and its lock file", [&] { return QFile::remove(path_) && QFile::remove(lock); }},
+        {"the whole folder", [&] { return QDir(dir_.path()).removeRecursively(); }},
+    };
+    for (const auto& [what, remove] : removals) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(remove());
+        ASSERT_TRUE(ServeUntil([&] { return QFile::exists(path_) && QFile::exists(lock); }));
+        struct stat info {};
+        ASSERT_EQ(::lstat(native_.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISSOCK(info.st_mode));
+        EXPECT_EQ(info.st_mode & 077, 0u);
+        SingleInstance other(native_);
+        EXPECT_FALSE(other.Listen());
+        EXPECT_TRUE(other.AnotherProgramHoldsIt());
+        Outcome outcome = Outcome::Nobody;
+        const std::string file = std::string("/after ") + what + ".jpg";
+        WhileServing([&] { outcome = HandOver({file}); });
+        EXPECT_EQ(outcome, Outcome::Handed);
+        ASSERT_FALSE(arrived.isEmpty());
+        EXPECT_EQ(arrived.takeLast().at(0).value<QByteArrayList>(), QByteArrayList{QByteArray::fromStdString(file)});
+    }
+    ExpectPrivateFolder(native_);
+}
+
+// While the lock is held the program runs, even when its socket is missing
+// (it is coming up, or making a lost socket again): a later start waits for
+// the socket instead of ending as if no program ran, and its files are
+// taken once the socket is back.
+TEST_F(SingleInstanceTest, ALaterStartWaitsForAMissingSocketWhileTheLockIsHeld) {
+    SingleInstance running(native_);
+    ASSERT_TRUE(running.Listen());
+    QSignalSpy arrived(&running, &SingleInstance::filesArrived);
+    ASSERT_TRUE(QFile::remove(path_));
+    // Not served meanwhile: the socket stays missing until the patience ends.
+    EXPECT_EQ(HandOver({"/while-missing.jpg"}, 300), Outcome::NotTaken);
+    Outcome outcome = Outcome::Nobody;
+    WhileServing([&] { outcome = HandOver({"/back.jpg"}); });
+    EXPECT_EQ(outcome, Outcome::Handed);
+    ASSERT_EQ(arrived.count(), 1);
+    EXPECT_EQ(arrived.at(0).at(0).value<QByteArrayList>(), QByteArrayList{"/back.jpg"});
+}
+
+std::vector<std::string> ManyFiles(int count) {
+    std::vector<std::string> files;
+    for (int i = 0; i < count; ++i) files.push_back("/pictures/" + std::to_string(i) + ".jpg");
+    return files;
+}
+
+QByteArrayList AllArrived(const QSignalSpy& arrived) {
+    QByteArrayList files;
+    for (const QList<QVariant>& signal : arrived) files += signal.at(0).value<QByteArrayList>();
+    return files;
+}
+
+// A long list goes in several messages, and the patience is each message's:
+// a busy program that takes them one after another, each well within the
+// patience but all of them together in more, takes every file.
+TEST_F(SingleInstanceTest, EachMessageHasTheWholePatience) {
+    SingleInstance running(native_);
+    ASSERT_TRUE(running.Listen());
+    QSignalSpy arrived(&running, &SingleInstance::filesArrived);
+    // The program reads each message's files for half a second before it
+    // takes the next: ten messages take five seconds.
+    QObject::connect(&running, &SingleInstance::filesArrived, &running, [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    });
+    const std::vector<std::string> files = ManyFiles(10 * static_cast<int>(handover::kMaxPaths));
+    handover::Delivery delivery;
+    WhileServing([&] { delivery = handover::HandOver(files, native_, 4000); });
+    EXPECT_EQ(delivery.outcome, Outcome::Handed);
+    EXPECT_EQ(delivery.taken, files.size());
+    EXPECT_EQ(arrived.count(), 10);
+    EXPECT_TRUE(AllArrived(arrived) == Bytes(files));
+}
+
+// A program that stops taking files part-way: the start gives up once a
+// message's patience has run out, knowing how many files were taken; the
+// message it gave up on is not opened behind its back afterwards.
+TEST_F(SingleInstanceTest, AStartThatGivesUpKnowsHowManyFilesWereTaken) {
+    SingleInstance running(native_);
+    ASSERT_TRUE(running.Listen());
+    QSignalSpy arrived(&running, &SingleInstance::filesArrived);
+    const std::vector<std::string> files = ManyFiles(3 * static_cast<int>(handover::kMaxPaths));
+    std::atomic<bool> gaveUp{false};
+    // After the second message the program hangs until the start has given up.
+    QObject::connect(&running, &SingleInstance::filesArrived, &running, [&] {
+        if (arrived.count() != 2) return;
+        QDeadlineTimer guard(20000);
+        while (!gaveUp && !guard.hasExpired()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    handover::Delivery delivery;
+    WhileServing([&] {
+        delivery = handover::HandOver(files, native_, 500);
+        gaveUp = true;
+    });
+    EXPECT_EQ(delivery.outcome, Outcome::NotTaken);
+    EXPECT_EQ(delivery.taken, 2 * handover::kMaxPaths);
+    Serve(20);
+    EXPECT_EQ(arrived.count(), 2);
+    const std::vector<std::string> taken(files.begin(), files.begin() + 2 * handover::kMaxPaths);
+    EXPECT_TRUE(AllArrived(arrived) == Bytes(taken));
 }
 
 #if defined(__linux__)

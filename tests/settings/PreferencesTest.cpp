@@ -21,7 +21,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "RecordingPlatform.h"
+#include "FakePlatform.h"
 #include "settings/Preferences.h"
 
 // Readable lists of names in the failure messages.
@@ -31,7 +31,6 @@ inline void PrintTo(const QStringList& names, std::ostream* out) {
 
 namespace prefs = velmora::preferences;
 using velmora::testing::PlatformLog;
-using velmora::testing::RecordingPlatform;
 
 namespace {
 
@@ -116,7 +115,6 @@ protected:
         configDir_ = home_.filePath(QStringLiteral("config"));
         savedConfig_ = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(configDir_));
-        velmora::platform::SetPlatform(std::make_unique<RecordingPlatform>(log_));
         prefs::g_ButtURL = false;
         prefs::AssignStartValues();
     }
@@ -139,7 +137,7 @@ protected:
     QTemporaryDir home_;
     QString configDir_;
     QByteArray savedConfig_;
-    PlatformLog log_;
+    PlatformLog& log_ = velmora::testing::UseFakePlatform();
 };
 
 TEST_F(PreferencesTest, FileLiesInTheUsersConfigFolder) { EXPECT_EQ(prefs::PreferencesFilePath(), FilePath()); }

@@ -85,6 +85,7 @@ struct IlocItem {
     std::uint32_t method = 0;  // construction method (iloc versions 1 and 2)
     std::uint64_t base = 0;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> extents;  // offset, length
+    std::optional<std::uint32_t> extentCount = std::nullopt;       // the count written, when not the real one
 };
 
 struct IlocLayout {
@@ -107,7 +108,7 @@ inline std::string Iloc(const IlocLayout& layout, const std::vector<IlocItem>& i
         if (layout.version >= 1) payload += Be16(item.method);
         payload += Be16(0);  // data reference index
         payload += Be(item.base, layout.baseSize);
-        payload += Be16(static_cast<std::uint32_t>(item.extents.size()));
+        payload += Be16(item.extentCount.value_or(static_cast<std::uint32_t>(item.extents.size())));
         for (const auto& [offset, length] : item.extents) {
             if (layout.version >= 1) payload += Be(1, layout.indexSize);
             payload += Be(offset, layout.offsetSize);
@@ -142,6 +143,48 @@ inline std::string HeifFile(const std::string& ftyp,
         for (auto& extent : item.extents) extent.first += mdatStart;
     }
     return Cat({ftyp, meta(items), Box("mdat", mdat)});
+}
+
+// Files whose iloc lists far more than its bytes: each costs a walker that
+// takes the counts at their word far more work, reads or memory than the
+// file has bytes.
+
+// An iloc of `items` items whose offsets and lengths take no byte (field
+// sizes 0): every extent runs from its item's base offset to the end of the
+// file. The items before the last list 65,535 extents each; the last is the
+// EXIF item, with `exifExtents` extents and, when base offsets take 4
+// bytes, its base where `exifItem` lies, at the end of the file.
+inline std::string HeifOfEmptyExtents(
+    std::uint32_t version, int baseSize, std::uint32_t items, std::uint32_t exifExtents, const std::string& exifItem) {
+    const IlocLayout layout{version, 0, 0, baseSize, 0, {}};
+    std::vector<IlocItem> list(items);
+    for (std::uint32_t i = 0; i < items; ++i) {
+        list[i].id = i + 1;
+        list[i].extentCount = 65535;
+    }
+    list.back().extentCount = exifExtents;
+    const std::string iinf = Iinf(0, 1, Infe(3, items, "Exif"));
+    const std::string mdat = kPixels + exifItem;
+    const std::string probe = HeifFile(Ftyp("heic"), iinf, layout, list, mdat);
+    list.back().base = probe.size() - exifItem.size();
+    return HeifFile(Ftyp("heic"), iinf, layout, std::move(list), mdat);
+}
+
+// The EXIF item, padded with zeros to `extents` bytes (at most 65,535), in
+// one-byte extents that alternate between two runs of mdat `gap` bytes
+// apart: its even bytes at the start of mdat, its odd bytes at the end of
+// the file.
+inline std::string HeifOfAlternatingExtents(std::string exifItem, std::uint32_t extents, std::size_t gap) {
+    exifItem.resize(extents, '\0');
+    std::string evens;
+    std::string odds;
+    for (std::size_t i = 0; i < exifItem.size(); ++i) (i % 2 == 0 ? evens : odds).push_back(exifItem[i]);
+    IlocItem item{1, 0, 0, {}, {}};
+    for (std::size_t i = 0; i < exifItem.size(); ++i) {
+        item.extents.emplace_back(i % 2 == 0 ? i / 2 : evens.size() + gap + i / 2, 1);
+    }
+    return HeifFile(
+        Ftyp("heic"), Iinf(0, 1, Infe(2, 1, "Exif")), {}, {std::move(item)}, evens + std::string(gap, 'p') + odds);
 }
 
 inline const std::string kCanonUuid("\x85\xc0\xb6\x87\x82\x0f\x11\xe0\x81\x11\xf4\xce\x46\x2b\x6a\x48", 16);

@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +37,8 @@ using velmora::testing::RunProcess;
 
 const std::string kTool = VELMORA_CAPTION_EXE;
 const fs::path kData = VELMORA_TOOL_DATA;
-constexpr const char* kUsage = "usage: velmora-caption [--bbcode] [--url BASE] [--json] [--version] [--help] FILE...";
+constexpr const char* kUsage =
+    "usage: velmora-caption [--bbcode] [--url BASE] [--json] [-r] [-j N] [--version] [--help] PATH...";
 constexpr const char* kAgrave = "\xC3\xA0";
 
 ProcessResult RunTool(const std::vector<std::string>& args, const std::vector<EnvChange>& env = {}) {
@@ -355,7 +357,17 @@ TEST(Tool, BadUsageExitsTwoWithOneUsageLine) {
         {"--json", "--url", "x"},  // "x" is the base address, so no file
         {"--frob", "a.jpg"},       // unknown option
         {"-b", "a.jpg"},
-        {"a.jpg", "--url"},  // --url without its address
+        {"a.jpg", "--url"},    // --url without its address
+        {"-j", "0", "a.jpg"},  // no thread
+        {"-j", "x", "a.jpg"},
+        {"-j0", "a.jpg"},
+        {"-j", "-1", "a.jpg"},
+        {"-j", "2x", "a.jpg"},
+        {"-j", "1025", "a.jpg"},
+        {"-j", "99999999999999999999999", "a.jpg"},
+        {"-j", "", "a.jpg"},
+        {"a.jpg", "-j"},  // -j without its number
+        {"-R", "a.jpg"},
     };
     for (const auto& args : cases) {
         std::string shown;
@@ -385,7 +397,7 @@ TEST(Tool, HelpStartsWithTheUsage) {
     const ProcessResult r = RunTool({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(Lines(r.out).at(0), kUsage);
-    for (const char* option : {"--bbcode", "--url BASE", "--json", "--version"}) {
+    for (const char* option : {"--bbcode", "--url BASE", "--json", "-r ", "-j N", "--version"}) {
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }
 }
@@ -691,6 +703,165 @@ TEST(Tool, RealPicturesGiveTheirGoldenRecords) {
         ++checked;
     }
     EXPECT_EQ(checked, 10U);  // one for each picture of the folder
+}
+
+// Folders and threads.
+
+// A file's path in a folder, as the tool joins it.
+std::string In(const fs::path& folder, const std::string& relative) { return (folder / relative).string(); }
+
+// With -r a folder gives the output of its files listed in their walk's
+// order; a PATH that is a file is read as without -r. (The walk's own rules
+// have their table in FileWalkTest.)
+TEST(Tool, RecursiveFolderGivesTheOutputOfItsFilesListed) {
+    TempDir dir;
+    const fs::path root = dir.Path() / "shots";
+    fs::create_directories(root / "2024" / "May");
+    dir.Write("shots/b.jpg", NikonJpeg());
+    dir.Write("shots/._b.jpg", "AppleDouble companion");
+    dir.Write("shots/2024/May/a.jpg", CanonJpeg());
+    dir.Write("shots/2024/notes.txt", "not a picture");
+    dir.Write("shots/2024/long.jpg", LongExposureJpeg());
+    fs::create_symlink("../b.jpg", root / "2024" / "b-link.jpg");
+    fs::create_directory_symlink("May", root / "2024" / "June");
+    const std::vector<std::string> listed = {In(root, "2024/May/a.jpg"),
+                                             In(root, "2024/b-link.jpg"),
+                                             In(root, "2024/long.jpg"),
+                                             In(root, "2024/notes.txt"),
+                                             In(root, "b.jpg"),
+                                             In(root, "b.jpg")};
+    for (const std::vector<std::string>& options : {std::vector<std::string>{},
+                                                    std::vector<std::string>{"--bbcode", "--url", "http://h/"},
+                                                    std::vector<std::string>{"--json"}}) {
+        std::vector<std::string> walked = options;
+        walked.insert(walked.end(), {"-r", root.string(), In(root, "b.jpg")});
+        std::vector<std::string> named = options;
+        named.insert(named.end(), listed.begin(), listed.end());
+        const ProcessResult fromWalk = RunTool(walked);
+        const ProcessResult fromList = RunTool(named);
+        ASSERT_TRUE(fromWalk.exited);
+        EXPECT_EQ(fromWalk.status, 1);  // notes.txt
+        EXPECT_EQ(fromWalk.status, fromList.status);
+        EXPECT_EQ(fromWalk.out, fromList.out);
+        EXPECT_EQ(fromWalk.err, fromList.err);
+        EXPECT_EQ(fromWalk.err, In(root, "2024/notes.txt") + ": Error: File does not contain EXIF info\n");
+    }
+    // Without -r the folder stays an error line.
+    const ProcessResult flat = RunTool({root.string()});
+    EXPECT_EQ(flat.status, 1);
+    EXPECT_EQ(flat.err, root.string() + ": Error: Can't get folder info\n");
+}
+
+// The output of a run, its errors and its exit status, whatever the number
+// of threads.
+void ExpectTheSameWithThreads(const std::vector<std::string>& args, const std::string& what) {
+    std::vector<std::string> one = {"-j", "1"};
+    one.insert(one.end(), args.begin(), args.end());
+    const ProcessResult serial = RunTool(one);
+    ASSERT_TRUE(serial.exited) << what;
+    for (const char* threads : {"2", "8", "64"}) {
+        std::vector<std::string> many = {"-j", threads};
+        many.insert(many.end(), args.begin(), args.end());
+        const ProcessResult pooled = RunTool(many);
+        ASSERT_TRUE(pooled.exited) << what << ", -j " << threads;
+        EXPECT_EQ(pooled.status, serial.status) << what << ", -j " << threads;
+        EXPECT_TRUE(pooled.out == serial.out) << what << ", -j " << threads << ": standard output differs";
+        EXPECT_TRUE(pooled.err == serial.err) << what << ", -j " << threads << ": standard error differs";
+    }
+}
+
+TEST(Tool, ThreadsGiveTheOutputOfOneOverTheFixtures) {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(kData)) files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 20U);  // the pictures, their records and their licence
+    for (const std::vector<std::string>& options : {std::vector<std::string>{},
+                                                    std::vector<std::string>{"--bbcode", "--url", "http://h/"},
+                                                    std::vector<std::string>{"--json"}}) {
+        std::vector<std::string> args = options;
+        args.insert(args.end(), files.begin(), files.end());
+        ExpectTheSameWithThreads(args, "the fixtures, options " + std::to_string(options.size()));
+        args = options;
+        args.insert(args.end(), {"-r", kData.string()});
+        ExpectTheSameWithThreads(args, "the fixtures' folder, options " + std::to_string(options.size()));
+    }
+}
+
+// A thousand files: pictures of many cameras, damaged ones, files that are
+// no picture, a dangling link, a record too long to be made ahead, in two
+// folders.
+TEST(Tool, ThreadsGiveTheOutputOfOneOverAThousandFiles) {
+    TempDir dir;
+    const fs::path root = dir.Path() / "many";
+    fs::create_directories(root / "sub");
+    std::mt19937 random(11);
+    std::vector<std::string> files;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string name = (i % 7 == 0 ? "sub/" : "") + std::to_string(100000 + i) + ".jpg";
+        std::string bytes = ExifBuilder(i % 2 == 0)
+                                .Make("Maker " + std::to_string(i % 13))
+                                .Model("Camera " + std::to_string(i))
+                                .ExposureTime(1, static_cast<std::uint32_t>(i + 1))
+                                .FNumber(static_cast<std::uint32_t>(10 + i % 50), 10)
+                                .Iso(static_cast<std::uint16_t>(100 * (1 + i % 32)))
+                                .ExposureBias(i % 5 - 2, 3)
+                                .Flash(static_cast<std::uint16_t>(i % 2))
+                                .FocalLength(static_cast<std::uint32_t>(10 + i), 1)
+                                .Jpeg();
+        if (i % 10 == 3) bytes.resize(random() % bytes.size());  // damaged
+        if (i % 10 == 5) bytes = "no picture " + std::to_string(i);
+        if (i == 500) {
+            bytes = ExifBuilder(true).Make("Canon").Model("X").Software(std::string(300000, 'S')).Jpeg();
+        }
+        if (i == 600) {
+            fs::create_symlink("gone.jpg", root / name);
+        } else {
+            dir.Write("many/" + name, bytes);
+        }
+        files.push_back(In(root, name));
+    }
+    std::sort(files.begin(), files.end());
+    for (const std::vector<std::string>& options : {std::vector<std::string>{},
+                                                    std::vector<std::string>{"--bbcode", "--url", "http://h/"},
+                                                    std::vector<std::string>{"--json"}}) {
+        std::vector<std::string> args = options;
+        args.insert(args.end(), {"-r", root.string()});
+        ExpectTheSameWithThreads(args, "the folder, options " + std::to_string(options.size()));
+        args = options;
+        args.insert(args.end(), files.begin(), files.end());
+        ExpectTheSameWithThreads(args, "the files listed, options " + std::to_string(options.size()));
+    }
+    const ProcessResult json = RunTool({"--json", "-r", root.string()});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(Lines(json.out).size(), 1000U);
+    EXPECT_GE(Lines(json.err).size(), 100U + 1U) << "the files that are no picture and the dangling link, at least";
+}
+
+// A write that fails part way stops every thread's run at the same file.
+TEST(Tool, OutputCutShortIsTheSameWhateverTheThreads) {
+    TempDir dir;
+    const std::string canon = dir.Write("a.jpg", CanonJpeg());
+    const std::string missing = (dir.Path() / "missing.jpg").string();
+    std::vector<std::string> files;
+    for (int i = 0; i < 300; ++i) files.push_back(i % 3 == 0 ? missing : canon);
+    std::optional<std::string> first;
+    for (const char* threads : {"1", "8"}) {
+        const std::string out = (dir.Path() / (std::string("out-") + threads)).string();
+        std::vector<std::string> args = {"--json", "-j", threads};
+        args.insert(args.end(), files.begin(), files.end());
+        const ProcessResult r = RunToolWithOutput("trap '' XFSZ; ulimit -f 16; exec >\"$OUT\";", args, {{"OUT", out}});
+        ASSERT_TRUE(r.exited);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("velmora-caption: write error: File too large\n"), std::string::npos) << r.err;
+        std::ifstream in(out, std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string both = r.err + "\n--\n" + written;
+        if (!first) {
+            first = both;
+        } else {
+            EXPECT_TRUE(both == *first) << "-j " << threads << " wrote otherwise than -j 1";
+        }
+    }
 }
 
 // The caption never follows the user's number settings.

@@ -173,6 +173,66 @@ TEST_F(Startup, TheSessionsEndStoresTheSettingsAndTheProgramRunsOn) {
     EXPECT_TRUE(ReadPrefsFile().contains("<AutoCut>no</AutoCut>")) << ReadPrefsFile().toStdString();
 }
 
+// The settings cannot be stored at quit (a folder stands in the file's
+// place). A quit that the user asked for says so in a message box; one that
+// the system asked for (a signal, the session's end) cannot wait for a
+// click: it says so on standard error and ends.
+constexpr const char* kSaveError = "Error : Impossible to save preferences !!! (#2)";
+
+enum class UnsavedWay { QuitItem, SystemRequest, QuitEvent, SystemRequestWhileTheBoxIsUp };
+
+struct UnsavedCase {
+    const char* name;
+    UnsavedWay way;
+    bool box;
+};
+
+class UnsavedAtQuit : public UiTest, public ::testing::WithParamInterface<UnsavedCase> {};
+
+TEST_P(UnsavedAtQuit, TheUserSeesABoxAndTheSystemALine) {
+    const UnsavedCase& c = GetParam();
+    ui::MainWindow* window = Start();
+    QTest::mouseClick(window->bbcodeBox, Qt::LeftButton);  // BBcode off
+    ASSERT_TRUE(QFile::remove(PrefsPath()));
+    ASSERT_TRUE(QDir().mkpath(PrefsPath()));
+    fake_->messages.clear();
+    if (c.way == UnsavedWay::SystemRequestWhileTheBoxIsUp) {
+        fake_->whileMessageShown = [this] { app_->QuitAtSystemRequest(); };
+    }
+    ::testing::internal::CaptureStderr();
+    switch (c.way) {
+    case UnsavedWay::QuitItem:
+    case UnsavedWay::SystemRequestWhileTheBoxIsUp:
+        ui::MenuBar::Instance()->Item(QStringLiteral("quit"))->trigger();
+        break;
+    case UnsavedWay::SystemRequest: app_->QuitAtSystemRequest(); break;
+    case UnsavedWay::QuitEvent: {
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(app_, &quit);
+        break;
+    }
+    }
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    fake_->whileMessageShown = nullptr;
+    EXPECT_EQ(quits_, 1);
+    EXPECT_EQ(fake_->messages, c.box ? QStringList{QString::fromLatin1(kSaveError)} : QStringList{});
+    const std::string line = std::string("velmora: ") + kSaveError + "\n";
+    EXPECT_EQ(printed, c.way == UnsavedWay::QuitItem ? std::string() : line);
+    // A later request does not run the quit again.
+    app_->QuitAtSystemRequest();
+    EXPECT_EQ(quits_, 1);
+    EXPECT_TRUE(QFileInfo(PrefsPath()).isDir());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways,
+    UnsavedAtQuit,
+    ::testing::Values(UnsavedCase{"QuitItem", UnsavedWay::QuitItem, true},
+                      UnsavedCase{"SystemRequest", UnsavedWay::SystemRequest, false},
+                      UnsavedCase{"QuitEvent", UnsavedWay::QuitEvent, false},
+                      UnsavedCase{"SystemRequestWhileTheBoxIsUp", UnsavedWay::SystemRequestWhileTheBoxIsUp, true}),
+    ParamName());
+
 class Splash : public UiTest {};
 
 TEST_F(Splash, HidesItselfWhenItsTimerFires) {

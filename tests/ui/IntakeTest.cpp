@@ -67,7 +67,7 @@ TEST_P(IntakeRoute, ReadsThePictureAndDeliversItsCaption) {
             dialog->selectFile(first);
             static_cast<QDialog*>(dialog)->accept();
         });
-        EXPECT_FALSE(app_->ChooseAndReadPicture());
+        app_->ChooseAndReadPicture();
         break;
     case Route::DropOne: Drop(*window, {first}); break;
     case Route::DropThree: Drop(*window, {first, second, third}); break;
@@ -186,7 +186,7 @@ TEST_F(Intake, CancelledOpenDialogChangesNothing) {
         ASSERT_NE(dialog, nullptr);
         static_cast<QDialog*>(dialog)->reject();
     });
-    EXPECT_FALSE(app_->ChooseAndReadPicture());
+    app_->ChooseAndReadPicture();
     EXPECT_FALSE(Globals::globalf.has_value());
     EXPECT_TRUE(window->pictureName->text().isEmpty());
     EXPECT_EQ(fake_->clipboardWrites, 0);

@@ -45,15 +45,17 @@ TEST_F(MenuBarTest, HasTheTwoMenusWithTheirTitlesInOrder) {
     EXPECT_EQ(menus[0]->objectName(), QStringLiteral("fileMenu"));
     EXPECT_EQ(menus[1]->text(), QStringLiteral("&Edit"));
     EXPECT_EQ(menus[1]->objectName(), QStringLiteral("editMenu"));
-    EXPECT_EQ(bar->Item(QStringLiteral("fileMenu")), bar->fileMenu()->menuAction());
-    EXPECT_EQ(bar->Item(QStringLiteral("editMenu")), bar->editMenu()->menuAction());
+    EXPECT_EQ(bar->Item(QStringLiteral("fileMenu")), menus[0]);
+    EXPECT_EQ(bar->Item(QStringLiteral("editMenu")), menus[1]);
+    EXPECT_NE(menus[0]->menu(), nullptr);
+    EXPECT_NE(menus[1]->menu(), nullptr);
 }
 
 TEST_F(MenuBarTest, ItemsHaveTheirTextsShortcutsAndRolesInOrder) {
     ui::MenuBar* bar = ui::MenuBar::Instance();
     QStringList fileNames, editNames;
-    for (QAction* action : bar->fileMenu()->actions()) fileNames << action->objectName();
-    for (QAction* action : bar->editMenu()->actions()) editNames << action->objectName();
+    for (QAction* action : bar->Item(QStringLiteral("fileMenu"))->menu()->actions()) fileNames << action->objectName();
+    for (QAction* action : bar->Item(QStringLiteral("editMenu"))->menu()->actions()) editNames << action->objectName();
     QStringList expectedFile, expectedEdit;
     for (const ItemCase& c : kItems) {
         (QString::fromLatin1(c.menu) == QStringLiteral("fileMenu") ? expectedFile : expectedEdit)
@@ -90,16 +92,6 @@ TEST_F(MenuBarTest, StaysInTheWindowOutsideMacOS) {
     ASSERT_NE(QGuiApplication::platformName(), QStringLiteral("cocoa"));
     EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_DontUseNativeMenuBar));
     EXPECT_FALSE(ui::MenuBar::Instance()->isNativeMenuBar());
-}
-
-TEST_F(MenuBarTest, EnableMenuItemsEnablesAboutAndRead) {
-    Start();
-    ui::MenuBar* bar = ui::MenuBar::Instance();
-    for (const char* name : {"about", "readPicture"}) bar->Item(QString::fromLatin1(name))->setEnabled(false);
-    emit bar->fileMenu()->aboutToShow();
-    for (const char* name : {"about", "readPicture"}) {
-        EXPECT_TRUE(bar->Item(QString::fromLatin1(name))->isEnabled()) << name;
-    }
 }
 
 TEST_F(MenuBarTest, QuitItemQuitsAndStoresTheSettings) {

@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "UiTest.h"
+#include "ui/MenuBar.h"
 #include "ui/UrlAlert.h"
 #include "ui/UrlWindow.h"
 
@@ -214,7 +215,7 @@ TEST_F(Options, AlertIsASheetThatChangesNothing) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     // The alert too brings the program to the front when it opens.
     int fronts = 0;
-    for (const ScriptRun& run : fake_->scripts) {
+    for (const testing::ScriptRun& run : fake_->scripts) {
         if (run.script == platform::StoredScript::BringToFront && run.target == platform::ScriptTarget::ThisProgram) {
             ++fronts;
         }
@@ -324,6 +325,37 @@ TEST_F(Options, UrlWindowBeepsOnAClickOutsideItsControls) {
     delete url;
 }
 
+// The window has no Cancel: a quit while it is up (the Quit item, which it
+// shares, or a quit signal) is no choice of address. The quit stores the
+// settings from before the box was ticked, and the window's end changes
+// nothing afterwards.
+TEST_F(Options, AQuitWhileTheUrlWindowIsUpKeepsTheSettingsFromBefore) {
+    WritePrefs(Prefs(true, true, false, false, QStringLiteral("http://before.example/")));
+    ui::MainWindow* window = Start();
+    const QString picture = Picture(QStringLiteral("q.jpg"));
+    app_->OpenDocument(picture);
+    bool answered = false;
+    AnswerModal([this, &answered](QWidget* modal) {
+        auto* url = qobject_cast<ui::UrlWindow*>(modal);
+        ASSERT_NE(url, nullptr);
+        url->addressField->setText(QStringLiteral("ftp://typed.example"));
+        ui::MenuBar::Instance()->Item(QStringLiteral("quit"))->trigger();
+        EXPECT_EQ(quits_, 1);
+        // The quit ends the window's wait without its "ok".
+        url->done(QDialog::Rejected);
+        answered = true;
+    });
+    QTest::mouseClick(window->pictureUrlBox, Qt::LeftButton);
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(ReadPrefsFile().contains("<URLstate>no</URLstate><URLimage>http://before.example/</URLimage>"))
+        << ReadPrefsFile().toStdString();
+    EXPECT_FALSE(preferences::g_ButtURL);
+    EXPECT_EQ(preferences::g_URLimage, QStringLiteral("http://before.example/"));
+    EXPECT_FALSE(Globals::g_alertURLerror);
+    EXPECT_EQ(FieldCaption(*window), ExpectedCaption(picture, CaptionForm::BBcode));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 TEST_F(Options, UrlWindowHasNoWayOutButOk) {
     ui::MainWindow* window = Start();
     ui::UrlWindow* url = ui::UrlWindow::Instance(window);
@@ -398,10 +430,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Options, NameLineClickBeforeAnyPictureDoesNothing) {
     ui::MainWindow* window = Start();
+    const QStringList before = fake_->log;
     QTest::mouseClick(window->pictureName, Qt::LeftButton);
     EXPECT_TRUE(fake_->scripts.empty());
     EXPECT_TRUE(fake_->revealed.isEmpty());
-    EXPECT_FALSE(window->RevealPicture(1, 1));
+    window->RevealPicture();
+    EXPECT_EQ(fake_->log, before);  // no request of the platform
 }
 
 TEST_F(Options, NameLineClickAfterAFailedIntakeRevealsTheFailedPicture) {
@@ -410,7 +444,7 @@ TEST_F(Options, NameLineClickAfterAFailedIntakeRevealsTheFailedPicture) {
     const QString bad = PictureWithoutExif(QStringLiteral("bad.jpg"));
     app_->OpenDocument(bad);
     ASSERT_EQ(window->pictureName->text(), QStringLiteral("ok.jpg"));
-    EXPECT_FALSE(window->RevealPicture(3, 3));
+    window->RevealPicture();
     EXPECT_EQ(fake_->revealed, QStringList{bad});
 }
 

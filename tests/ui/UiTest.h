@@ -55,9 +55,7 @@ class UiTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(pictures_.isValid());
-        auto fake = std::make_unique<FakePlatform>();
-        fake_ = fake.get();
-        platform::SetPlatform(std::move(fake));
+        fake_ = &testing::UseFakePlatform();
         app_ = ui::App::Instance();
         ASSERT_NE(app_, nullptr);
         app_->SetQuitStep([this] {
@@ -152,7 +150,7 @@ protected:
     // the code under test waits in that window's own event loop.
     static void AnswerModal(std::function<void(QWidget*)> answer);
 
-    FakePlatform* fake_ = nullptr;
+    testing::FakePlatform* fake_ = nullptr;
     ui::App* app_ = nullptr;
     int quits_ = 0;
     QTemporaryDir pictures_;

@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "ui/App.h"
-#include "ui/FileTypes.h"
 #include "ui/MenuBar.h"
 
 int main(int argc, char** argv) {
@@ -27,7 +26,6 @@ int main(int argc, char** argv) {
     qputenv("XDG_RUNTIME_DIR", (home.path() + QStringLiteral("/runtime")).toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    velmora::ui::FileTypes::Setup();
     velmora::ui::App app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
     // As the program's entry does: the menu bar, its bindings by item name.

@@ -8,12 +8,11 @@
 
 #include <velmora/Version.h>
 
-#include "RecordingPlatform.h"
+#include "FakePlatform.h"
 #include "update/VersionCheck.h"
 #include "update/VersionCompare.h"
 
-using velmora::testing::PlatformLog;
-using velmora::testing::RecordingPlatform;
+using velmora::testing::FakePlatform;
 using velmora::update::VersionCheck;
 
 namespace {
@@ -109,9 +108,7 @@ TEST(VersionCompare, OrdersPartByPart) {
 
 class PageReceivedTest : public ::testing::Test {
 protected:
-    void Use(bool answerUpdate) {
-        velmora::platform::SetPlatform(std::make_unique<RecordingPlatform>(log_, answerUpdate));
-    }
+    void Use(bool answerUpdate) { platform_.updateAnswer = answerUpdate; }
     void TearDown() override { velmora::platform::SetPlatform(nullptr); }
 
     static QString Local() {
@@ -127,7 +124,7 @@ protected:
             .arg(velmora::version::BugVersion + 1);
     }
 
-    PlatformLog log_;
+    FakePlatform& platform_ = velmora::testing::UseFakePlatform();
     VersionCheck checker_;
 };
 
@@ -135,8 +132,8 @@ TEST_F(PageReceivedTest, OnlyAnAnswerOf200IsJudged) {
     Use(true);
     for (int status : {0, 201, 204, 301, 304, 404, 500, 503})
         checker_.PageReceived(QStringLiteral("http://velmora.example/version"), status, {}, Newer());
-    EXPECT_TRUE(log_.updateOffers.empty());
-    EXPECT_TRUE(log_.openedUrls.empty());
+    EXPECT_TRUE(platform_.updateOffers.empty());
+    EXPECT_TRUE(platform_.openedUrls.empty());
 }
 
 TEST_F(PageReceivedTest, TheProgramsOwnVersionOffersNothing) {
@@ -145,28 +142,28 @@ TEST_F(PageReceivedTest, TheProgramsOwnVersionOffersNothing) {
     checker_.PageReceived(QString(), 200, {}, Local() + QStringLiteral("\n"));
     checker_.PageReceived(QString(), 200, {}, QString());
     checker_.PageReceived(QString(), 200, {}, QStringLiteral("<html>Not found</html>"));
-    EXPECT_TRUE(log_.updateOffers.empty());
-    EXPECT_TRUE(log_.openedUrls.empty());
+    EXPECT_TRUE(platform_.updateOffers.empty());
+    EXPECT_TRUE(platform_.openedUrls.empty());
 }
 
 TEST_F(PageReceivedTest, ANewerVersionIsOfferedAndUpdateOpensTheProductPage) {
     Use(true);
     checker_.PageReceived(QString(), 200, {}, Newer() + QStringLiteral("\n"));
-    ASSERT_EQ(log_.updateOffers.size(), 1u);
-    EXPECT_EQ(log_.updateOffers[0].first,
+    ASSERT_EQ(platform_.updateOffers.size(), 1u);
+    EXPECT_EQ(platform_.updateOffers[0].first,
               QStringLiteral("A new version is available (v.") + Newer() +
                   QStringLiteral("). To download it freely, click on UPDATE button"));
-    EXPECT_EQ(log_.updateOffers[0].second, QStringLiteral("or cancel by clicking 'No'"));
-    ASSERT_EQ(log_.openedUrls.size(), 1u);
-    EXPECT_EQ(log_.openedUrls[0], QUrl(VersionCheck::ProductPageUrl()));
+    EXPECT_EQ(platform_.updateOffers[0].second, QStringLiteral("or cancel by clicking 'No'"));
+    ASSERT_EQ(platform_.openedUrls.size(), 1u);
+    EXPECT_EQ(platform_.openedUrls[0], QUrl(VersionCheck::ProductPageUrl()));
 }
 
 TEST_F(PageReceivedTest, NoOpensNothingAndEveryPageIsJudgedAfresh) {
     Use(false);
     checker_.PageReceived(QString(), 200, {}, Newer());
     checker_.PageReceived(QString(), 200, {}, Newer());
-    EXPECT_EQ(log_.updateOffers.size(), 2u);
-    EXPECT_TRUE(log_.openedUrls.empty());
+    EXPECT_EQ(platform_.updateOffers.size(), 2u);
+    EXPECT_TRUE(platform_.openedUrls.empty());
 }
 
 TEST(ProductPage, IsTheSitePlusVelmora) {

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace velmora::tool {
+
+Output::Output() : buffer_(new char[kFlushAt]) {}
 
 Output::Output(std::FILE* file) : file_(file), buffer_(new char[kFlushAt]) {
     // The buffer here is the only one: each write reaches the system at
@@ -28,12 +31,29 @@ void Output::Flush() {
 
 void Output::Write(std::string_view bytes) {
     if (bytes.empty() || error_ != 0) return;
-    errno = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) error_ = errno != 0 ? errno : EIO;
+    if (file_ == nullptr) {
+        text_.append(bytes);
+        return;
+    }
+    const auto write = [&] {
+        errno = 0;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) error_ = errno != 0 ? errno : EIO;
+    };
+    if (around_) {
+        around_(write);
+    } else {
+        write();
+    }
+}
+
+std::string Output::Take() {
+    Flush();
+    return std::exchange(text_, {});
 }
 
 bool Output::Finish() {
     Flush();
+    if (file_ == nullptr) return true;
     errno = 0;
     // A standard output that was closed from the start fails here with
     // EBADF; had anything been written, that write would have failed.

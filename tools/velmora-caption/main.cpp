@@ -1,22 +1,34 @@
 // velmora-caption: prints the captions that the desktop program composes,
 // for scripts and batches.
 //
-//   velmora-caption [--bbcode] [--url BASE] [--json] [--version] [--help] FILE...
+//   velmora-caption [--bbcode] [--url BASE] [--json] [-r] [-j N] [--version] [--help] PATH...
 //
 // Exit status 0 when every file gave a caption, 1 when any gave an error or
 // the output could not be written, 2 for bad usage.
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <optional>
+#include <thread>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
+#include <variant>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 #if defined(_WIN32)
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -30,8 +42,11 @@
 
 #include <velmora/Version.h>
 
+#include "FileWalk.h"
+#include "InOrder.h"
 #include "JsonWriter.h"
 #include "Output.h"
+#include "Progress.h"
 #include "intake/CaptionComposer.h"
 #include "metadata/FileRef.h"
 #include "metadata/ReadExif.h"
@@ -42,11 +57,22 @@ namespace {
 
 using velmora::intake::CaptionForm;
 using velmora::intake::CaptionOptions;
+using velmora::tool::FileWalk;
 using velmora::tool::Output;
+using velmora::tool::Progress;
 
 constexpr std::string_view kProgram = "velmora-caption";
 constexpr std::string_view kUsage =
-    "usage: velmora-caption [--bbcode] [--url BASE] [--json] [--version] [--help] FILE...";
+    "usage: velmora-caption [--bbcode] [--url BASE] [--json] [-r] [-j N] [--version] [--help] PATH...";
+// More threads than this cannot keep any disk busier.
+constexpr std::size_t kMostThreads = 1024;
+// The files in flight per reader thread: enough that a file slow to come
+// from the disk holds none of the threads up, few enough that what waits
+// to be written stays small.
+constexpr std::size_t kWindowPerThread = 8;
+// A record whose texts are longer than this is written as it is made, by
+// the writer, rather than made into text beforehand on a reader thread.
+constexpr std::size_t kMadeAheadBytes = std::size_t{64} << 10;
 
 void WriteError(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stderr);
@@ -81,6 +107,10 @@ constexpr std::string_view kHelp =
     "  --bbcode      the forum BBcode form (default: plain text)\n"
     "  --url BASE    put an [img]BASE<file name>[/img] line first (BBcode form only)\n"
     "  --json        one JSON object per file and line: file, caption, record\n"
+    "  -r            read the files in each PATH that is a folder, and in its\n"
+    "                folders, in the order of their names\n"
+    "  -j N          read N files at a time (default: one per processor); the\n"
+    "                output is that of -j 1, in the order of the files\n"
     "  --version     print the version and exit\n"
     "  --help        print this help and exit\n"
     "\n"
@@ -139,8 +169,29 @@ struct Arguments {
     bool json = false;
     bool help = false;
     bool version = false;
+    bool recursive = false;
+    std::size_t threads = 0;  // 0: one per processor
     std::vector<std::string_view> files;
 };
+
+// The number of threads of -j N: a whole number from 1 to kMostThreads, or 0.
+std::size_t ThreadCount(std::string_view text) {
+    std::size_t count = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (ec != std::errc() || end != text.data() + text.size() || count > kMostThreads) return 0;
+    return count;
+}
+
+// The processors that this process may run on.
+std::size_t Processors() {
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+        return static_cast<std::size_t>(CPU_COUNT(&set));
+    }
+#endif
+    return std::max(1U, std::thread::hardware_concurrency());
+}
 
 // Parses the command line; returns the exit status of bad usage, or -1.
 int Parse(int argc, char** argv, Arguments& args) {
@@ -166,6 +217,19 @@ int Parse(int argc, char** argv, Arguments& args) {
         } else if (arg.starts_with("--url=")) {
             args.options.withUrl = true;
             args.options.baseUrl = std::string(arg.substr(6));
+        } else if (arg == "-r") {
+            args.recursive = true;
+        } else if (arg.starts_with("-j")) {
+            std::string_view count = arg.substr(2);
+            if (count.empty()) {
+                if (i + 1 >= argc) return BadUsage("-j needs a number of threads");
+                count = argv[++i];
+            }
+            args.threads = ThreadCount(count);
+            if (args.threads == 0) {
+                return BadUsage("-j takes a whole number of threads from 1 to " + std::to_string(kMostThreads) +
+                                ", not \"" + velmora::metadata::BytesToUtf8(count) + "\"");
+            }
         } else {
             return BadUsage("unknown option \"" + velmora::metadata::BytesToUtf8(arg) + "\"");
         }
@@ -193,13 +257,84 @@ std::vector<std::string> Utf8Arguments() {
 }
 #endif
 
-// The path of a file named on the command line: its bytes as they are, or on
-// Windows its UTF-8 made wide.
-std::filesystem::path PathOf(std::string_view given) {
+// One file's output line of --json: file, caption, record.
+void WriteJsonLine(Output& out,
+                   std::string_view path,
+                   std::string_view caption,
+                   const velmora::metadata::Dictionary& record) {
+    out.Append("{\"file\": ");
+    velmora::tool::WriteJsonText(out, path);
+    out.Append(", \"caption\": ");
+    velmora::tool::WriteJsonString(out, caption);
+    out.Append(", \"record\": ");
+    velmora::tool::WriteJsonRecord(out, record);
+    out.Append("}\n");
+}
+
+// The bytes of a record's keys and texts.
+std::size_t TextBytes(const velmora::metadata::Dictionary& record) {
+    std::size_t bytes = 0;
+    for (const auto& [key, value] : record.Entries()) {
+        bytes += key.Text().size();
+        if (const auto* text = std::get_if<std::string>(&value)) bytes += text->size();
+    }
+    return bytes;
+}
+
+// What one file gives the output, made on a reader thread.
+struct FileOutput {
+    std::string path;     // as given, or as the walk made it
+    std::string caption;  // as the composer makes it, for JSON and for errors
+    std::string text;     // the file's standard output, made beforehand
+    // A record too long to be made into text beforehand: the writer writes
+    // its JSON line as it is made.
+    velmora::metadata::Record longRecord;
+    bool failed = false;
+};
+
+// Reads the file and makes its output.
+FileOutput ReadFile(std::string path, const Arguments& args) {
+    namespace md = velmora::metadata;
+    FileOutput result;
+    const md::FileRef file{velmora::tool::PathOf(path)};
+    // Each file's record reports on that file alone. Where its early
+    // checks fail (no file, a folder, an alias), the reader adds the error
+    // to the record it holds: let go of the previous file's, and it
+    // starts from the reset.
+    md::Info().reset();
+    md::Record record = md::ReadExif(&file);
+    result.failed = record->HasKey("error");
+    // A path that names nothing is no file at all. Asked only once the
+    // read has failed, so that a picture costs no extra look-up.
+    if (result.failed && !file.Exists()) record = md::ReadExif(nullptr);
+    result.caption = args.json || result.failed ? velmora::intake::ComposeCaption(*record, file.Name(), args.options)
+                                                : PlainCaption(*record, file.Name(), args.options);
+    if (args.json) {
+        if (TextBytes(*record) > kMadeAheadBytes) {
+            result.longRecord = std::move(record);
+        } else {
+            // One buffer per thread, reused from file to file.
+            thread_local Output made;
+            WriteJsonLine(made, path, result.caption, *record);
+            result.text = made.Take();
+        }
+    } else if (!result.failed) {
+        // The caption's lines end in carriage returns; here each is a line.
+        result.text = result.caption;
+        for (char& c : result.text) {
+            if (c == '\r') c = '\n';
+        }
+        result.text += '\n';
+    }
+    result.path = std::move(path);
+    return result;
+}
+
+bool IsTerminal(std::FILE* file) {
 #if defined(_WIN32)
-    return std::filesystem::path(std::u8string(given.begin(), given.end()));
+    return ::_isatty(::_fileno(file)) != 0;
 #else
-    return std::filesystem::path(std::string(given));
+    return ::isatty(::fileno(file)) != 0;
 #endif
 }
 
@@ -247,51 +382,44 @@ int main(int argc, char** argv) {
     }
     if (args.files.empty()) return BadUsage("no file given");
 
-    namespace md = velmora::metadata;
+    // On a terminal, a long run tells how far it has come; the output to
+    // the same terminal makes way for that line.
+    Progress progress(IsTerminal(stderr) ? stderr : nullptr);
+    if (IsTerminal(stderr) && IsTerminal(stdout)) {
+        out.WriteAround([&progress](const std::function<void()>& write) { progress.Around(write); });
+    }
+    FileWalk walk(std::move(args.files), args.recursive);
+    const std::size_t threads = args.threads != 0 ? args.threads : Processors();
     bool anyError = false;
     bool anyCaption = false;
-    for (const std::string_view given : args.files) {
-        const md::FileRef file{PathOf(given)};
-        // Each file's record reports on that file alone. Where its early
-        // checks fail (no file, a folder, an alias), the reader adds the error
-        // to the record it holds: let go of the previous file's, and it
-        // starts from the reset.
-        md::Info().reset();
-        md::Record record = md::ReadExif(&file);
-        const bool failed = record->HasKey("error");
-        // A path that names nothing is no file at all. Asked only once the
-        // read has failed, so that a picture costs no extra look-up.
-        if (failed && !file.Exists()) record = md::ReadExif(nullptr);
-        // The caption as the composer makes it, for JSON and for errors.
-        const std::string caption = args.json || failed
-                                        ? velmora::intake::ComposeCaption(*record, file.Name(), args.options)
-                                        : PlainCaption(*record, file.Name(), args.options);
-        anyError = anyError || failed;
-
-        if (args.json) {
-            out.Append("{\"file\": ");
-            velmora::tool::WriteJsonText(out, given);
-            out.Append(", \"caption\": ");
-            velmora::tool::WriteJsonString(out, caption);
-            out.Append(", \"record\": ");
-            velmora::tool::WriteJsonRecord(out, *record);
-            out.Append("}\n");
-        } else if (!failed) {
-            if (anyCaption) out.Put('\n');
-            // The caption's lines end in carriage returns; here each is a line.
-            for (const char c : caption) out.Put(c == '\r' ? '\n' : c);
-            out.Put('\n');
-            anyCaption = true;
-        }
-        if (failed) {
-            // Keep the order of the two streams as the files came.
-            out.Flush();
-            std::string line(given);
-            line += ": ";
-            line += caption;
-            WriteError(line);
-        }
-        if (out.Error() != 0) break;  // nothing more can be written
-    }
+    velmora::tool::RunInOrder(
+        1,  // for now: the reader keeps the record of its last read for the whole program
+        threads * kWindowPerThread,
+        [&] {
+            std::optional<std::string> path = walk.Next();
+            progress.Known(walk.Known());
+            return path;
+        },
+        [&args](std::string&& path) { return ReadFile(std::move(path), args); },
+        [&](FileOutput&& file) {
+            if (file.longRecord) {
+                WriteJsonLine(out, file.path, file.caption, *file.longRecord);
+            } else if (args.json) {
+                out.Append(file.text);
+            } else if (!file.failed) {
+                if (anyCaption) out.Put('\n');
+                out.Append(file.text);
+                anyCaption = true;
+            }
+            if (file.failed) {
+                anyError = true;
+                // Keep the order of the two streams as the files came.
+                out.Flush();
+                progress.Line(file.path + ": " + file.caption);
+            }
+            progress.Done();
+            return out.Error() == 0;  // nothing more can be written after a failed write
+        });
+    progress.Finish();
     return finish(anyError ? 1 : 0);
 }

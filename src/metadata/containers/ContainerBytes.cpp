@@ -6,15 +6,7 @@
 
 namespace velmora::metadata::containers {
 
-std::string_view BytesAt(BinaryStream& stream, std::int64_t offset, std::int64_t n) {
-    if (offset < 0 || n <= 0) return {};
-    const std::int64_t length = stream.Length();
-    if (offset > length || length - offset < n) return {};
-    stream.SetPosition(offset);
-    const std::string_view bytes = stream.ReadView(n);
-    if (static_cast<std::int64_t>(bytes.size()) != n) return {};
-    return bytes;
-}
+std::uint64_t WalkSteps() { return walkSteps; }
 
 bool IsTiffHeader(std::string_view bytes) {
     return bytes.size() >= 4 && (bytes.substr(0, 4) == std::string_view("II\x2A\x00", 4) ||
@@ -96,32 +88,6 @@ bool FindBox(BinaryStream& stream, std::int64_t from, std::int64_t limit, std::u
         at = box.end;  // every box is at least its 8-byte header long
     }
     return false;
-}
-
-bool Cursor::Number(int bytes, std::uint64_t& value) {
-    value = 0;
-    if (!ok_ || bytes == 0) return ok_;
-    if (bytes != 1 && bytes != 2 && bytes != 4 && bytes != 8) return ok_ = false;  // a field size no file uses
-    if (position_ > end_ || end_ - position_ < bytes) return ok_ = false;
-    const std::string_view raw = BytesAt(stream_, position_, bytes);
-    if (raw.empty()) return ok_ = false;
-    for (const char c : raw) value = value << 8 | static_cast<unsigned char>(c);
-    position_ += bytes;
-    return true;
-}
-
-bool Cursor::Uint(int bytes, std::uint32_t& value) {
-    std::uint64_t wide = 0;
-    const bool read = Number(bytes, wide);
-    value = static_cast<std::uint32_t>(wide);
-    return read;
-}
-
-bool Cursor::Skip(std::int64_t n) {
-    if (!ok_) return false;
-    if (n < 0 || position_ > end_ || end_ - position_ < n) return ok_ = false;
-    position_ += n;
-    return true;
 }
 
 }  // namespace velmora::metadata::containers

@@ -7,14 +7,41 @@
 #include <string>
 #include <string_view>
 
+#include "metadata/BinaryStream.h"
 #include "metadata/ByteOrder.h"
 #include "metadata/containers/ContainerExif.h"
 
 namespace velmora::metadata::containers {
 
+// The steps that WalkSteps tells.
+inline thread_local std::uint64_t walkSteps = 0;
+
 // Exactly n (> 0) bytes at offset, or an empty view when the stream holds
-// fewer there. The view stays valid until the stream's next read.
-std::string_view BytesAt(BinaryStream& stream, std::int64_t offset, std::int64_t n);
+// fewer there. The view stays valid until the stream's next read. Inline:
+// the walks read their fields a few bytes at a time, nearly always from the
+// bytes that the stream holds.
+inline std::string_view BytesAt(BinaryStream& stream, std::int64_t offset, std::int64_t n) {
+    ++walkSteps;
+    if (offset < 0 || n <= 0) return {};
+    stream.SetPosition(offset);
+    const std::string_view bytes = stream.ReadView(n);
+    if (static_cast<std::int64_t>(bytes.size()) != n) return {};
+    return bytes;
+}
+
+// The big-endian number of `size` bytes (0 to 8) at p.
+inline std::uint64_t BeNumber(const char* p, std::uint32_t size) {
+    switch (size) {
+    case 0: return 0;
+    case 2: return Load16(p, ByteOrder::BigEndian);
+    case 4: return Load32(p, ByteOrder::BigEndian);
+    case 8: return std::uint64_t{Load32(p, ByteOrder::BigEndian)} << 32 | Load32(p + 4, ByteOrder::BigEndian);
+    default: break;
+    }
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < size; ++i) value = value << 8 | static_cast<unsigned char>(p[i]);
+    return value;
+}
 
 // The 32-bit number at `at` (the bytes must hold 4 there).
 inline std::uint32_t Be32(std::string_view b, std::size_t at = 0) {
@@ -85,13 +112,50 @@ public:
         : stream_(stream), position_(position), end_(end) {}
 
     // A number of 0, 1, 2, 4 or 8 bytes (0 bytes read as 0).
-    bool Number(int bytes, std::uint64_t& value);
+    bool Number(int bytes, std::uint64_t& value) {
+        value = 0;
+        if (bytes == 0) {
+            ++walkSteps;
+            return ok_;
+        }
+        if (bytes != 1 && bytes != 2 && bytes != 4 && bytes != 8) return ok_ = false;  // a field size no file uses
+        const std::string_view raw = Bytes(bytes);
+        if (raw.empty()) return false;
+        value = BeNumber(raw.data(), static_cast<std::uint32_t>(bytes));
+        return true;
+    }
     // A number of 0, 1, 2 or 4 bytes.
-    bool Uint(int bytes, std::uint32_t& value);
+    bool Uint(int bytes, std::uint32_t& value) {
+        std::uint64_t wide = 0;
+        const bool read = Number(bytes, wide);
+        value = static_cast<std::uint32_t>(wide);
+        return read;
+    }
     bool U8(std::uint32_t& value) { return Uint(1, value); }
     bool U16(std::uint32_t& value) { return Uint(2, value); }
     bool U32(std::uint32_t& value) { return Uint(4, value); }
-    bool Skip(std::int64_t n);
+    // The next n (> 0) bytes, valid until the stream's next read; empty
+    // when they do not fit.
+    std::string_view Bytes(std::int64_t n) {
+        if (!ok_ || n <= 0 || position_ > end_ || end_ - position_ < n) {
+            ok_ = false;
+            return {};
+        }
+        const std::string_view raw = BytesAt(stream_, position_, n);
+        if (raw.empty()) {
+            ok_ = false;
+            return {};
+        }
+        position_ += n;
+        return raw;
+    }
+    bool Skip(std::int64_t n) {
+        ++walkSteps;
+        if (!ok_) return false;
+        if (n < 0 || position_ > end_ || end_ - position_ < n) return ok_ = false;
+        position_ += n;
+        return true;
+    }
     std::int64_t Position() const { return position_; }
     bool Ok() const { return ok_; }
 

@@ -7,9 +7,11 @@
 // skip to reach the TIFF header. CR3 keeps two TIFF blocks in a uuid box of
 // moov: CMT1 (IFD0) and CMT2 (the EXIF directory).
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <utility>
-#include <vector>
 
 #include "metadata/BinaryStream.h"
 #include "metadata/containers/ContainerBytes.h"
@@ -86,20 +88,27 @@ bool FindExifItem(BinaryStream& stream, const Box& iinf, std::uint32_t& item) {
     return false;
 }
 
-struct Extent {
-    std::uint64_t offset = 0;
-    std::uint64_t length = 0;
-};
-
+// Where iloc says an item's bytes lie: its construction method and base
+// offset, and its extents' fields, which begin at `fields` in the stream.
 struct ItemLocation {
     std::uint32_t constructionMethod = 0;
     std::uint64_t baseOffset = 0;
-    std::vector<Extent> extents;
+    std::uint32_t extentCount = 0;
+    std::int64_t fields = 0;
+    std::uint32_t indexSize = 0;
+    std::uint32_t offsetSize = 0;
+    std::uint32_t lengthSize = 0;
+
+    std::uint32_t ExtentSize() const { return indexSize + offsetSize + lengthSize; }
 };
 
 bool ValidFieldSize(std::uint32_t size) { return size == 0 || size == 4 || size == 8; }
 
-// The location that iloc (versions 0, 1 and 2) gives the item.
+// The location that iloc (versions 0, 1 and 2) gives the item. The items
+// before it are passed over, their extents in one step. Its own extents
+// are counted against the box's bytes: an extent whose fields are all of
+// size 0 takes no byte of the box, so without that bound a box of a few
+// bytes could list any number of them.
 bool FindItemLocation(BinaryStream& stream, const Box& iloc, std::uint32_t item, ItemLocation& location) {
     std::uint32_t version = 0;
     if (!FullBoxVersion(stream, iloc, version) || version > 2) return false;
@@ -107,67 +116,180 @@ bool FindItemLocation(BinaryStream& stream, const Box& iloc, std::uint32_t item,
     std::uint32_t sizes = 0;
     std::uint32_t moreSizes = 0;
     if (!c.U8(sizes) || !c.U8(moreSizes)) return false;
-    const std::uint32_t offsetSize = sizes >> 4;
-    const std::uint32_t lengthSize = sizes & 0xF;
+    location.offsetSize = sizes >> 4;
+    location.lengthSize = sizes & 0xF;
+    location.indexSize = version == 0 ? 0 : moreSizes & 0xF;
     const std::uint32_t baseOffsetSize = moreSizes >> 4;
-    const std::uint32_t indexSize = version == 0 ? 0 : moreSizes & 0xF;
-    if (!ValidFieldSize(offsetSize) || !ValidFieldSize(lengthSize) || !ValidFieldSize(baseOffsetSize) ||
-        !ValidFieldSize(indexSize)) {
+    if (!ValidFieldSize(location.offsetSize) || !ValidFieldSize(location.lengthSize) ||
+        !ValidFieldSize(baseOffsetSize) || !ValidFieldSize(location.indexSize)) {
         return false;
     }
+    // An item: its ID, the construction method (versions 1 and 2), the data
+    // reference index, the base offset and the count of extents.
+    const std::uint32_t idSize = version < 2 ? 2 : 4;
+    const std::uint32_t methodSize = version >= 1 ? 2 : 0;
+    const std::uint32_t headerSize = idSize + methodSize + 2 + baseOffsetSize + 2;
     std::uint32_t items = 0;
-    if (!c.Uint(version < 2 ? 2 : 4, items)) return false;
-    // Each item takes at least 6 bytes, so a count larger than the box can
-    // hold ends the loop at the box's end.
-    for (std::uint32_t i = 0; i < items; ++i) {
-        std::uint32_t id = 0;
-        std::uint32_t method = 0;
-        std::uint32_t dataReference = 0;
-        std::uint64_t baseOffset = 0;
-        std::uint32_t extentCount = 0;
-        if (!c.Uint(version < 2 ? 2 : 4, id)) return false;
-        if (version >= 1 && !c.U16(method)) return false;
-        if (!c.U16(dataReference) || !c.Number(static_cast<int>(baseOffsetSize), baseOffset) || !c.U16(extentCount)) {
-            return false;
+    if (!c.Uint(static_cast<int>(idSize), items)) return false;
+    // The items are taken from windows of up to 64 KiB of the box's bytes,
+    // read as the walk reaches them (nothing else reads the stream
+    // meanwhile). Each item takes at least 6 bytes, so a count larger than
+    // the box can hold ends the loop at the box's end; as in iinf, no more
+    // items are examined than boxes in one level of a walk.
+    constexpr std::int64_t kWindowBytes = 64 * 1024;
+    std::int64_t at = c.Position();
+    std::int64_t windowStart = at;
+    std::string_view window;
+    for (std::uint32_t i = 0; i < items && i < static_cast<std::uint32_t>(kBoxBudget); ++i) {
+        ++walkSteps;
+        if (iloc.end - at < headerSize) return false;
+        if (at + headerSize > windowStart + static_cast<std::int64_t>(window.size())) {
+            windowStart = at;
+            window = BytesAt(stream, at, std::min(iloc.end - at, kWindowBytes));
+            if (window.empty()) return false;
         }
-        const bool wanted = id == item;
-        if (wanted) {
-            location.constructionMethod = method & 0xF;
-            location.baseOffset = baseOffset;
-            location.extents.clear();
+        const char* header = window.data() + (at - windowStart);
+        const std::uint64_t id = BeNumber(header, idSize);
+        const auto extentCount = static_cast<std::uint32_t>(BeNumber(header + headerSize - 2, 2));
+        const std::uint64_t extentBytes = std::uint64_t{extentCount} * location.ExtentSize();
+        at += headerSize;
+        if (static_cast<std::uint64_t>(iloc.end - at) < extentBytes) return false;
+        if (id != item) {
+            at += static_cast<std::int64_t>(extentBytes);
+            continue;
         }
-        for (std::uint32_t e = 0; e < extentCount; ++e) {
-            std::uint64_t index = 0;
-            Extent extent;
-            if (!c.Number(static_cast<int>(indexSize), index) ||
-                !c.Number(static_cast<int>(offsetSize), extent.offset) ||
-                !c.Number(static_cast<int>(lengthSize), extent.length)) {
-                return false;
-            }
-            if (wanted) location.extents.push_back(extent);
-        }
-        if (wanted) return true;
+        if (extentCount == 0 || extentCount > iloc.end - iloc.start) return false;
+        location.constructionMethod = static_cast<std::uint32_t>(BeNumber(header + idSize, methodSize) & 0xF);
+        location.baseOffset = BeNumber(header + idSize + methodSize + 2, baseOffsetSize);
+        location.extentCount = extentCount;
+        location.fields = at;
+        return true;
     }
     return false;
 }
 
-// Where an extent's bytes lie in [areaStart, areaStart + areaLength), or
-// false when they do not lie whole in it. A length of 0 runs to the end.
-bool PlaceExtent(std::uint64_t base,
-                 const Extent& extent,
-                 std::int64_t areaStart,
-                 std::int64_t areaLength,
-                 std::int64_t& offset,
-                 std::int64_t& length) {
+// An extent: at first its offset and length as iloc gives them, once
+// placed where its bytes lie in the stream.
+struct Extent {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+};
+
+// Places the extent: where its bytes lie in [areaStart, areaStart +
+// areaLength), or false when they do not lie whole in it. A length of 0
+// runs to the end.
+bool PlaceExtent(std::uint64_t base, std::int64_t areaStart, std::int64_t areaLength, Extent& extent) {
     const auto area = static_cast<std::uint64_t>(areaLength);
     if (base > area || extent.offset > area - base) return false;
     const std::uint64_t start = base + extent.offset;
-    std::uint64_t size = extent.length;
-    if (size == 0) size = area - start;
-    if (size > area - start) return false;
-    offset = areaStart + static_cast<std::int64_t>(start);
-    length = static_cast<std::int64_t>(size);
+    if (extent.length == 0) extent.length = area - start;
+    if (extent.length > area - start) return false;
+    extent.offset = static_cast<std::uint64_t>(areaStart) + start;
     return true;
+}
+
+// Calls visit(extent) for each of the item's extents in order, placed in
+// [areaStart, areaStart + areaLength); false when the fields cannot be
+// read, an extent does not lie whole in the area, or visit says false. The
+// fields are read a batch of extents at a time, so that visit may read the
+// stream; nothing is held for the whole item: a walk that needs its
+// extents twice reads their fields twice.
+template <typename Visit>
+bool ForEachExtent(BinaryStream& stream,
+                   const ItemLocation& location,
+                   std::int64_t areaStart,
+                   std::int64_t areaLength,
+                   Visit&& visit) {
+    constexpr std::uint32_t kBatch = 1024;
+    std::array<Extent, kBatch> batch;
+    const std::uint32_t extentSize = location.ExtentSize();
+    std::int64_t at = location.fields;
+    for (std::uint32_t done = 0; done < location.extentCount;) {
+        const std::uint32_t count = std::min(kBatch, location.extentCount - done);
+        std::string_view fields;
+        if (extentSize > 0) {
+            fields = BytesAt(stream, at, std::int64_t{count} * extentSize);
+            if (fields.empty()) return false;
+            at += std::int64_t{count} * extentSize;
+        }
+        for (std::uint32_t e = 0; e < count; ++e) {
+            ++walkSteps;
+            Extent& extent = batch[e];
+            extent = Extent{};
+            if (extentSize > 0) {
+                const char* field = fields.data() + std::size_t{e} * extentSize + location.indexSize;
+                extent.offset = BeNumber(field, location.offsetSize);
+                extent.length = BeNumber(field + location.offsetSize, location.lengthSize);
+            }
+            if (!PlaceExtent(location.baseOffset, areaStart, areaLength, extent)) return false;
+        }
+        for (std::uint32_t e = 0; e < count; ++e) {
+            if (!visit(batch[e])) return false;
+        }
+        done += count;
+    }
+    return true;
+}
+
+// The item's bytes joined from its extents, held in memory; false when
+// they cannot be read. The item is no more than the file holds (`limit`):
+// extents that come back to the same bytes again and again make an item of
+// no use, however large. Extents that move forward through the stream are
+// read one by one; extents that jump back and forth are taken from one copy
+// of the stretch that they span, read once (a read at each would read the
+// stream's window anew each time), which is no larger than the file.
+bool JoinExtents(BinaryStream& stream,
+                 const ItemLocation& location,
+                 std::int64_t areaStart,
+                 std::int64_t areaLength,
+                 std::uint64_t limit,
+                 std::string& joined) {
+    std::uint64_t total = 0;
+    std::uint64_t first = UINT64_MAX;
+    std::uint64_t last = 0;
+    std::uint64_t previous = 0;
+    bool forward = true;
+    const bool fits = ForEachExtent(stream, location, areaStart, areaLength, [&](const Extent& extent) {
+        if (extent.length > limit - total) return false;
+        total += extent.length;
+        forward = forward && extent.offset >= previous;
+        previous = extent.offset;
+        first = std::min(first, extent.offset);
+        last = std::max(last, extent.offset + extent.length);
+        return true;
+    });
+    if (!fits) return false;
+
+    std::string span;
+    if (!forward) {
+        stream.SetPosition(static_cast<std::int64_t>(first));
+        span = stream.Read(static_cast<std::int64_t>(last - first));
+        if (span.size() != last - first) return false;
+    }
+    joined.assign(static_cast<std::size_t>(total), '\0');
+    char* out = joined.data();
+    const char* end = out + joined.size();
+    return ForEachExtent(stream, location, areaStart, areaLength, [&](const Extent& extent) {
+        const auto length = static_cast<std::size_t>(extent.length);
+        if (length == 0) return true;
+        if (length > static_cast<std::size_t>(end - out)) return false;  // the file changed under the walk
+        const char* from = nullptr;
+        if (forward) {
+            from = BytesAt(stream, static_cast<std::int64_t>(extent.offset), static_cast<std::int64_t>(length)).data();
+            if (from == nullptr) return false;
+        } else {
+            from = span.data() + (extent.offset - first);
+        }
+        // Byte by byte when short: extents of a few bytes are not worth a
+        // call each.
+        if (length <= 16) {
+            for (std::size_t i = 0; i < length; ++i) out[i] = from[i];
+        } else {
+            std::memcpy(out, from, length);
+        }
+        out += length;
+        return true;
+    });
 }
 
 ContainerExif HeifExif(BinaryStream& stream, const Box& ftyp) {
@@ -185,9 +307,7 @@ ContainerExif HeifExif(BinaryStream& stream, const Box& ftyp) {
         return NoExif(ContainerKind::Heif);
     }
     ItemLocation location;
-    if (!FindItemLocation(stream, iloc, item, location) || location.extents.empty()) {
-        return NoExif(ContainerKind::Heif);
-    }
+    if (!FindItemLocation(stream, iloc, item, location)) return NoExif(ContainerKind::Heif);
 
     // Construction method 0: offsets in the file; 1: in the meta box's idat.
     std::int64_t areaStart = 0;
@@ -201,30 +321,23 @@ ContainerExif HeifExif(BinaryStream& stream, const Box& ftyp) {
         return NoExif(ContainerKind::Heif);
     }
 
-    std::vector<Block> pieces;
-    std::int64_t total = 0;
-    for (const Extent& extent : location.extents) {
-        Block piece;
-        if (!PlaceExtent(location.baseOffset, extent, areaStart, areaLength, piece.offset, piece.length)) {
+    if (location.extentCount == 1) {
+        Extent extent;
+        if (!ForEachExtent(stream, location, areaStart, areaLength, [&](const Extent& placed) {
+                extent = placed;
+                return true;
+            })) {
             return NoExif(ContainerKind::Heif);
         }
-        if (piece.length > kJoinedItemLimit - total) return NoExif(ContainerKind::Heif);
-        total += piece.length;
-        pieces.push_back(piece);
+        return TiffBehindSkipCount(ContainerKind::Heif,
+                                   stream,
+                                   static_cast<std::int64_t>(extent.offset),
+                                   static_cast<std::int64_t>(extent.length));
     }
-    if (pieces.size() == 1) {
-        return TiffBehindSkipCount(ContainerKind::Heif, stream, pieces[0].offset, pieces[0].length);
-    }
-
-    // Several extents: the item's bytes joined in order, held in memory.
+    // Several extents: the item's bytes joined in order.
     std::string joined;
-    joined.reserve(static_cast<std::size_t>(total));
-    for (const Block& piece : pieces) {
-        if (piece.length == 0) continue;
-        const std::string_view bytes = BytesAt(stream, piece.offset, piece.length);
-        if (bytes.empty()) return NoExif(ContainerKind::Heif);
-        joined.append(bytes);
-    }
+    const auto limit = static_cast<std::uint64_t>(std::min(kJoinedItemLimit, fileLength));
+    if (!JoinExtents(stream, location, areaStart, areaLength, limit, joined)) return NoExif(ContainerKind::Heif);
     return TiffBehindSkipCount(ContainerKind::Heif, std::move(joined));
 }
 

@@ -16,15 +16,19 @@
 #include "platform/WindowStacking.h"
 #include "platform/linux/ActivationToken.h"
 #include "platform/linux/FileManagerReveal.h"
+#include "platform/linux/WaylandClipboard.h"
 #include "platform/linux/X11Clipboard.h"
 
 namespace velmora::platform {
 
 namespace {
 
-// How long the program waits at its end for a keeper that neither takes the
-// clipboard nor ends.
+// How long the program waits at its end for an X11 keeper that neither takes
+// the clipboard nor ends.
 constexpr int kKeeperTakeOverMs = 10000;
+// How long a copy, or the quit, waits for wl-copy to take the Wayland
+// clipboard.
+constexpr int kWlCopyTakeOverMs = 1000;
 
 // Waits until the keeper (process keeper) has taken the clipboard over from
 // this program, it has ended, or timeoutMs have passed. Until the keeper owns
@@ -65,6 +69,8 @@ QStringList ShellScriptArguments(StoredScript script, ScriptTarget target) {
 LinuxPlatformServices::LinuxPlatformServices(ScriptSource source, int timeoutMs)
     : source_(std::move(source)), timeoutMs_(timeoutMs) {}
 
+LinuxPlatformServices::~LinuxPlatformServices() = default;
+
 ScriptResult LinuxPlatformServices::RunScript(StoredScript script, ScriptTarget target) {
     const QString text = source_ ? source_() : QString();
     if (text.isEmpty()) return {ScriptStatus::Failed, QStringLiteral("error: the stored script is missing")};
@@ -88,7 +94,45 @@ RevealOutcome LinuxPlatformServices::RevealInFileManager(const QString& absolute
     return RevealWithFileManager(absolutePath, ActivationToken(window != nullptr ? window->windowHandle() : nullptr));
 }
 
+WaylandClipboard* LinuxPlatformServices::Wayland() {
+    if (!waylandDecided_) {
+        waylandDecided_ = true;
+        if (UnderWayland(QGuiApplication::platformName(), WaylandDisplayReachable()))
+            wayland_ = std::make_unique<WaylandClipboard>(QStandardPaths::findExecutable(QStringLiteral("wl-copy")),
+                                                          QStandardPaths::findExecutable(QStringLiteral("wl-paste")));
+    }
+    return wayland_.get();
+}
+
+void LinuxPlatformServices::SetClipboardText(const QString& text) {
+    if (WaylandClipboard* wayland = Wayland()) {
+        if (wayland->SetText(text, kWlCopyTakeOverMs)) return;
+    }
+    // Qt sets the Wayland clipboard only while the program has had input of
+    // its own; on X11 it always does.
+    QtPlatformServices::SetClipboardText(text);
+}
+
+void LinuxPlatformServices::KeepOnWaylandClipboard(WaylandClipboard& wayland) {
+    // No keeper of the program's own through Xwayland: it would reach only
+    // the X programs, and the Wayland clipboard would die with the program.
+    if (!wayland.Available()) {
+        wayland.WarnIfMissing();
+        return;
+    }
+    // The caption that wl-copy serves outlives the program already, and
+    // only while nobody copied since: a copy still on its way is waited for.
+    if (!wayland.Settle(kWlCopyTakeOverMs)) return;
+    // A caption that only Qt could set is kept while the program still owns
+    // the clipboard, never over a newer copy.
+    if (QGuiApplication::clipboard()->ownsClipboard()) wayland.SetText(ClipboardText(), kWlCopyTakeOverMs);
+}
+
 void LinuxPlatformServices::KeepClipboardAfterExit() {
+    if (WaylandClipboard* wayland = Wayland()) {
+        KeepOnWaylandClipboard(*wayland);
+        return;
+    }
     const QString text = ClipboardText();
     if (text.isEmpty()) return;
     const QString platformName = QGuiApplication::platformName();
@@ -96,7 +140,6 @@ void LinuxPlatformServices::KeepClipboardAfterExit() {
     const KeeperPlan plan = ChooseClipboardKeeper(
         platformName,
         managerRuns,
-        !qEnvironmentVariableIsEmpty("DISPLAY"),
         [](const QString& tool) { return QStandardPaths::findExecutable(tool); },
         OwnKeeperPath());
     if (plan.how != ClipboardHandOver::Keeper) return;

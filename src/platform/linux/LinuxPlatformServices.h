@@ -1,14 +1,17 @@
 // The real services on Linux and the other freedesktop systems: the stored
 // scripts as one shell script, the file manager over D-Bus, and the
-// clipboard handed over at exit.
+// clipboard: under Wayland through wl-copy, on X11 handed over at exit.
 #pragma once
+
+#include <functional>
+#include <memory>
 
 #include "platform/QtPlatformServices.h"
 #include "platform/ScriptRunner.h"
 
-#include <functional>
-
 namespace velmora::platform {
+
+class WaylandClipboard;
 
 // The stored shell script that brings a window to the front and, given
 // --paste, pastes into it.
@@ -25,16 +28,28 @@ public:
 
     // timeoutMs bounds one run of the script.
     explicit LinuxPlatformServices(ScriptSource source = StoredShellScript, int timeoutMs = kScriptTimeoutMs);
+    ~LinuxPlatformServices() override;
 
     // Both stored scripts are one shell script, run as
     // `/bin/sh -c <text> velmora [--paste] <target>`.
     ScriptResult RunScript(StoredScript script, ScriptTarget target) override;
     RevealOutcome RevealInFileManager(const QString& absolutePath) override;
+    // Under Wayland (natively or through Xwayland) the text goes to the
+    // session's clipboard through wl-copy; elsewhere, or when wl-copy cannot
+    // set it, through Qt.
+    void SetClipboardText(const QString& text) override;
     void KeepClipboardAfterExit() override;
 
 private:
+    // The Wayland clipboard, nullptr when the program does not run under
+    // Wayland (decided on first use).
+    WaylandClipboard* Wayland();
+    void KeepOnWaylandClipboard(WaylandClipboard& wayland);
+
     ScriptSource source_;
     int timeoutMs_;
+    bool waylandDecided_ = false;
+    std::unique_ptr<WaylandClipboard> wayland_;
 };
 
 }  // namespace velmora::platform

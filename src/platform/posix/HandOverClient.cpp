@@ -1,7 +1,7 @@
 // The later start's end of the hand-over on POSIX systems: connect to the
 // running program's socket, send the message, wait for the answer; while
-// the program is busy (its queue full, or every place taken), try again
-// until the patience runs out.
+// the program is busy (its queue full, or every place taken) or its socket
+// is missing while it runs, try again until the patience runs out.
 #include "platform/HandOver.h"
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "platform/posix/InstanceLock.h"
 #include "platform/posix/LocalSocket.h"
 
 namespace velmora::platform::handover {
@@ -77,29 +78,42 @@ Attempt Once(const std::string& message, sockaddr_un& address, socklen_t length,
 
 }  // namespace
 
-Outcome HandOver(const std::vector<std::string>& absolutePaths, const std::string& socketPath, int patienceMs) {
+Delivery HandOver(const std::vector<std::string>& absolutePaths, const std::string& socketPath, int patienceMs) {
     sockaddr_un address{};
     socklen_t length = 0;
-    if (absolutePaths.empty() || !AddressOf(socketPath, address, length)) return Outcome::Nobody;
+    if (!AddressOf(socketPath, address, length)) return {};
     const std::optional<std::vector<std::string>> messages = Messages(absolutePaths);
-    if (!messages) return Outcome::NotTaken;  // nothing the other side would take
+    if (!messages) return {Outcome::NotTaken};  // nothing the other side would take
 
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(patienceMs);
-    bool first = true;
+    Delivery delivery;
     for (const std::string& message : *messages) {
+        // Each message has the whole patience: a long list is taken as
+        // long as the program keeps taking it.
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(patienceMs);
         auto pause = std::chrono::milliseconds(2);
         for (;;) {
             const Attempt attempt = Once(message, address, length, deadline);
             if (attempt == Attempt::Handed) break;
-            // The program ended after taking part of the files: the rest has no taker.
-            if (attempt == Attempt::Nobody) return first ? Outcome::Nobody : Outcome::NotTaken;
-            if (attempt == Attempt::Stranger || Clock::now() >= deadline) return Outcome::NotTaken;
+            // No socket, and nobody holds the lock: no program runs (or the
+            // one that took part of the files has ended, and the rest has no
+            // taker). While the lock is held the program is there: its
+            // socket comes (back) in a moment.
+            if (attempt == Attempt::Nobody && !instance_lock::HeldByAnother(socketPath)) {
+                delivery.outcome = delivery.taken == 0 ? Outcome::Nobody : Outcome::NotTaken;
+                return delivery;
+            }
+            if (attempt == Attempt::Stranger || Clock::now() >= deadline) {
+                delivery.outcome = Outcome::NotTaken;
+                return delivery;
+            }
             std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - Clock::now()));
             pause = std::min(pause * 2, std::chrono::milliseconds(50));
         }
-        first = false;
+        // Each path ends with a NUL, and the message with one more.
+        delivery.taken += static_cast<std::size_t>(std::count(message.begin(), message.end(), '\0')) - 1;
     }
-    return Outcome::Handed;
+    delivery.outcome = Outcome::Handed;
+    return delivery;
 }
 
 }  // namespace velmora::platform::handover

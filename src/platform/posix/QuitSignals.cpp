@@ -86,9 +86,6 @@ void QuitSignals::Arrived() {
     unsigned char bytes[64];
     while (::read(saved_->pipe[0], bytes, sizeof bytes) > 0) {
     }
-    if (quitting_) return;
-    quitting_ = true;
-    Restore();
     quit_();
 }
 

@@ -3,23 +3,28 @@
 // Qt's event loop through socket notifiers. Which program runs is decided by
 // a lock on a file beside the socket, held for as long as the program runs:
 // two programs that start at the same moment cannot both take the socket,
-// and a socket file whose lock nobody holds was left behind.
+// and a socket file whose lock nobody holds was left behind. The program
+// makes its socket (and lock file) again when they are removed while it
+// runs.
 #include "platform/SingleInstance.h"
 
+#include <QByteArray>
+#include <QFile>
+#include <QFileSystemWatcher>
 #include <QSocketNotifier>
+#include <QString>
 #include <QTimer>
 
 #include <cerrno>
 #include <string>
 #include <utility>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include "platform/HandOver.h"
+#include "platform/posix/InstanceLock.h"
 #include "platform/posix/LocalSocket.h"
 
 namespace velmora::platform {
@@ -65,45 +70,95 @@ private:
     std::string buffer_;
 };
 
-// The lock that makes a program the one that runs: a regular file of this
-// user beside the socket. -1 when another program holds it (holder set) or
-// it cannot be had.
-int TakeLock(const std::string& path, bool& heldByAnother) {
-    heldByAnother = false;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return -1;
+// A file that the channel made (its socket, or the lock file it holds):
+// its descriptor, and which file it was when it was made.
+struct Made {
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// True when the file made is no longer at path: nothing is there, or
+// another file is. False while it is, and when that cannot be told.
+bool Lost(const std::string& path, const Made& made) {
+    if (made.fd < 0) return true;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid()) {
-        ::close(fd);
-        return -1;
-    }
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
-        heldByAnother = errno == EWOULDBLOCK;
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT || errno == ENOTDIR;
+    return info.st_dev != made.device || info.st_ino != made.inode;
 }
+
+Made TakeLock(const std::string& socketPath, bool& heldByAnother) {
+    Made lock;
+    lock.fd = instance_lock::Take(socketPath, heldByAnother);
+    struct stat info {};
+    if (lock.fd >= 0 && ::fstat(lock.fd, &info) == 0) lock.device = info.st_dev, lock.inode = info.st_ino;
+    return lock;
+}
+
+// Binds and listens on path, user-only; no descriptor when the socket
+// cannot be made. Only the holder of the lock makes the socket: one found
+// there was left behind by a program that ended without removing it.
+Made Bind(const std::string& path) {
+    sockaddr_un address{};
+    socklen_t length = 0;
+    if (!AddressOf(path, address, length)) return {};
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) ::unlink(path.c_str());
+
+    const int fd = NewSocket();
+    if (fd < 0) return {};
+    // Where the system takes the socket's own mode for the file that bind
+    // makes (Linux), the file is the user's only from the start; elsewhere
+    // the mode is set right after, within the user-only folder.
+    ::fchmod(fd, S_IRUSR | S_IWUSR);
+    const bool bound = ::bind(fd, AsAddress(address), length) == 0;
+    const bool ours = bound && ::chmod(path.c_str(), S_IRUSR | S_IWUSR) == 0 && ::lstat(path.c_str(), &info) == 0 &&
+                      S_ISSOCK(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+    if (!ours || ::listen(fd, 2 * kMaxClients) != 0) {
+        if (ours) ::unlink(path.c_str());
+        ::close(fd);
+        return {};
+    }
+    return {fd, info.st_dev, info.st_ino};
+}
+
+// The folder that holds path.
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// How often the socket is looked after where its folder cannot be watched.
+constexpr int kCheckMs = 1000;
 
 }  // namespace
 
 class SingleInstance::Channel : public QObject {
 public:
-    Channel(SingleInstance& owner, int fd, int lock, std::string name, dev_t device, ino_t inode)
-        : owner_(owner), fd_(fd), lock_(lock), name_(std::move(name)), device_(device), inode_(inode) {
-        listening_ = new QSocketNotifier(static_cast<qintptr>(fd), QSocketNotifier::Read, this);
-        QObject::connect(listening_, &QSocketNotifier::activated, this, [this] { Accept(); });
+    Channel(SingleInstance& owner, std::string path, Made lock, Made socket)
+        : owner_(owner), path_(std::move(path)), folder_(FolderOf(path_)), lock_(lock) {
+        ListenOn(socket);
+        check_ = new QTimer(this);
+        check_->setInterval(kCheckMs);
+        QObject::connect(check_, &QTimer::timeout, this, [this] { Keep(); });
+        // Watched through the file system's notices where the folder's name
+        // is one that Qt gives back as the same bytes.
+        const QString folder = QFile::decodeName(QByteArray::fromStdString(folder_));
+        if (QFile::encodeName(folder).toStdString() == folder_) {
+            watcher_ = new QFileSystemWatcher(this);
+            watched_ = folder;
+            QObject::connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { Keep(); });
+        }
+        Watch();
     }
 
     ~Channel() override {
         // The socket file goes with the program, unless another program's
         // socket has taken its place meanwhile.
-        struct stat info {};
-        if (::lstat(name_.c_str(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_)
-            ::unlink(name_.c_str());
-        ::close(fd_);
-        ::close(lock_);  // lets the next program run
+        if (!Lost(path_, socket_)) ::unlink(path_.c_str());
+        if (socket_.fd >= 0) ::close(socket_.fd);
+        if (lock_.fd >= 0) ::close(lock_.fd);  // lets the next program run
         // The clients, children of this object, close themselves.
     }
     Channel(const Channel&) = delete;
@@ -112,14 +167,85 @@ public:
     // Takes the lock, then binds and listens on path, user-only; none when
     // another program holds the lock (heldByAnother set) or the socket
     // cannot be made.
-    static std::unique_ptr<Channel> Open(SingleInstance& owner, const std::string& path, bool& heldByAnother);
+    static std::unique_ptr<Channel> Open(SingleInstance& owner, const std::string& path, bool& heldByAnother) {
+        sockaddr_un address{};
+        socklen_t length = 0;
+        if (!AddressOf(path, address, length)) return nullptr;
+        const Made lock = TakeLock(path, heldByAnother);
+        if (lock.fd < 0) return nullptr;
+        const Made socket = Bind(path);
+        if (socket.fd < 0) {
+            ::close(lock.fd);
+            return nullptr;
+        }
+        return std::make_unique<Channel>(owner, path, lock, socket);
+    }
 
 private:
+    void ListenOn(Made socket) {
+        delete listening_;
+        if (socket_.fd >= 0) ::close(socket_.fd);
+        socket_ = socket;
+        listening_ = new QSocketNotifier(static_cast<qintptr>(socket_.fd), QSocketNotifier::Read, this);
+        listening_->setEnabled(clients_ < kMaxClients);
+        QObject::connect(listening_, &QSocketNotifier::activated, this, [this] { Accept(); });
+    }
+
+    // The socket's folder is watched, or else the socket is looked after
+    // every kCheckMs. A folder that was removed is no longer watched: it is
+    // watched again once it has been made again.
+    void Watch() {
+        const bool watched = watcher_ != nullptr && (!watcher_->directories().isEmpty() || watcher_->addPath(watched_));
+        if (watched)
+            check_->stop();
+        else if (!check_->isActive())
+            check_->start();
+    }
+
+    // The socket (with its lock file and its folder) removed while the
+    // program runs, by hand or by a cleaner of temporary folders: later
+    // starts would find no program, or wait in vain for the one whose lock
+    // they find held. They are made again.
+    void Keep() {
+        if (Lost(instance_lock::PathFor(path_), lock_)) {
+            struct stat info {};
+            if (::lstat(folder_.c_str(), &info) != 0 && errno == ENOENT) {
+                MakePrivateFolder(folder_);
+                if (watcher_ != nullptr) watcher_->removePath(watched_);  // it watched the folder that went
+            }
+            // The lock went with its file: it is taken again on a new one,
+            // unless another program holds that one now (the place is then
+            // that program's).
+            bool heldByAnother = false;
+            const Made lock = TakeLock(path_, heldByAnother);
+            if (lock.fd < 0) {
+                Watch();
+                return;
+            }
+            if (lock_.fd >= 0) ::close(lock_.fd);
+            lock_ = lock;
+        }
+        if (Lost(path_, socket_)) {
+            const Made socket = Bind(path_);
+            if (socket.fd < 0) {
+                // The socket cannot be made again for now: the lock is let
+                // go, so that no later start waits for this program; the
+                // next look takes the place again if it is still free.
+                ::close(lock_.fd);
+                lock_ = {};
+                check_->start();
+                return;
+            }
+            ListenOn(socket);
+        }
+        Watch();
+    }
+
     void Accept() {
         // Later clients wait in the socket's queue while every place is
         // taken: their starts wait their turn.
         while (clients_ < kMaxClients) {
-            const int fd = ::accept(fd_, nullptr, nullptr);
+            const int fd = ::accept(socket_.fd, nullptr, nullptr);
             if (fd < 0) {
                 if (errno == EINTR || errno == ECONNABORTED) continue;
                 return;  // nobody more waiting (or out of descriptors for now)
@@ -183,49 +309,16 @@ private:
     }
 
     SingleInstance& owner_;
-    int fd_;
-    int lock_;
-    std::string name_;
-    dev_t device_;
-    ino_t inode_;
+    std::string path_;
+    std::string folder_;
+    Made lock_;
+    Made socket_;
     QSocketNotifier* listening_ = nullptr;
     int clients_ = 0;
+    QFileSystemWatcher* watcher_ = nullptr;
+    QString watched_;
+    QTimer* check_ = nullptr;
 };
-
-std::unique_ptr<SingleInstance::Channel> SingleInstance::Channel::Open(SingleInstance& owner,
-                                                                       const std::string& path,
-                                                                       bool& heldByAnother) {
-    sockaddr_un address{};
-    socklen_t length = 0;
-    if (!AddressOf(path, address, length)) return nullptr;
-    const int lock = TakeLock(path + ".lock", heldByAnother);
-    if (lock < 0) return nullptr;
-
-    // Whoever holds the lock owns the socket: one found there was left
-    // behind by a program that ended without removing it.
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) ::unlink(path.c_str());
-
-    const int fd = NewSocket();
-    if (fd < 0) {
-        ::close(lock);
-        return nullptr;
-    }
-    // Where the system takes the socket's own mode for the file that bind
-    // makes (Linux), the file is the user's only from the start; elsewhere
-    // the mode is set right after, within the user-only folder.
-    ::fchmod(fd, S_IRUSR | S_IWUSR);
-    const bool bound = ::bind(fd, AsAddress(address), length) == 0;
-    const bool ours = bound && ::chmod(path.c_str(), S_IRUSR | S_IWUSR) == 0 && ::lstat(path.c_str(), &info) == 0 &&
-                      S_ISSOCK(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
-    if (!ours || ::listen(fd, 2 * kMaxClients) != 0) {
-        if (ours) ::unlink(path.c_str());
-        ::close(fd);
-        ::close(lock);
-        return nullptr;
-    }
-    return std::make_unique<Channel>(owner, fd, lock, path, info.st_dev, info.st_ino);
-}
 
 SingleInstance::SingleInstance(std::string socketPath, QObject* parent)
     : QObject(parent), socketPath_(std::move(socketPath)) {}

@@ -32,8 +32,8 @@ bool PrivateFolder(const std::string& folder) {
 std::string SocketIn(const std::string& folder, const char* name, bool make) {
     const std::string path = folder + "/" + name;
     if (path.size() >= sizeof(sockaddr_un{}.sun_path)) return {};
-    if (make) ::mkdir(folder.c_str(), 0700);  // may exist already
-    return PrivateFolder(folder) ? path : std::string();
+    const bool usable = make ? MakePrivateFolder(folder) : PrivateFolder(folder);
+    return usable ? path : std::string();
 }
 
 std::string HomeFolder() {
@@ -44,6 +44,11 @@ std::string HomeFolder() {
 }
 
 }  // namespace
+
+bool MakePrivateFolder(const std::string& folder) {
+    ::mkdir(folder.c_str(), 0700);  // may exist already
+    return PrivateFolder(folder);
+}
 
 std::string DefaultSocketPath() {
     const std::string runtime = Environment("XDG_RUNTIME_DIR");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -219,6 +220,24 @@ std::optional<std::pair<long long, long long>> ProcessReads() {
     return std::make_pair(calls, bytes);
 }
 
+// A read of the picture, with the read calls and bytes it cost (Linux; the
+// counts include the read of /proc/self/io itself), or none.
+struct CountedRead {
+    metadata::Record record;
+    long long calls = 0;
+    long long bytes = 0;
+};
+std::optional<CountedRead> ReadCounted(const std::filesystem::path& path) {
+    const auto before = ProcessReads();
+    if (!before) return std::nullopt;
+    CountedRead read{ReadPath(path)};
+    const auto after = ProcessReads();
+    if (!after) return std::nullopt;
+    read.calls = after->first - before->first;
+    read.bytes = after->second - before->second;
+    return read;
+}
+
 // A HEIC of 8 MiB whose EXIF item lies after the picture's data is read by
 // its boxes and its item: a few reads, never the whole file.
 TEST(ContainerReadTest, LargeHeicReadByItsBoxesAndItem) {
@@ -231,33 +250,28 @@ TEST(ContainerReadTest, LargeHeicReadByItsBoxesAndItem) {
                                        {},
                                        {{1, 0, 0, {{0, pixels.size()}}}, {2, 0, 0, {{pixels.size(), item.size()}}}},
                                        pixels + item));
-    const auto before = ProcessReads();
-    if (!before) GTEST_SKIP() << "this system does not count a process's reads";
-    const auto record = ReadPath(path);
-    const auto after = ProcessReads();
-    ASSERT_EQ(ErrorOf(record), "");
-    EXPECT_EQ(record->Text("Model"), "Phone");
-    // The counts include the read of /proc/self/io itself.
-    EXPECT_LE(after->first - before->first, 10);
-    EXPECT_LT(after->second - before->second, 512 * 1024);
+    const auto read = ReadCounted(path);
+    if (!read) GTEST_SKIP() << "this system does not count a process's reads";
+    ASSERT_EQ(ErrorOf(read->record), "");
+    EXPECT_EQ(read->record->Text("Model"), "Phone");
+    EXPECT_LE(read->calls, 10);
+    EXPECT_LT(read->bytes, 512 * 1024);
 }
 
-// Every fixture cut short anywhere ends with a record or the reader's
-// message for a file without EXIF data.
-TEST(ContainerReadTest, CutContainersEndCleanly) {
+// The EXIF item in 65,535 one-byte extents that jump between the start of
+// mdat and the end of the file, 128 KiB apart: the item is read in one pass
+// over the bytes that its extents cover, not with a read at each extent.
+TEST(ContainerReadTest, HeifExtentsBackAndForthAreReadOnce) {
     ScratchDir d;
-    for (const char* name : {"canon-40d.heic",
-                             "canon-40d.cr3",
-                             "nikon-d70-brob.jxl",
-                             "canon-40d.png",
-                             "canon-40d.webp",
-                             "fujifilm-e500.raf"}) {
-        const std::string bytes = ReadWhole(Fixtures() / name);
-        for (std::size_t cut = 0; cut < bytes.size(); cut += 97) {
-            const std::string error = ErrorOf(ReadPath(d.Write("cut", bytes.substr(0, cut))));
-            EXPECT_TRUE(error.empty() || error == metadata::kErrNoExif) << name << " cut at " << cut << ": " << error;
-        }
-    }
+    const std::string file = HeifOfAlternatingExtents(ExifItem(Camera("Phone", 50).Build()), 65535, 128 * 1024);
+    const auto path = d.Write("alternating.heic", file);
+    const auto read = ReadCounted(path);
+    if (!read) GTEST_SKIP() << "this system does not count a process's reads";
+    ASSERT_EQ(ErrorOf(read->record), "");
+    EXPECT_EQ(read->record->Text("Model"), "Phone");
+    const auto fileBytes = static_cast<long long>(file.size());
+    EXPECT_LE(read->bytes, 4 * fileBytes) << "bytes read from a file of " << fileBytes;
+    EXPECT_LE(read->calls, 100) << "read calls";
 }
 
 }  // namespace

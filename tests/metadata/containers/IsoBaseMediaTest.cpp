@@ -2,6 +2,7 @@
 // Canon's CMT1 and CMT2, on bytes built here.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,54 @@ TEST(HeifTest, ManyEmptyBoxesEndTheWalk) {
     for (int i = 0; i < 70000; ++i) file += Box("free", "");
     file += Box("meta", "");
     EXPECT_EQ(Find(file).route, Route::NoExif);
+}
+
+// iloc lists extents that take no byte of it, or one byte each: however
+// many items and extents it claims, a walk takes a few steps per byte of
+// the file, and finds the EXIF item where there is one.
+TEST(HeifTest, WalkStepsStayInProportionToTheFile) {
+    const std::string item = ExifItem(SmallTiff());
+    struct Case {
+        const char* name;
+        std::string file;
+        Route route;
+    };
+    const std::vector<Case> cases{
+        {"a plain HEIC", PlainHeic(), Route::Tiff},
+        {"items of 65,535 extents, no field of any size", HeifOfEmptyExtents(0, 0, 1000, 65535, item), Route::NoExif},
+        {"items of 65,535 extents, then the EXIF item", HeifOfEmptyExtents(1, 4, 1000, 1, item), Route::Tiff},
+        {"iloc 2, items of 65,535 extents, then the EXIF item", HeifOfEmptyExtents(2, 4, 1000, 1, item), Route::Tiff},
+        {"the EXIF item's own 65,535 empty extents", HeifOfEmptyExtents(1, 4, 1, 65535, item), Route::NoExif},
+        {"65,535 one-byte extents back and forth", HeifOfAlternatingExtents(item, 65535, 128 * 1024), Route::Tiff},
+    };
+    for (const Case& c : cases) {
+        const std::uint64_t before = metadata::containers::WalkSteps();
+        const auto found = Find(c.file);
+        const std::uint64_t steps = metadata::containers::WalkSteps() - before;
+        EXPECT_EQ(found.route, c.route) << c.name;
+        if (c.route == Route::Tiff) {
+            EXPECT_EQ(BlockBytes(c.file, found).substr(0, SmallTiff().size()), SmallTiff()) << c.name;
+        }
+        EXPECT_GT(steps, 0U) << c.name;
+        EXPECT_LE(steps, 4 * c.file.size()) << c.name << ": " << steps << " steps for " << c.file.size() << " bytes";
+    }
+}
+
+// The extents of an item may join the same bytes more than once, as long
+// as the item they make is no larger than the file.
+TEST(HeifTest, JoinedItemIsNoLargerThanTheFile) {
+    const std::string item = ExifItem(SmallTiff());
+    // Every extent is the item: the file's size does not depend on their count.
+    const std::size_t fits = HeifOfEmptyExtents(1, 4, 1, 1, item).size() / item.size();
+    for (const std::uint32_t extents : {2u, static_cast<std::uint32_t>(fits)}) {
+        const auto found = Find(HeifOfEmptyExtents(1, 4, 1, extents, item));
+        ASSERT_EQ(found.route, Route::Tiff) << extents;
+        EXPECT_TRUE(found.block.held);
+        std::string joined;
+        for (std::uint32_t i = 0; i < extents; ++i) joined += item;
+        EXPECT_EQ(found.block.bytes, joined.substr(10)) << extents;
+    }
+    EXPECT_EQ(Find(HeifOfEmptyExtents(1, 4, 1, static_cast<std::uint32_t>(fits) + 1, item)).route, Route::NoExif);
 }
 
 // ---------------------------------------------------------------------------

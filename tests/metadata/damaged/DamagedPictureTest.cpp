@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -22,8 +21,7 @@ using namespace metadata;
 
 // The damaged pictures lie with the other real pictures of the tests.
 std::filesystem::path Damaged(const std::string& name) {
-    const char* dir = std::getenv("VELMORA_FIXTURES");
-    const auto path = std::filesystem::path(dir != nullptr ? dir : VELMORA_FIXTURES_DIR) / name;
+    const auto path = Fixtures() / name;
     EXPECT_TRUE(std::filesystem::exists(path)) << "missing test picture " << path;
     return path;
 }
@@ -106,19 +104,6 @@ TEST(DamagedPictureTest, LargeMakerNoteGivesTheFullRecord) {
     ExpectRecord(ReadExif(&file), MemoryErrorRecord());
 }
 
-// A record of either kind: a message of the reader with the 34 entries
-// empty, or the 34 entries without "Error".
-void ExpectWellFormed(const Record& record, std::size_t length) {
-    ASSERT_TRUE(record);
-    if (record->HasKey("Error")) {
-        const std::string message = record->Text("Error");
-        EXPECT_TRUE(message == kErrNoExif || message == kErrReading) << length << ": " << message;
-        for (std::string_view key : RecordKeys()) EXPECT_EQ(record->Text(key), "") << length << ": " << key;
-    } else {
-        for (std::string_view key : RecordKeys()) EXPECT_TRUE(record->HasKey(key)) << length << ": " << key;
-    }
-}
-
 // Cut after every byte of the EXIF block and at steps through the rest.
 TEST(DamagedPictureTest, CutShortAnywhereEndsWithARecordOrAMessage) {
     Scratch scratch;
@@ -130,7 +115,7 @@ TEST(DamagedPictureTest, CutShortAnywhereEndsWithARecordOrAMessage) {
             const auto path = scratch.Write("cut.jpg", std::string_view(whole).substr(0, length));
             const FileRef file(path);
             const Record record = ReadExif(&file);
-            ExpectWellFormed(record, length);
+            ASSERT_TRUE(EndsWithARecordOrAMessage(record, {kErrNoExif, kErrReading})) << length;
             if (!record->HasKey("Error")) ++readOk;
         }
         // Once the directories are all there, the cut file reads.

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "ContainerBuilder.h"
 #include "HostileSupport.h"
 #include "metadata/ReadExif.h"
 
@@ -345,6 +346,29 @@ inline std::vector<File> ForkSound() {
     return WithCompanion(BuildAppleDouble({{2, BuildFork({{"ICN#", 128, "icon"}, {"8BIM", 1058, t.Build()}}).bytes}}));
 }
 
+// --- HEIF items -----------------------------------------------------------
+
+// 65,535 items of 65,535 extents each in an iloc whose fields all take no
+// byte, the EXIF item last: each of its extents is the whole file.
+inline std::vector<File> HeifEmptyExtents() {
+    return One("extents.heic", containers::HeifOfEmptyExtents(0, 0, 65535, 65535, containers::ExifItem(LittleTiff())));
+}
+
+// The EXIF item in 65,535 one-byte extents that alternate between the start
+// of mdat and the end of the file, 128 KiB apart.
+inline std::vector<File> HeifAlternatingExtents() {
+    return One("alternating.heic",
+               containers::HeifOfAlternatingExtents(containers::ExifItem(LittleTiff()), 65535, 128 * 1024));
+}
+
+// 14,563 extents that take no byte of iloc, each the EXIF item of 1,152
+// bytes at the end of the file: 16 MB joined from a file of 1,250 bytes.
+inline std::vector<File> HeifRepeatedTail() {
+    std::string item = containers::ExifItem(LittleTiff());
+    item.resize(1152, '\0');
+    return One("tail.heic", containers::HeifOfEmptyExtents(1, 4, 1, 14563, item));
+}
+
 inline std::vector<HostileCase> Cases() {
     const Expected ordinary = Success(OrdinaryValues());
     return {
@@ -395,6 +419,9 @@ inline std::vector<HostileCase> Cases() {
         {"AppleDoubleEntryTooLong", AppleDoubleEntryTooLong, ordinary},
         {"ForkDataOffsetPastEnd", ForkDataOffsetPastEnd, ordinary},
         {"ForkSound", ForkSound, Success({{"Model", std::string("Fork Model")}, {"ISO Rating", 1600.0}})},
+        {"HeifEmptyExtents", HeifEmptyExtents, Failure(kErrNoExif)},
+        {"HeifAlternatingExtents", HeifAlternatingExtents, ordinary},
+        {"HeifRepeatedTail", HeifRepeatedTail, Failure(kErrNoExif)},
     };
 }
 

@@ -1,10 +1,12 @@
-// What the hostile suite shares: the byte builders of the test support
-// library, the scratch folder, the ordinary picture, and the records that
-// reads are expected to give.
+// What the damaged-input suite shares: the byte builders of the test support
+// library, the scratch folder, the ordinary picture, the records that reads
+// are expected to give, and the one test that a read ended well: with a
+// record or a message.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include <variant>
 #include <vector>
 
+#include "../reader/ReaderSupport.h"
 #include "Bytes.h"
 #include "ForkBuilder.h"
 #include "PictureBuilders.h"
@@ -34,11 +37,6 @@ using namespace velmora::testing;
 // Files
 
 using Scratch = velmora::testing::ScratchFolder;
-
-inline std::string ReadWhole(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // ---------------------------------------------------------------------------
 // The ordinary picture
@@ -118,18 +116,51 @@ inline std::string Describe(const Value& v) {
     return metadata::ValueText(v);
 }
 
+// The five messages of a failed read.
+inline const std::vector<std::string_view>& AllMessages() {
+    static const std::vector<std::string_view> messages = {"File wasn't found",
+                                                           "Can't get folder info",
+                                                           "Can't get alias file info",
+                                                           "File does not contain EXIF info",
+                                                           "Error reading EXIF info"};
+    return messages;
+}
+
+// A read that ended well, whatever its input: a record of the 34 keys in
+// their order, and either no "Error" or one of the messages (of the given
+// ones, by default any of the five) with the 34 entries empty.
+inline ::testing::AssertionResult EndsWithARecordOrAMessage(
+    const metadata::Record& record, const std::vector<std::string_view>& messages = AllMessages()) {
+    if (!record) return ::testing::AssertionFailure() << "no record";
+    const auto& keys = metadata::RecordKeys();
+    const auto& entries = record->Entries();
+    if (entries.size() < keys.size()) return ::testing::AssertionFailure() << entries.size() << " entries";
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (entries[i].first != keys[i])
+            return ::testing::AssertionFailure() << "key " << i << " is " << entries[i].first;
+    }
+    if (!record->HasKey("Error")) {
+        if (entries.size() != keys.size()) return ::testing::AssertionFailure() << entries.size() << " entries";
+        return ::testing::AssertionSuccess();
+    }
+    const std::string error = record->Text("Error");
+    if (std::find(messages.begin(), messages.end(), error) == messages.end())
+        return ::testing::AssertionFailure() << "message " << error;
+    if (entries.size() != keys.size() + 1) return ::testing::AssertionFailure() << entries.size() << " entries";
+    for (const auto& [key, value] : entries) {
+        if (key != "Error" && value != Value(std::string()))
+            return ::testing::AssertionFailure() << key << " holds " << Describe(value) << " beside " << error;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // Checks a record against what is expected: a failed read holds the
-// message and its 34 entries empty; a successful one holds every entry
-// with its expected value and no "Error".
+// expected message (and, as every failed read, its 34 entries empty); a
+// successful one holds every entry with its expected value and no "Error".
 inline void ExpectRecord(const metadata::Record& record, const Expected& expected) {
-    ASSERT_TRUE(record);
+    ASSERT_TRUE(EndsWithARecordOrAMessage(record));
     if (!expected.error.empty()) {
         EXPECT_EQ(record->Text("Error"), expected.error);
-        for (std::string_view key : metadata::RecordKeys()) {
-            const Value* v = record->Lookup(key);
-            ASSERT_NE(v, nullptr) << key;
-            EXPECT_EQ(*v, Value(std::string())) << key << " holds " << Describe(*v);
-        }
         return;
     }
     EXPECT_FALSE(record->HasKey("Error")) << record->Text("Error");

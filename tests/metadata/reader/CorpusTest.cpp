@@ -1,20 +1,11 @@
-// Real camera pictures (tests/fixtures, see LICENSE-corpus.md there): the
-// damaged ones, and every truncation of the small ones. Their whole records
-// are the golden records beside them, which the tool tests compare.
+// Real camera pictures (tests/fixtures, see LICENSE-corpus.md there). Their
+// whole records are the golden records beside them, which the tool tests
+// compare; the damaged ones and their cuts are the damaged-input suite's.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <array>
 #include <filesystem>
-#include <string>
-#include <vector>
 
 #include "ReaderSupport.h"
-#include "ForkBuilder.h"
-#include "PictureBuilders.h"
-#include "TiffBuilder.h"
-#include "metadata/ReadExif.h"
-#include "metadata/MetadataRecord.h"
 
 namespace velmora::testing {
 namespace {
@@ -25,93 +16,6 @@ TEST(RealPictureRead, TiffWithoutAnExifDirectoryHasNoExifInfo) {
 
 TEST(RealPictureRead, LicenceNoteTravelsWithTheFixtures) {
     EXPECT_TRUE(std::filesystem::is_regular_file(Fixtures() / "LICENSE-corpus.md"));
-}
-
-// Every read ends with a record: the 34 keys, and either no "Error" or one
-// of the five messages.
-::testing::AssertionResult EndsCleanly(const metadata::Record& record) {
-    static const std::array<std::string, 5> messages = {"File wasn't found",
-                                                        "Can't get folder info",
-                                                        "Can't get alias file info",
-                                                        "File does not contain EXIF info",
-                                                        "Error reading EXIF info"};
-    if (!record) return ::testing::AssertionFailure() << "no record";
-    const auto& keys = metadata::RecordKeys();
-    const auto& entries = record->Entries();
-    if (entries.size() < keys.size()) return ::testing::AssertionFailure() << entries.size() << " entries";
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (entries[i].first != keys[i])
-            return ::testing::AssertionFailure() << "key " << i << " is " << entries[i].first;
-    }
-    if (record->HasKey("Error")) {
-        const std::string error = record->Text("Error");
-        if (std::find(messages.begin(), messages.end(), error) == messages.end()) {
-            return ::testing::AssertionFailure() << "message " << error;
-        }
-        if (entries.size() != keys.size() + 1) return ::testing::AssertionFailure() << entries.size() << " entries";
-    } else if (entries.size() != keys.size()) {
-        return ::testing::AssertionFailure() << entries.size() << " entries";
-    }
-    return ::testing::AssertionSuccess();
-}
-
-TEST(RealPictureRead, DamagedFilesEndWithARecordOrAMessage) {
-    for (const char* name : {"33-type_error.jpg", "36-memory_error.jpg"}) {
-        EXPECT_TRUE(EndsCleanly(ReadPath(Fixtures() / name))) << name;
-    }
-}
-
-// Drop the last byte, read, and again, down to nothing.
-void TruncationLoop(const std::string& name, const std::string& bytes) {
-    ScratchDir dir;
-    const auto file = dir.Write(name, bytes);
-    std::size_t successes = 0;
-    for (std::size_t n = bytes.size() + 1; n-- > 0;) {
-        std::filesystem::resize_file(file, n);
-        const auto record = ReadPath(file);
-        ASSERT_TRUE(EndsCleanly(record)) << name << " cut to " << n;
-        if (!record->HasKey("Error")) ++successes;
-    }
-    // The whole file, at least, was read.
-    EXPECT_GT(successes, 0U) << name;
-}
-
-TEST(Truncation, RealPictures) {
-    for (const char* name : {"Canon_40D.jpg", "Nikon_D70.jpg", "Fujifilm_FinePix_E500.jpg", "Olympus_C8080WZ.jpg"}) {
-        TruncationLoop(name, ReadWhole(Fixtures() / name));
-    }
-    const std::string tiff = ReadWhole(Fixtures() / "Arbitro.tiff");
-    ScratchDir dir;
-    const auto file = dir.Write("Arbitro.tiff", tiff);
-    for (std::size_t n = tiff.size() + 1; n-- > 0;) {
-        std::filesystem::resize_file(file, n);
-        ASSERT_TRUE(EndsCleanly(ReadPath(file))) << n;
-    }
-}
-
-TEST(Truncation, EveryRoute) {
-    TiffBuilder b(false);
-    b.Ifd0(b.Ascii(271, "Maker")).Ifd0(b.Ascii(272, "Model")).Ifd0(b.Ascii(305, "Software"));
-    b.Exif(b.Rational(33434, 1, 60)).Exif(b.Rational(33437, 4, 1)).Exif(b.Ascii(36867, "2001:02:03 04:05:06"));
-    const std::string tiff = b.Build();
-    const std::string resources = PhotoshopResource(1005, "", "ab") + PhotoshopResource(1058, "", tiff);
-    TruncationLoop("doc.psd", Psd(resources));
-    TruncationLoop("plain.eps", EpsText(resources, "\n"));
-    TruncationLoop("dos.eps", DosEps(EpsText(resources, "\r\n")));
-    TruncationLoop("tiff.tif", tiff);
-    // The companion's bytes cut, the data fork left alone.
-    const std::string fork = BuildAppleDouble({{2, BuildFork({{"8BIM", 1058, tiff}}).bytes}});
-    ScratchDir dir;
-    const auto file = dir.Write("forked", "data");
-    const auto companion = dir.Write("._forked", fork);
-    std::size_t successes = 0;
-    for (std::size_t n = fork.size() + 1; n-- > 0;) {
-        std::filesystem::resize_file(companion, n);
-        const auto record = ReadPath(file);
-        ASSERT_TRUE(EndsCleanly(record)) << n;
-        if (!record->HasKey("Error")) ++successes;
-    }
-    EXPECT_GT(successes, 0U);
 }
 
 }  // namespace

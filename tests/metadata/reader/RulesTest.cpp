@@ -446,18 +446,14 @@ TEST(ReaderWalk, EveryExifPointerRunsItsWalk) {
     }
 }
 
-TEST(ReaderWalk, ExpandedDates) {
+TEST(ReaderWalk, DatesAsTheFileHoldsThem) {
     TiffBuilder b(true);
     b.Ifd0(b.Ascii(306, "2004:05:17 14:03:09")).Exif(b.Ascii(36867, "2004:05:17 00:30:00"));
     ScratchDir dir;
-    const auto file = dir.Write("dates.jpg", Jpeg(b.Build()));
-    metadata::ExpandEXIFDate() = true;
-    const auto expanded = ReadPath(file);
-    metadata::ExpandEXIFDate() = false;
-    EXPECT_EQ(expanded->Text("Date Time"), "17 May 2004, 02:03:09 pm");
-    EXPECT_EQ(expanded->Text("Date Time Original"), "17 May 2004, 00:30:00 am");
-    EXPECT_EQ(expanded->Text("Date Time Digitized"), "");
-    EXPECT_EQ(ReadPath(file)->Text("Date Time"), "2004:05:17 14:03:09");
+    const auto record = ReadPath(dir.Write("dates.jpg", Jpeg(b.Build())));
+    EXPECT_EQ(record->Text("Date Time"), "2004:05:17 14:03:09");
+    EXPECT_EQ(record->Text("Date Time Original"), "2004:05:17 00:30:00");
+    EXPECT_EQ(record->Text("Date Time Digitized"), "");
 }
 
 }  // namespace

@@ -30,7 +30,7 @@
 #include <thread>
 #include <vector>
 
-#include "QuietPlatform.h"
+#include "FakePlatform.h"
 #include "Settings.h"
 #include "settings/Preferences.h"
 
@@ -49,9 +49,7 @@ protected:
                 ("velmora-prefs-faults-" + std::to_string(random()) + "-" + std::to_string(counter++));
         fs::create_directories(home_);
         ::setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
-        auto quiet = std::make_unique<QuietPlatform>();
-        platform_ = quiet.get();
-        platform::SetPlatform(std::move(quiet));
+        testing::UseFakePlatform();
         prefs::g_ButtURL = false;
         prefs::AssignStartValues();
     }
@@ -79,7 +77,6 @@ protected:
     }
 
     fs::path home_;
-    QuietPlatform* platform_ = nullptr;
 };
 
 // --- killed while writing -------------------------------------------------

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <memory>
 
-#include "QuietPlatform.h"
+#include "FakePlatform.h"
 #include "Settings.h"
 #include "settings/Preferences.h"
 
@@ -46,7 +46,7 @@ bool PutNotTakenInPlace(const QString& file) {
 
 int main(int argc, char** argv) {
     using namespace velmora;
-    platform::SetPlatform(std::make_unique<prefsfaults::QuietPlatform>());
+    velmora::testing::UseFakePlatform();
     const bool keep = argc > 1 && std::strcmp(argv[1], "keep") == 0;
     const prefsfaults::Settings sets[] = {prefsfaults::SetA(), prefsfaults::SetB()};
     const QString file = preferences::PreferencesFilePath();

@@ -1,0 +1,237 @@
+// The Wayland clipboard through wl-copy, with a stand-in wl-copy: what it is
+// given, how long a copy waits for it, and when the program says that
+// wl-copy is missing.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "platform/linux/WaylandClipboard.h"
+
+using velmora::platform::WaylandClipboard;
+
+namespace {
+
+// Generous bounds for a loaded machine: nothing here waits for them unless
+// something is wrong.
+constexpr int kLongMs = 20000;
+
+QByteArray Read(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// A stand-in wl-copy and wl-paste in a folder of their own. wl-copy writes
+// its arguments and its standard input to files beside it and counts its
+// runs, then behaves as the text's first word asks: "fail" ends with status 1
+// (as wl-copy without a seat), "late" ends after a second, "hang" never ends
+// by itself; anything else ends at once, as wl-copy does once it has taken
+// the selection. wl-paste gives the last text back, except that the
+// compositor "refuses" the first copy of a text that begins with "lost" and
+// every copy of one that begins with "gone": another text is read back.
+class ClipboardStandIn {
+public:
+    ClipboardStandIn() {
+        Write(QStringLiteral("wl-copy"),
+              QStringLiteral("echo run >> \"$d/copies\"\n"
+                             "printf '%s\\n' \"$@\" > \"$d/arguments\"\n"
+                             "cat > \"$d/text.part\" && mv \"$d/text.part\" \"$d/text\"\n"
+                             "case \"$(head -c 4 \"$d/text\")\" in\n"
+                             "  fail) exit 1 ;;\n"
+                             "  late) sleep 1; echo done > \"$d/late\" ;;\n"
+                             "  hang) echo $$ > \"$d/hang\"; exec sleep 60 ;;\n"
+                             "esac\n"));
+        Write(QStringLiteral("wl-paste"),
+              QStringLiteral("printf '%s\\n' \"$@\" > \"$d/paste-arguments\"\n"
+                             "case \"$(head -c 4 \"$d/text\")\" in\n"
+                             "  lost) [ \"$(wc -l < \"$d/copies\")\" -ge 2 ] || { printf 'older text'; exit 0; } ;;\n"
+                             "  gone) printf 'older text'; exit 0 ;;\n"
+                             "esac\n"
+                             "cat \"$d/text\"\n"));
+    }
+    QString Copy() const { return dir_.filePath(QStringLiteral("wl-copy")); }
+    QString Paste() const { return dir_.filePath(QStringLiteral("wl-paste")); }
+    QByteArray File(const char* name) const { return Read(dir_.filePath(QString::fromLatin1(name))); }
+    // How many times wl-copy ran.
+    qsizetype Copies() const { return File("copies").count("run\n"); }
+
+private:
+    void Write(const QString& name, const QString& body) const {
+        QFile file(dir_.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("#!/bin/sh\nd='%1'\n").arg(dir_.path()).toUtf8() + body.toUtf8() + "exit 0\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST(WaylandClipboard, TheTextGoesToWlCopysStandardInputAsPlainText) {
+    ClipboardStandIn standIn;
+    std::vector<std::string> said;
+    WaylandClipboard clipboard(standIn.Copy(), standIn.Paste(), [&said](const char* line) { said.emplace_back(line); });
+    const QString caption =
+        QStringLiteral("Nom de l'image: a b.jpg\rAppareil: $(id) \u00fc \"x\" - 1/250e \u00e0 f:5.6");
+    ASSERT_TRUE(clipboard.SetText(caption, kLongMs));
+    EXPECT_EQ(standIn.File("text"), caption.toUtf8());
+    EXPECT_EQ(standIn.File("arguments"), QByteArray("--type\ntext/plain;charset=utf-8\n"));
+    // Read back once, as plain text and as it is.
+    EXPECT_EQ(standIn.File("paste-arguments"), QByteArray("--no-newline\n--type\ntext/plain;charset=utf-8\n"));
+    EXPECT_EQ(standIn.Copies(), 1);
+    EXPECT_TRUE(clipboard.Settle(0));
+    clipboard.WarnIfMissing();
+    EXPECT_TRUE(said.empty());
+}
+
+TEST(WaylandClipboard, ACopyTheCompositorRefusedIsMadeAgain) {
+    ClipboardStandIn standIn;
+    WaylandClipboard clipboard(standIn.Copy(), standIn.Paste());
+    EXPECT_TRUE(clipboard.SetText(QStringLiteral("lost once"), kLongMs));
+    EXPECT_EQ(standIn.Copies(), 2);
+    // A compositor that never keeps it: a few times, then no more.
+    EXPECT_FALSE(clipboard.SetText(QStringLiteral("gone for good"), kLongMs));
+    const qsizetype copies = standIn.Copies();
+    EXPECT_GT(copies, 2 + 1);
+    EXPECT_LT(copies, 2 + 10);
+    // Without wl-paste, wl-copy's word is taken.
+    WaylandClipboard trusting(standIn.Copy(), QString());
+    EXPECT_TRUE(trusting.SetText(QStringLiteral("gone, unseen"), kLongMs));
+    EXPECT_EQ(standIn.Copies(), copies + 1);
+}
+
+TEST(WaylandClipboard, AFailedWlCopyIsNoCopy) {
+    ClipboardStandIn standIn;
+    WaylandClipboard clipboard(standIn.Copy(), standIn.Paste());
+    EXPECT_FALSE(clipboard.SetText(QStringLiteral("fail: no seat"), kLongMs));
+    EXPECT_EQ(standIn.Copies(), 1);
+    EXPECT_TRUE(clipboard.Settle(0));
+    WaylandClipboard gone(QStringLiteral("/nonexistent/wl-copy"), standIn.Paste(), [](const char*) {});
+    EXPECT_FALSE(gone.SetText(QStringLiteral("text"), kLongMs));
+}
+
+TEST(WaylandClipboard, ACopyOnItsWayIsWaitedForAtTheEnd) {
+    ClipboardStandIn standIn;
+    WaylandClipboard clipboard(standIn.Copy(), standIn.Paste());
+    // The stand-in takes a second: the copy does not wait that long...
+    EXPECT_FALSE(clipboard.SetText(QStringLiteral("late caption"), 50));
+    EXPECT_EQ(standIn.File("late"), QByteArray("<missing>"));
+    // ...and the end waits until it is done, rather than ending it.
+    EXPECT_TRUE(clipboard.Settle(kLongMs));
+    EXPECT_EQ(standIn.File("late"), QByteArray("done\n"));
+}
+
+TEST(WaylandClipboard, ANewerTextEndsTheCopyStillOnItsWay) {
+    ClipboardStandIn standIn;
+    WaylandClipboard clipboard(standIn.Copy(), standIn.Paste());
+    EXPECT_FALSE(clipboard.SetText(QStringLiteral("hang: older caption"), 50));
+    // The stand-in may still be starting: its process id comes once it runs.
+    for (int i = 0; i < kLongMs / 10 && standIn.File("hang") == "<missing>"; ++i) ::usleep(10000);
+    const pid_t older = standIn.File("hang").trimmed().toInt();
+    ASSERT_GT(older, 0);
+    ASSERT_TRUE(clipboard.SetText(QStringLiteral("newer caption"), kLongMs));
+    EXPECT_EQ(standIn.File("text"), QByteArray("newer caption"));
+    EXPECT_NE(::kill(older, 0), 0) << "the older copy still runs";
+}
+
+TEST(WaylandClipboard, AMissingWlCopyIsSaidOnce) {
+    std::vector<std::string> said;
+    WaylandClipboard clipboard(QString(), QString(), [&said](const char* line) { said.emplace_back(line); });
+    EXPECT_FALSE(clipboard.Available());
+    EXPECT_FALSE(clipboard.SetText(QStringLiteral("first caption"), kLongMs));
+    EXPECT_FALSE(clipboard.SetText(QStringLiteral("second caption"), kLongMs));
+    clipboard.WarnIfMissing();
+    EXPECT_TRUE(clipboard.Settle(0));
+    ASSERT_EQ(said.size(), 1U);
+    EXPECT_EQ(said[0], "velmora: wl-copy is missing: the caption does not outlive Velmora (install wl-clipboard)");
+}
+
+TEST(WaylandClipboard, TheWaylandClipboardCountsUnderAWaylandCompositor) {
+    struct Case {
+        const char* platform;
+        bool reachable;
+        bool wayland;
+    };
+    const Case cases[] = {
+        {"wayland", false, true},
+        {"wayland-egl", false, true},
+        {"xcb", true, true},
+        {"xcb", false, false},
+        {"offscreen", true, false},
+        {"cocoa", true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(velmora::platform::UnderWayland(QString::fromLatin1(c.platform), c.reachable), c.wayland)
+            << c.platform << (c.reachable ? " with" : " without") << " a reachable Wayland display";
+    }
+}
+
+// Sets an environment variable for one test's span.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedEnv() {
+        if (had_) {
+            qputenv(name_, old_);
+        } else {
+            qunsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+bool Listen(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (fd < 0 || static_cast<std::size_t>(name.size()) >= sizeof(address.sun_path)) return false;
+    std::copy(name.begin(), name.end(), address.sun_path);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);  // the socket file stays
+    return bound;
+}
+
+TEST(WaylandClipboard, TheWaylandDisplayIsASocketInTheRuntimeFolder) {
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    ScopedEnv folder("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    ASSERT_TRUE(Listen(runtime.filePath(QStringLiteral("wayland-7"))));
+    QFile plain(runtime.filePath(QStringLiteral("wayland-file")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    struct Case {
+        QByteArray display;
+        bool reachable;
+    };
+    const Case cases[] = {
+        {"wayland-7", true},
+        {QFile::encodeName(runtime.filePath(QStringLiteral("wayland-7"))), true},
+        {"wayland-8", false},
+        {"wayland-file", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv display("WAYLAND_DISPLAY", c.display);
+        EXPECT_EQ(velmora::platform::WaylandDisplayReachable(), c.reachable) << c.display.constData();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// Work on a pool of threads, results in the order of the work: the tool reads
+// its files on several threads at once and writes each file's output as soon
+// as those of all the files before it are written.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace velmora::tool {
+
+// Takes the items that next() gives until it gives none, calls work(item) for
+// each on up to `threads` threads, the calling thread among them, and
+// sink(result) on the calling thread for each result in the order of the
+// items. With one thread, each item is worked on and sunk before the next is
+// taken. The calling thread works on an item whenever the result it is to
+// sink next is not there yet and an item waits, rather than wait itself: a
+// run is never held up by threads that the machine is slow to start, and
+// `threads` threads work, no more. At most `window` items are taken and not
+// yet sunk (at least one), so that what a run holds does not grow with the
+// number of items. A sink that returns false ends the run: no item is taken
+// after it, and the results of those in flight are dropped. next() and
+// sink() are only ever called on the calling thread; work() must be safe to
+// call on several threads at once. An exception from work() comes out of
+// RunInOrder when its result's turn to be sunk comes, after the threads
+// have ended.
+template <class Next, class Work, class Sink>
+void RunInOrder(std::size_t threads, std::size_t window, Next&& next, Work&& work, Sink&& sink) {
+    using Item = typename std::invoke_result_t<Next&>::value_type;
+    using Result = std::invoke_result_t<Work&, Item&&>;
+    if (threads <= 1) {
+        while (std::optional<Item> item = next()) {
+            if (!sink(work(std::move(*item)))) return;
+        }
+        return;
+    }
+    if (window == 0) window = 1;
+    const std::size_t helpers = threads - 1;  // the threads besides the calling one
+
+    // The items in flight in a ring of `window` slots: the item at position i
+    // of the run is in slot i % window from when it is taken until it is sunk.
+    struct Slot {
+        std::optional<Item> item;
+        std::optional<Result> result;
+        std::exception_ptr error;
+        bool Done() const { return result.has_value() || error != nullptr; }
+    };
+    std::vector<Slot> slots(window);
+    std::mutex mutex;
+    std::condition_variable itemReady;    // for the helpers: an item was taken, or the run ends
+    std::condition_variable resultReady;  // for the caller: the result it waits for is there
+    std::size_t taken = 0;                // items taken so far
+    std::size_t started = 0;              // items a thread has begun on
+    std::size_t sunk = 0;                 // results sunk so far
+    bool ending = false;
+
+    // Works on the next item that no thread has begun on, with the lock
+    // held on entry and on return (not during the work); its position.
+    const auto workOnNext = [&](std::unique_lock<std::mutex>& lock) {
+        const std::size_t position = started++;
+        Slot& slot = slots[position % window];
+        Item item = std::move(*slot.item);
+        slot.item.reset();
+        lock.unlock();
+        std::optional<Result> result;
+        std::exception_ptr error;
+        try {
+            result.emplace(work(std::move(item)));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        lock.lock();
+        slot.result = std::move(result);
+        slot.error = error;
+        return position;
+    };
+    const auto serve = [&] {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            itemReady.wait(lock, [&] { return ending || started < taken; });
+            if (ending) return;
+            if (workOnNext(lock) == sunk) resultReady.notify_one();
+        }
+    };
+
+    std::vector<std::thread> pool;
+    // Whatever way the run ends, the threads finish the item they are on and end.
+    struct Ender {
+        std::vector<std::thread>& pool;
+        std::mutex& mutex;
+        bool& ending;
+        std::condition_variable& itemReady;
+        ~Ender() {
+            {
+                std::lock_guard lock(mutex);
+                ending = true;
+            }
+            itemReady.notify_all();
+            for (std::thread& thread : pool) thread.join();
+        }
+    } ender{pool, mutex, ending, itemReady};
+
+    bool nextGaveAll = false;
+    for (;;) {
+        // Fill the window. The calling thread takes the first item itself; a
+        // helper is started for each further one until there are `helpers`
+        // of them, so that a short run starts no more than it has items.
+        while (!nextGaveAll && taken - sunk < window) {
+            std::optional<Item> item = next();
+            if (!item) {
+                nextGaveAll = true;
+                break;
+            }
+            {
+                std::lock_guard lock(mutex);
+                slots[taken % window].item = std::move(item);
+                ++taken;
+            }
+            if (pool.size() < helpers && pool.size() + 1 < taken) {
+                pool.emplace_back(serve);
+            } else {
+                itemReady.notify_one();
+            }
+        }
+        if (sunk == taken) return;
+
+        Slot& slot = slots[sunk % window];
+        std::optional<Result> result;
+        {
+            std::unique_lock lock(mutex);
+            while (!slot.Done()) {
+                if (started < taken) {
+                    workOnNext(lock);
+                } else {
+                    resultReady.wait(lock);
+                }
+            }
+            if (slot.error) std::rethrow_exception(std::exchange(slot.error, nullptr));
+            result = std::move(slot.result);
+            slot.result.reset();
+            ++sunk;
+        }
+        if (!sink(std::move(*result))) return;
+    }
+}
+
+}  // namespace velmora::tool
