@@ -262,6 +262,13 @@ def scenario_paste(run, desk, browser_program):
     browser = Browser(run, desk, browser_program)
     process = start_panel(run, desk)
     focus(desk, process)
+    # Without Ctrl a hand-over only puts the caption on the clipboard: the
+    # browser's text ends as the later paste alone.
+    second = run.start(run.picture("unpasted.jpg"))
+    if second.wait(timeout=20) != 0:
+        raise Failure("the second start failed:\n" + output_of(second))
+    wait_for("the first caption on the clipboard",
+             lambda: run.session.paste() == expected_caption("unpasted.jpg"), timeout=20)
     picture = run.picture("pasted.jpg")
     hand_over_with_ctrl_held(run, desk, picture)
     caption = expected_caption("pasted.jpg").replace("\r", "\n")
