@@ -14,7 +14,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <QVariantList>
 
 #include "FuzzTempDir.h"
 #include "platform/PlatformServices.h"
@@ -30,7 +29,10 @@ class QuietPlatform final : public velmora::platform::PlatformServices {
 public:
     void Beep() override {}
     bool CommandKeyDown() override { return false; }
-    QString RunScript(int, const QVariantList&) override { return {}; }
+    velmora::platform::ScriptResult RunScript(velmora::platform::StoredScript,
+                                              velmora::platform::ScriptTarget) override {
+        return {velmora::platform::ScriptStatus::Failed, QString()};
+    }
     velmora::platform::RevealOutcome RevealInFileManager(const QString&) override {
         return velmora::platform::RevealOutcome::FirstSendFailed;
     }
