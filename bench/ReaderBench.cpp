@@ -181,9 +181,9 @@ std::size_t ReadCallsOfTheReader(const std::string& path) {
 // the directory walk and the record.
 std::size_t ReadWithVelmora(const std::string& path) {
     const velmora::metadata::FileRef file{fs::path(path)};
-    const velmora::metadata::Record record = velmora::metadata::ReadExif(&file);
-    benchmark::DoNotOptimize(record.get());
-    return record->Entries().size();
+    const velmora::metadata::ReadResult read = velmora::metadata::ReadExif(file);
+    benchmark::DoNotOptimize(&read);
+    return read.Failed() ? 0 : read.values.model.size() + 1;
 }
 
 // (c) libexiv2.
@@ -472,8 +472,9 @@ void PrintPictures(const std::vector<Picture>& pictures) {
     std::printf("%-40s %9s  %-32s %7s %7s\n", "picture", "bytes", "velmora", "exiv2", "libexif");
     for (const auto& picture : pictures) {
         const velmora::metadata::FileRef file{fs::path(picture.path)};
-        const auto record = velmora::metadata::ReadExif(&file);
-        std::string velmora = record->HasKey("Error") ? "Error: " + record->Text("Error") : record->Text("Model");
+        const auto read = velmora::metadata::ReadExif(file);
+        std::string velmora =
+            read.error ? "Error: " + std::string(velmora::metadata::Message(*read.error)) : read.values.model;
         if (velmora.size() > 32) velmora.resize(32);
         std::printf("%-40s %9ju  %-32s %7zu %7zu\n",
                     fs::path(picture.path).filename().string().c_str(),

@@ -14,7 +14,6 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <variant>
 
 #include "FuzzTempDir.h"
 #include "metadata/ReadExif.h"
@@ -27,22 +26,9 @@ using namespace velmora::metadata;
 
 constexpr std::string_view kExtensions[] = {".jpg", ".tga", ".mac", ".pix"};
 
-void CheckRecord(const Record& record) {
-    if (!record) std::abort();
-    if (const Value* error = record->Lookup("Error")) {
-        // A failed read holds one of the reader's messages.
-        const auto* text = std::get_if<std::string>(error);
-        if (text == nullptr) std::abort();
-        if (*text != kErrNoExif && *text != kErrReading && *text != kErrFileNotFound && *text != kErrFolder &&
-            *text != kErrAlias) {
-            std::abort();
-        }
-        return;
-    }
-    // A successful read holds every key of the record.
-    for (std::string_view key : RecordKeys()) {
-        if (!record->HasKey(key)) std::abort();
-    }
+// A failed read gives no values; a successful one may give any.
+void CheckRead(const ReadResult& read) {
+    if (read.error && read.values != ExifRecord{}) std::abort();
 }
 
 }  // namespace
@@ -77,6 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((flags & 1U) != 0) velmora::fuzz::WriteFile(companionPath, companion);
 
     const FileRef file(picture);
-    CheckRecord(ReadExif(&file));
+    CheckRead(ReadExif(file));
     return 0;
 }

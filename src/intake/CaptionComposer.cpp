@@ -17,7 +17,6 @@ namespace velmora::intake {
 namespace {
 
 using metadata::BytesToUtf8;
-using metadata::Dictionary;
 
 constexpr std::string_view kUnknown = "<inconnu>";
 constexpr std::string_view kFontOpen = "[font=Trebuchet Ms][color=#666666]";
@@ -44,9 +43,8 @@ std::string FoldCase(std::string_view utf8) {
     return out;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) { return FoldCase(a) == FoldCase(b); }
-
-bool ContainsIgnoringCase(std::string_view haystack, std::string_view needle) {
+// Whether the UTF-8 text holds needle, ASCII and Latin-1 letters ignoring case.
+bool ContainsIgnoringLatin1Case(std::string_view haystack, std::string_view needle) {
     return FoldCase(haystack).find(FoldCase(needle)) != std::string::npos;
 }
 
@@ -148,19 +146,19 @@ std::string TrimZeroFraction(std::string_view text) {
     return std::string(text.substr(0, first));
 }
 
-std::string ComposeCaption(const Dictionary& record, std::string_view fileName, const CaptionOptions& options) {
-    if (record.HasKey("error")) return "Error: " + BytesToUtf8(record.Text("error"));
-
+std::string ComposeCaption(const metadata::ExifRecord& record,
+                           std::string_view fileName,
+                           const CaptionOptions& options) {
     const bool bbcode = options.form == CaptionForm::BBcode;
-    const std::string model = BytesToUtf8(record.Text("model"));
-    const std::string maker = BytesToUtf8(record.Text("manufacturer"));
-    const std::string flash = BytesToUtf8(record.Text("flash"));
+    const std::string model = BytesToUtf8(record.model);
+    const std::string maker = BytesToUtf8(record.manufacturer);
+    const std::string flash = BytesToUtf8(record.flash);
     const std::string name = BytesToUtf8(fileName);
-    const double exposure = record.Number("shutter speed");
-    const double aperture = record.Number("aperture");
-    const double focal = record.Number("focal length");
-    const std::int32_t iso = WholeNumber(record.Number("ISO rating"));
-    const double bias = record.Number("exposure bias");
+    const double exposure = record.shutterSpeed;
+    const double aperture = record.aperture;
+    const double focal = record.focalLength;
+    const std::int32_t iso = WholeNumber(record.isoRating);
+    const double bias = record.exposureBias;
 
     std::string caption;
     caption.reserve(320 + model.size() + maker.size() + flash.size() + 2 * name.size() + options.baseUrl.size());
@@ -185,7 +183,7 @@ std::string ComposeCaption(const Dictionary& record, std::string_view fileName, 
         caption += "Appareil: ";
     }
     caption += model;
-    if (!maker.empty() && !ContainsIgnoringCase(model, maker)) {
+    if (!maker.empty() && !ContainsIgnoringLatin1Case(model, maker)) {
         caption += " (";
         caption += maker;
         caption += ')';
@@ -241,7 +239,7 @@ std::string ComposeCaption(const Dictionary& record, std::string_view fileName, 
             caption += biasText;
         }
     }
-    if (!flash.empty() && !EqualsIgnoringCase(flash, "No")) {
+    if (!flash.empty() && !metadata::EqualsIgnoringAsciiCase(flash, "No")) {
         caption += bbcode ? " - [b]Flash : [/b]" : " - Flash : ";
         caption += flash;
     }
@@ -261,11 +259,13 @@ std::string ComposeCaption(const Dictionary& record, std::string_view fileName, 
     return caption;
 }
 
-std::string CaptionForFile(const metadata::FileRef* file, const CaptionOptions& options) {
-    const metadata::Record record = metadata::ReadExif(file);
-    const std::string name = file != nullptr ? file->Name() : std::string();
-    if (!record) return "Error: " + std::string(metadata::kErrFileNotFound);
-    return ComposeCaption(*record, name, options);
+Caption CaptionOf(const metadata::ReadResult& read, std::string_view fileName, const CaptionOptions& options) {
+    if (read.error) return {"Error: " + std::string(metadata::Message(*read.error)), read.error};
+    return {ComposeCaption(read.values, fileName, options), std::nullopt};
+}
+
+Caption CaptionForFile(const metadata::FileRef& file, const CaptionOptions& options) {
+    return CaptionOf(metadata::ReadExif(file), file.Name(), options);
 }
 
 }  // namespace velmora::intake

@@ -29,8 +29,8 @@ std::string ReadAt(BinaryStream& stream, std::int64_t position, std::int64_t n) 
 // "CT" gives "..CT", "LW" gives "LINE", anything else nothing.
 std::string MarkAt(BinaryStream& stream, std::int64_t position) {
     const std::string mark = ReadAt(stream, position, 2);
-    if (EqualsIgnoringCase(mark, "CT")) return "..CT";
-    if (EqualsIgnoringCase(mark, "LW")) return "LINE";
+    if (EqualsIgnoringAsciiCase(mark, "CT")) return "..CT";
+    if (EqualsIgnoringAsciiCase(mark, "LW")) return "LINE";
     return {};
 }
 
@@ -45,8 +45,8 @@ constexpr std::string_view kPict{"\x00\x11\x02\xFF\x0C\x00", 6};
 // The signature tests on the file's data; empty when none matches.
 std::string SignatureType(BinaryStream& stream) {
     const std::string head4 = ReadAt(stream, 0, 4);
-    if (EqualsIgnoringCase(head4, kTiffBig)) return "TIFF";
-    if (EqualsIgnoringCase(head4, kTiffLittle)) return "TIFF";
+    if (EqualsIgnoringAsciiCase(head4, kTiffBig)) return "TIFF";
+    if (EqualsIgnoringAsciiCase(head4, kTiffLittle)) return "TIFF";
 
     std::int16_t first = 0;
     if (ReadShortAtStart(stream, ByteOrder::BigEndian, first)) {
@@ -54,22 +54,22 @@ std::string SignatureType(BinaryStream& stream) {
         if (first == 474) return "SGI ";
         if (first == 16973) return "BMP ";
     }
-    if (EqualsIgnoringCase(head4, kPng)) return "PNG ";
+    if (EqualsIgnoringAsciiCase(head4, kPng)) return "PNG ";
 
     // The trailer of a version-2 Targa file; a file shorter than the
     // trailer has none.
     const std::int64_t length = stream.Length();
-    if (length >= 18 && EqualsIgnoringCase(ReadAt(stream, length - 18, 16), "TRUEVISION-XFILE")) return "TPIC";
+    if (length >= 18 && EqualsIgnoringAsciiCase(ReadAt(stream, length - 18, 16), "TRUEVISION-XFILE")) return "TPIC";
 
-    if (EqualsIgnoringCase(head4, "8BPS")) return "8BPS";
+    if (EqualsIgnoringAsciiCase(head4, "8BPS")) return "8BPS";
     const std::string head5 = ReadAt(stream, 0, 5);
-    if (EqualsIgnoringCase(head5, "GIF87") || EqualsIgnoringCase(head5, "GIF89")) return "GIFf";
-    if (EqualsIgnoringCase(ReadAt(stream, 0, 10), "%!PS-Adobe")) return "EPSF";
-    if (EqualsIgnoringCase(head4, kDosEps)) return "EPSF";
+    if (EqualsIgnoringAsciiCase(head5, "GIF87") || EqualsIgnoringAsciiCase(head5, "GIF89")) return "GIFf";
+    if (EqualsIgnoringAsciiCase(ReadAt(stream, 0, 10), "%!PS-Adobe")) return "EPSF";
+    if (EqualsIgnoringAsciiCase(head4, kDosEps)) return "EPSF";
     if (auto mark = MarkAt(stream, 80); !mark.empty()) return mark;
     if (auto mark = MarkAt(stream, 1162); !mark.empty()) return mark;
-    if (EqualsIgnoringCase(ReadAt(stream, 0, 12), kJpeg2000)) return "jp2k";
-    if (EqualsIgnoringCase(ReadAt(stream, 522, 6), kPict)) return "PICT";
+    if (EqualsIgnoringAsciiCase(ReadAt(stream, 0, 12), kJpeg2000)) return "jp2k";
+    if (EqualsIgnoringAsciiCase(ReadAt(stream, 522, 6), kPict)) return "PICT";
 
     std::int16_t pcx = 0;
     const bool havePcx = ReadShortAtStart(stream, ByteOrder::LittleEndian, pcx);
@@ -82,9 +82,9 @@ std::string NameType(const FileRef& file) {
     const std::string name = file.Name();
     if (name.size() >= 4) {
         const std::string_view ext = std::string_view(name).substr(name.size() - 4);
-        if (EqualsIgnoringCase(ext, ".TGA")) return "TPIC";
-        if (EqualsIgnoringCase(ext, ".MAC")) return "PTNG";
-        if (EqualsIgnoringCase(ext, ".PIX")) return "APIX";
+        if (EqualsIgnoringAsciiCase(ext, ".TGA")) return "TPIC";
+        if (EqualsIgnoringAsciiCase(ext, ".MAC")) return "PTNG";
+        if (EqualsIgnoringAsciiCase(ext, ".PIX")) return "APIX";
     }
     return file.MacType();
 }

@@ -24,14 +24,14 @@ constexpr std::uint16_t kExifResourceId = 1058;
 // has a few dozen; a made-up one of millions of empty blocks ends here.
 constexpr std::size_t kPhotoshopBlockBudget = std::size_t{1} << 20;
 
-// 1-based place of the first occurrence of needle in text, letters compared
-// without regard to case; 0 when it does not occur.
-std::int64_t FindIgnoringCase(std::string_view text, std::string_view needle) {
+// Offset of the first occurrence of needle in text, letters compared
+// without regard to case; none when it does not occur.
+std::optional<std::int64_t> FindIgnoringCase(std::string_view text, std::string_view needle) {
     const auto it = std::search(text.begin(), text.end(), needle.begin(), needle.end(), [](char x, char y) {
         return LowerAscii(x) == LowerAscii(y);
     });
-    if (it == text.end()) return 0;
-    return static_cast<std::int64_t>(it - text.begin()) + 1;
+    if (it == text.end()) return std::nullopt;
+    return static_cast<std::int64_t>(it - text.begin());
 }
 
 // The value of the hexadecimal digits at the start of a field of `width`
@@ -62,18 +62,19 @@ std::string EpsResourceBlockHex(BinaryStream& stream) {
             std::copy(head.begin() + 4, head.end(), offset.begin());
             base = static_cast<std::int64_t>(Load32(offset.data(), ByteOrder::LittleEndian));
         }
-        // The window starts one byte after the PostScript text's first byte,
-        // so that a 1-based place p in it is the file offset base + p.
-        stream.SetPosition(base + 1);
+        // The window starts one byte after the PostScript text's first byte
+        // (the "%" of its "%!PS", never a block).
+        const std::int64_t window = base + 1;
+        stream.SetPosition(window);
         text = stream.Read(kWindowSize);
 
-        const std::int64_t begin = FindIgnoringCase(text, "3842494D");
-        if (begin == 0) return text;
-        const std::int64_t end = FindIgnoringCase(text, "%EndPhotoshop");
+        const std::optional<std::int64_t> begin = FindIgnoringCase(text, "3842494D");
+        if (!begin) return text;
+        const std::optional<std::int64_t> end = FindIgnoringCase(text, "%EndPhotoshop");
         // An end marker before the first signature gives an empty block.
-        const std::int64_t length = end > 0 ? std::max<std::int64_t>(end - begin, 0) : kBlockWithoutEnd;
+        const std::int64_t length = end ? std::max<std::int64_t>(*end - *begin, 0) : kBlockWithoutEnd;
 
-        stream.SetPosition(base + begin);
+        stream.SetPosition(window + *begin);
         text = stream.Read(length);
         // Line prefixes "% ", blanks and line ends (CR, LF or both) go.
         std::erase_if(text, [](char c) { return c == '%' || c == ' ' || c == '\r' || c == '\n'; });
@@ -87,7 +88,7 @@ std::string ExifFromResourceBlockHex(std::string_view irbHex) {
     // digits, so the walk always ends.
     std::uint64_t place = 0;
     while (place < irbHex.size()) {
-        if (!EqualsIgnoringCase(irbHex.substr(static_cast<std::size_t>(place), 8), "3842494D")) return {};
+        if (!EqualsIgnoringAsciiCase(irbHex.substr(static_cast<std::size_t>(place), 8), "3842494D")) return {};
         place += 8;
         const std::uint64_t id = HexField(irbHex, place, 4);
         place += 4;
@@ -111,7 +112,7 @@ std::string ExifFromResourceBlockHex(std::string_view irbHex) {
     return {};
 }
 
-std::int64_t PhotoshopExifPosition(BinaryStream& stream) {
+std::optional<std::int64_t> PhotoshopExifPosition(BinaryStream& stream) {
     stream.SetByteOrder(ByteOrder::BigEndian);
     // The colour-mode data, whose length's low half is at byte 28, then the
     // image-resources section.
@@ -120,7 +121,7 @@ std::int64_t PhotoshopExifPosition(BinaryStream& stream) {
     stream.SetPosition(static_cast<std::int64_t>(colourModeLength) + 30);
     stream.ReadLong();  // length of the image-resources section, not used
     for (std::size_t block = 0; block < kPhotoshopBlockBudget; ++block) {
-        if (!EqualsIgnoringCase(stream.ReadView(4), "8BIM")) return -1;
+        if (!EqualsIgnoringAsciiCase(stream.ReadView(4), "8BIM")) return std::nullopt;
         const std::uint16_t id = stream.ReadUShort();
         // The name: a length byte, that many bytes, and a pad byte that
         // makes the two an even number of bytes.
@@ -130,9 +131,9 @@ std::int64_t PhotoshopExifPosition(BinaryStream& stream) {
         const std::int64_t sizeField = stream.Position();
         const std::uint32_t size = stream.ReadULong();
         stream.SetPosition(stream.Position() + static_cast<std::int64_t>(size) + (size % 2 == 1 ? 1 : 0));
-        if (id == kExifResourceId) return sizeField + 5;
+        if (id == kExifResourceId) return sizeField + 4;
     }
-    return -1;
+    return std::nullopt;
 }
 
 std::string ForkExifResource(const FileRef& file) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,10 +13,10 @@ namespace velmora::metadata {
 class BinaryStream;
 class FileRef;
 
-// The position of resource 1058's first data byte in a Photoshop document,
-// counted from 1, or -1 when a block that is not "8BIM" comes first. Reads
-// most significant byte first.
-std::int64_t PhotoshopExifPosition(BinaryStream& stream);
+// The offset of resource 1058's first data byte in a Photoshop document, or
+// none when a block that is not "8BIM" comes first. Reads most significant
+// byte first.
+std::optional<std::int64_t> PhotoshopExifPosition(BinaryStream& stream);
 // The hexadecimal digits of an EPS file's image resource block, without line
 // prefixes and line ends.
 std::string EpsResourceBlockHex(BinaryStream& stream);

@@ -27,6 +27,53 @@ namespace {
 // The tags read, and how
 // ---------------------------------------------------------------------------
 
+// Where the reader keeps a value of one read until it makes the record:
+// the texts first, then the numbers (the 16-bit codes among them).
+enum class Slot : std::uint8_t {
+    // texts
+    Make,
+    Model,
+    Software,
+    DateTime,
+    Artist,
+    Copyright,
+    ExifVersion,
+    DateTimeOriginal,
+    DateTimeDigitized,
+    FlashpixVersion,
+    // numbers
+    XResolution,
+    YResolution,
+    ExposureTime,
+    Shutter,
+    FNumber,
+    Aperture,
+    Iso,
+    CompressedBitsPerPixel,
+    Brightness,
+    ExposureBias,
+    MaxAperture,
+    SubjectDistance,
+    FocalLength,
+    Width,
+    Height,
+    FocalPlaneXResolution,
+    FocalPlaneYResolution,
+    SensingMethod,
+    Orientation,
+    ResolutionUnit,
+    ExposureProgram,
+    MeteringMode,
+    LightSource,
+    Flash,
+    ColorSpace,
+    FocalPlaneResolutionUnit,
+    None
+};
+
+constexpr std::size_t kTextSlots = static_cast<std::size_t>(Slot::XResolution);
+constexpr std::size_t kSlots = static_cast<std::size_t>(Slot::None);
+
 enum class Rule : std::uint8_t {
     Short,         // first 2 bytes of the value field, unsigned
     Rational,      // value field is an offset; a rational there
@@ -326,7 +373,7 @@ std::string ReadTrimmedText(BinaryStream& stream, const TextSource& source) {
 // One read
 // ---------------------------------------------------------------------------
 
-bool IsType(std::string_view type, std::string_view code) { return EqualsIgnoringCase(type, code); }
+bool IsType(std::string_view type, std::string_view code) { return EqualsIgnoringAsciiCase(type, code); }
 
 // The stream that holds the TIFF structure and its base position, or none
 // when the file has no EXIF data. A Canon CR3 keeps two TIFF structures:
@@ -360,9 +407,9 @@ Located FromContainer(std::unique_ptr<BinaryStream> own, containers::ContainerEx
         own->SetPosition(found.block.offset);
         const auto head =
             BinaryStream::FromBytes(own->Read(std::min<std::int64_t>(found.block.length, kHeaderSearchBytes)));
-        const std::int64_t header = FindTiffHeader(*head, "JPEG");
-        if (header == -1) break;
-        return {std::move(own), found.block.offset + header - 1};
+        const std::optional<std::int64_t> header = FindTiffHeader(*head, "JPEG");
+        if (!header) break;
+        return {std::move(own), found.block.offset + *header};
     }
     case Route::CanonPair: {
         std::optional<std::int64_t> ifd0;
@@ -403,18 +450,18 @@ Located Locate(const FileRef& file, std::unique_ptr<BinaryStream> own) {
         return FromResource(std::move(block));
     }
     // JPEG and TIFF: the header is searched for; Photoshop document: resource 1058.
-    const std::int64_t header = FindTiffHeader(*own, type);
-    if (header == -1) {
+    const std::optional<std::int64_t> header = FindTiffHeader(*own, type);
+    if (!header) {
         own->Close();
         return {};
     }
-    return {std::move(own), header - 1};
+    return {std::move(own), *header};
 }
 
 double Round(double value, double scale) { return std::round(value * scale) / scale; }
 
 // The record of a read, made once the whole file has been walked.
-Dictionary RecordOf(BinaryStream& stream, const Work& work) {
+ExifRecord RecordOf(BinaryStream& stream, const Work& work) {
     std::array<std::string, kTextSlots> texts;
     for (std::size_t i = 0; i < kTextSlots; ++i) {
         if (i == static_cast<std::size_t>(Slot::ExifVersion) || i == static_cast<std::size_t>(Slot::FlashpixVersion)) {
@@ -425,39 +472,62 @@ Dictionary RecordOf(BinaryStream& stream, const Work& work) {
     }
     stream.Close();
 
-    std::vector<Dictionary::Entry> values;
-    values.reserve(kRecordFields.size());
-    for (const Field& field : kRecordFields) {
-        const auto index = static_cast<std::size_t>(field.slot);
-        double number = index >= kTextSlots ? work.numbers[index - kTextSlots] : 0.0;
-        if (number == 0 && field.fallback != Slot::None) {
-            number = work.numbers[static_cast<std::size_t>(field.fallback) - kTextSlots];
-        }
-        Value value;
-        switch (field.form) {
-        case Form::Text: value = std::move(texts[index]); break;
-        case Form::Number: value = number; break;
-        case Form::Round3: value = Round(number, 1000); break;
-        case Form::Round5: value = Round(number, 100000); break;
-        case Form::Code: value = field.code(static_cast<std::int32_t>(number)); break;
-        case Form::Version: value = field.version(texts[index]); break;
-        }
-        values.emplace_back(Key::Static(field.key), std::move(value));
-    }
-    return Dictionary(std::move(values));
+    const auto text = [&texts](Slot slot) { return std::move(texts[static_cast<std::size_t>(slot)]); };
+    const auto number = [&work](Slot slot) { return work.numbers[static_cast<std::size_t>(slot) - kTextSlots]; };
+    const auto code = [&number](Slot slot) { return static_cast<std::int32_t>(number(slot)); };
+    // The APEX value when the file has one, else the plain one.
+    const auto either = [&number](Slot apex, Slot plain) { return number(apex) != 0 ? number(apex) : number(plain); };
+
+    ExifRecord record;
+    record.model = text(Slot::Model);
+    record.manufacturer = text(Slot::Make);
+    record.software = text(Slot::Software);
+    record.artist = text(Slot::Artist);
+    record.copyright = text(Slot::Copyright);
+    record.dateTime = text(Slot::DateTime);
+    record.dateTimeOriginal = text(Slot::DateTimeOriginal);
+    record.dateTimeDigitized = text(Slot::DateTimeDigitized);
+    record.horizontalResolution = Round(number(Slot::XResolution), 1000);
+    record.verticalResolution = Round(number(Slot::YResolution), 1000);
+    record.resolutionUnit = EXIFResUnit(code(Slot::ResolutionUnit));
+    record.orientation = EXIFOrientation(code(Slot::Orientation));
+    record.width = number(Slot::Width);
+    record.height = number(Slot::Height);
+    record.shutterSpeed = Round(either(Slot::Shutter, Slot::ExposureTime), 100000);
+    record.aperture = Round(either(Slot::Aperture, Slot::FNumber), 1000);
+    record.exposureProgram = EXIFExProgram(code(Slot::ExposureProgram));
+    record.meteringMode = EXIFMeteringMode(code(Slot::MeteringMode));
+    record.focalLength = Round(number(Slot::FocalLength), 1000);
+    record.subjectDistance = number(Slot::SubjectDistance);
+    record.lightSource = EXIFLightSource(code(Slot::LightSource));
+    record.flash = EXIFFlash(code(Slot::Flash));
+    record.isoRating = number(Slot::Iso);
+    record.brightness = Round(number(Slot::Brightness), 1000);
+    record.exposureBias = number(Slot::ExposureBias);
+    record.maximumAperture = Round(number(Slot::MaxAperture), 1000);
+    record.horizontalCcdResolution = Round(number(Slot::FocalPlaneXResolution), 1000);
+    record.verticalCcdResolution = Round(number(Slot::FocalPlaneYResolution), 1000);
+    record.ccdResolutionUnit = EXIFCCDResUnit(code(Slot::FocalPlaneResolutionUnit));
+    record.imageSensorType = EXIFImageSensor(code(Slot::SensingMethod));
+    record.compressedBitsPerPixel = Round(number(Slot::CompressedBitsPerPixel), 1000);
+    record.colorSpace = EXIFColorSpace(code(Slot::ColorSpace));
+    record.version = EXIFVersion(texts[static_cast<std::size_t>(Slot::ExifVersion)]);
+    record.flashPixVersion = EXIFFlashVersion(texts[static_cast<std::size_t>(Slot::FlashpixVersion)]);
+    return record;
 }
 
 // Header at base: byte-order mark (sets the stream's byte order), magic
 // (not tested); returns the offset of the first directory.
 std::int64_t ReadTiffHeader(BinaryStream& stream, std::int64_t base) {
     stream.SetPosition(base);
-    stream.SetByteOrder(EqualsIgnoringCase(stream.ReadView(2), "II") ? ByteOrder::LittleEndian : ByteOrder::BigEndian);
+    stream.SetByteOrder(EqualsIgnoringAsciiCase(stream.ReadView(2), "II") ? ByteOrder::LittleEndian
+                                                                          : ByteOrder::BigEndian);
     stream.ReadShort();
     return static_cast<std::int64_t>(stream.ReadULong());
 }
 
 // The record of the file's EXIF data, or none when it has none.
-std::optional<Dictionary> ReadFile(const FileRef& file, std::unique_ptr<BinaryStream> own) {
+std::optional<ExifRecord> ReadFile(const FileRef& file, std::unique_ptr<BinaryStream> own) {
     Located located = Locate(file, std::move(own));
     if (!located.stream) return std::nullopt;
     BinaryStream& stream = *located.stream;
@@ -483,12 +553,6 @@ std::optional<Dictionary> ReadFile(const FileRef& file, std::unique_ptr<BinarySt
     return RecordOf(stream, work);
 }
 
-Record EarlyFailure(std::string_view message) {
-    if (!Info()) ResetRecord();
-    Info()->Set(kErrorKey, std::string(message));
-    return Info();
-}
-
 // The first of the two TIFF signatures in the bytes, counted from 0, with the
 // byte order it gives; npos when neither occurs.
 std::pair<std::size_t, ByteOrder> FindSignature(std::string_view bytes) {
@@ -502,44 +566,37 @@ std::pair<std::size_t, ByteOrder> FindSignature(std::string_view bytes) {
 
 }  // namespace
 
-Record ReadExif(const FileRef* file) {
-    if (file == nullptr) return EarlyFailure(kErrFileNotFound);
+ReadResult ReadExif(const FileRef& file) {
+    const auto failure = [](ReadError error) { return ReadResult{{}, error}; };
 
     // The file is opened once: the early checks that need its data (the
     // alias test) and the whole read use the same stream.
     std::unique_ptr<BinaryStream> own;
     try {
-        own = file->OpenAsBinaryFile();
+        own = file.OpenAsBinaryFile();
         if (!own) {
-            if (!file->Exists()) return EarlyFailure(kErrFileNotFound);
-            if (file->Directory()) return EarlyFailure(kErrFolder);
-            if (file->Alias()) return EarlyFailure(kErrAlias);
-        } else if (file->Alias(*own)) {
-            return EarlyFailure(kErrAlias);
+            if (!file.Exists()) return failure(ReadError::FileNotFound);
+            if (file.Directory()) return failure(ReadError::Folder);
+            if (file.Alias()) return failure(ReadError::Alias);
+        } else if (file.Alias(*own)) {
+            return failure(ReadError::Alias);
         }
     } catch (const std::exception&) {
         own.reset();
     }
 
-    // The record is made once, when the read is over: the values read, or
-    // the reset's 34 empty texts and the error (a read that fails half way
-    // stores nothing).
-    std::string_view error = kErrNoExif;
+    // The record is made once, when the read is over: a read that fails
+    // half way gives no values.
     try {
         if (!own) throw StreamError("the file cannot be opened for reading");
-        if (std::optional<Dictionary> read = ReadFile(*file, std::move(own))) {
-            Info() = std::make_shared<Dictionary>(std::move(*read));
-            return Info();
-        }
+        if (std::optional<ExifRecord> read = ReadFile(file, std::move(own))) return {std::move(*read), std::nullopt};
     } catch (const std::exception&) {
-        error = kErrReading;
+        return failure(ReadError::Reading);
     }
-    ResetRecord();
-    Info()->Set(kErrorKey, std::string(error));
-    return Info();
+    return failure(ReadError::NoExif);
 }
 
-std::int64_t FindTiffHeader(BinaryStream& stream, std::string_view fileType) {
+std::optional<std::int64_t> FindTiffHeader(BinaryStream& stream, std::string_view fileType) {
     if (IsType(fileType, "TIFF") || IsType(fileType, "JPEG")) {
         // The header is whichever signature comes first in the 65,536 bytes
         // from the stream's position: a big-endian mark further on (inside a
@@ -549,14 +606,14 @@ std::int64_t FindTiffHeader(BinaryStream& stream, std::string_view fileType) {
         // bytes: a signature found in the first bytes is the first one in
         // all of them. (512, 2 KiB, 8 KiB, 32 KiB, 64 KiB.)
         const std::int64_t start = stream.Position();
-        std::int64_t found = -1;
+        std::optional<std::int64_t> found;
         for (std::int64_t searched = 512;; searched = std::min(4 * searched, kHeaderSearchBytes)) {
             stream.SetPosition(start);
             const std::string_view window = stream.ReadView(searched);
             const auto [at, order] = FindSignature(window);
             if (at != std::string_view::npos) {
                 stream.SetByteOrder(order);
-                found = start + static_cast<std::int64_t>(at) + 1;
+                found = start + static_cast<std::int64_t>(at);
                 break;
             }
             if (static_cast<std::int64_t>(window.size()) < searched || searched == kHeaderSearchBytes) break;
@@ -565,7 +622,7 @@ std::int64_t FindTiffHeader(BinaryStream& stream, std::string_view fileType) {
         return found;
     }
     if (IsType(fileType, "8BPS")) return PhotoshopExifPosition(stream);
-    return -1;
+    return std::nullopt;
 }
 
 double ReadRational(BinaryStream& stream) {

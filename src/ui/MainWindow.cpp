@@ -67,8 +67,6 @@ QString PlainToolTip(const QString& text) {
     return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
 }
 
-bool IsErrorResult(const QString& text) { return text.startsWith(QStringLiteral("Error"), Qt::CaseInsensitive); }
-
 }  // namespace
 
 MainWindow* MainWindow::Instance() {
@@ -330,12 +328,17 @@ void MainWindow::ReadDroppedFile(const QString& path, bool commandKeyWithDrop) {
 }
 
 void MainWindow::ReadPicture(const metadata::FileRef& file, bool commandKeyWithEvent) {
-    const QString text = CaptionFor(file);
+    const intake::Caption caption = CaptionFor(file);
+    const QString text = QString::fromStdString(caption.text);
     platform::PlatformServices& services = platform::Platform();
-    if (IsErrorResult(text)) {
+    if (caption.Failed()) {
         services.Beep();
         errorLine->setText(text);
         return;
+    }
+    if (clipboardBox->isChecked()) {
+        services.SetClipboardText(text);
+        if (App* app = App::Instance()) app->NoteClipboardWritten();
     }
     ShowPictureName(FileName(file));
     errorLine->setText(QString());
@@ -371,18 +374,12 @@ QString MainWindow::PasteFailureText(const platform::ScriptResult& result) {
     return lead + (reason.isEmpty() ? QStringLiteral("the paste was not done") : reason);
 }
 
-QString MainWindow::CaptionFor(const metadata::FileRef& file) {
+intake::Caption MainWindow::CaptionFor(const metadata::FileRef& file) const {
     intake::CaptionOptions options;
     options.form = bbcodeBox->isChecked() ? intake::CaptionForm::BBcode : intake::CaptionForm::Plain;
     options.withUrl = prefs::g_ButtURL;
     options.baseUrl = prefs::g_URLimage.toStdString();
-    const QString caption = QString::fromStdString(intake::CaptionForFile(&file, options));
-    if (IsErrorResult(caption)) return caption;
-    if (clipboardBox->isChecked()) {
-        platform::Platform().SetClipboardText(caption);
-        if (App* app = App::Instance()) app->NoteClipboardWritten();
-    }
-    return caption;
+    return intake::CaptionForFile(file, options);
 }
 
 void MainWindow::ShowPictureName(const QString& name) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <QString>
 
+#include "intake/CaptionComposer.h"
 #include "metadata/FileRef.h"
 #include "platform/PlatformServices.h"
 
@@ -56,13 +57,15 @@ public:
     // commandKeyWithDrop: the drop came with the Command key (Ctrl) held.
     void ReadDroppedFile(const QString& path, bool commandKeyWithDrop = false);
 
-    // Intake of one picture; its caption or its error. The caption is pasted
-    // into the web browser when the Command key (Ctrl) is down now or came
-    // down with the event that started the intake (commandKeyWithEvent).
+    // Intake of one picture: its caption (shown, and on the clipboard when
+    // the clipboard box is ticked) or its error. The caption is pasted into
+    // the web browser when the Command key (Ctrl) is down now or came down
+    // with the event that started the intake (commandKeyWithEvent).
     void ReadPicture(const metadata::FileRef& file, bool commandKeyWithEvent = false);
     // The error line after a paste that was not done.
     static QString PasteFailureText(const platform::ScriptResult& result);
-    QString CaptionFor(const metadata::FileRef& file);
+    // The picture's caption in the form that the boxes choose.
+    intake::Caption CaptionFor(const metadata::FileRef& file) const;
 
     // Shows a picture's name in the name line: in the middle elided ("…")
     // when wider than the line, the whole name in its tooltip.

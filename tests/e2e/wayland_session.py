@@ -305,6 +305,18 @@ class WaylandSession:
             self._x_display = wait_for("Xwayland's display", display)
         else:
             self._x_display = wait_for("Xwayland's display", self._xwayland_argument, timeout=30)
+        # Xwayland takes its first clients only once it has set itself up,
+        # which takes seconds on a loaded machine: a program's own time is
+        # measured from there.
+        def answers():
+            command = self._command(["xdpyinfo"], self.session_env(xwayland=True))
+            try:
+                return subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                      timeout=20).returncode == 0
+            except subprocess.TimeoutExpired:
+                return False
+
+        wait_for("Xwayland's answer", answers, timeout=60, step=0.2)
         return self._x_display
 
     # -- the compositors ------------------------------------------------------

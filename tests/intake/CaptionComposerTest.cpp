@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
-#include <variant>
+#include <optional>
 
 #include "intake/CaptionComposer.h"
 #include "metadata/MetadataRecord.h"
@@ -12,38 +12,40 @@
 namespace {
 
 using velmora::intake::CaptionForm;
+using velmora::intake::CaptionOf;
 using velmora::intake::CaptionOptions;
 using velmora::intake::ComposeCaption;
-using velmora::metadata::Dictionary;
-using velmora::metadata::Value;
+using velmora::metadata::ExifRecord;
+using velmora::metadata::ReadError;
+using velmora::metadata::ReadResult;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// The record entries that the composer reads, with the reader's spelling
-// of the keys. A value the picture lacks is the empty text.
+// The record values that the composer reads. A value the picture lacks is
+// 0 or the empty text.
 struct Shot {
-    Value model = std::string("Canon EOS 20D");
-    Value manufacturer = std::string("Canon");
-    Value shutter = 0.004;
-    Value aperture = 5.6;
-    Value focal = 50.0;
-    Value flash = std::string("No");
-    Value iso = 200.0;
-    Value bias = 0.0;
+    std::string model = "Canon EOS 20D";
+    std::string manufacturer = "Canon";
+    double shutter = 0.004;
+    double aperture = 5.6;
+    double focal = 50.0;
+    std::string flash = "No";
+    double iso = 200.0;
+    double bias = 0.0;
 };
 
-Dictionary MakeRecord(const Shot& shot) {
-    Dictionary record;
-    record.Set("Model", shot.model);
-    record.Set("Manufacturer", shot.manufacturer);
-    record.Set("Software", std::string("Firmware 1.1.1"));
-    record.Set("Shutter Speed", shot.shutter);
-    record.Set("Aperture", shot.aperture);
-    record.Set("Focal Length", shot.focal);
-    record.Set("Flash", shot.flash);
-    record.Set("ISO Rating", shot.iso);
-    record.Set("Exposure Bias", shot.bias);
+ExifRecord MakeRecord(const Shot& shot) {
+    ExifRecord record;
+    record.model = shot.model;
+    record.manufacturer = shot.manufacturer;
+    record.software = "Firmware 1.1.1";
+    record.shutterSpeed = shot.shutter;
+    record.aperture = shot.aperture;
+    record.focalLength = shot.focal;
+    record.flash = shot.flash;
+    record.isoRating = shot.iso;
+    record.exposureBias = shot.bias;
     return record;
 }
 
@@ -91,7 +93,7 @@ TEST(ComposeCaption, ImageLineGoesFirstWithTheAddressJoinedToTheName) {
 }
 
 TEST(ComposeCaption, ImageLineOnlyInBBcodeAndWithAnAddress) {
-    const Dictionary record = MakeRecord(CompactWithBiasAndFlash());
+    const ExifRecord record = MakeRecord(CompactWithBiasAndFlash());
     const std::string bare = ComposeCaption(record, "DSCN0001.JPG", BBcode());
     // The option off, or on with an empty address: no line.
     EXPECT_EQ(ComposeCaption(record, "DSCN0001.JPG", CaptionOptions{CaptionForm::BBcode, false, "http://x/"}), bare);
@@ -136,17 +138,32 @@ TEST(ComposeCaption, LinesJoinedByOneCarriageReturnWithoutTrailingSeparator) {
 
 // Error records.
 
-TEST(ComposeCaption, ErrorRecordGivesOnlyTheMessage) {
-    Dictionary record = MakeRecord(Shot{});  // values of an earlier read stay beside the error
-    record.Set("Error", std::string("Can't get folder info"));
-    EXPECT_EQ(ComposeCaption(record, "folder", BBcodeWithUrl("http://h/")), "Error: Can't get folder info");
-    EXPECT_EQ(ComposeCaption(record, "folder", Plain()), "Error: Can't get folder info");
+TEST(CaptionOf, FailedReadGivesOnlyItsMessage) {
+    const struct {
+        ReadError error;
+        const char* text;
+    } cases[] = {
+        {ReadError::FileNotFound, "Error: File wasn't found"},
+        {ReadError::Folder, "Error: Can't get folder info"},
+        {ReadError::Alias, "Error: Can't get alias file info"},
+        {ReadError::NoExif, "Error: File does not contain EXIF info"},
+        {ReadError::Reading, "Error: Error reading EXIF info"},
+    };
+    for (const auto& c : cases) {
+        for (const CaptionOptions& options : {Plain(), BBcode(), BBcodeWithUrl("http://h/")}) {
+            const auto caption = CaptionOf(ReadResult{{}, c.error}, "folder", options);
+            EXPECT_EQ(caption.text, c.text);
+            EXPECT_EQ(caption.error, c.error);
+            EXPECT_TRUE(caption.Failed());
+        }
+    }
 }
 
-TEST(ComposeCaption, ErrorKeyFoundInAnyCaseAndCommasKept) {
-    Dictionary record;
-    record.Set("ERROR", std::string("odd, message"));
-    EXPECT_EQ(ComposeCaption(record, "f.jpg", Plain()), "Error: odd, message");
+TEST(CaptionOf, ReadRecordGivesItsCaption) {
+    const ReadResult read{MakeRecord(CompactWithBiasAndFlash()), std::nullopt};
+    const auto caption = CaptionOf(read, "DSCN0001.JPG", BBcode());
+    EXPECT_FALSE(caption.Failed());
+    EXPECT_EQ(caption.text, kCompactBBcode);
 }
 
 // The shutter piece, from " - Vitesse: " to the aperture.
@@ -164,7 +181,7 @@ TEST_P(Shutter, WrittenAsFractionSecondsOrUnknown) {
     Shot shot;
     shot.shutter = GetParam().exposure;
     shot.aperture = 8.0;
-    const Dictionary record = MakeRecord(shot);
+    const ExifRecord record = MakeRecord(shot);
     const std::string plain = ComposeCaption(record, "x.jpg", Plain());
     const std::string bbcode = ComposeCaption(record, "x.jpg", BBcode());
     EXPECT_NE(plain.find(std::string(" - Vitesse: ") + GetParam().plain + "8 - 200 ISO"), std::string::npos)
@@ -209,13 +226,6 @@ INSTANTIATE_TEST_SUITE_P(
                     std::numeric_limits<double>::denorm_min(),
                     " <inconnu> \xC3\xA0 f:",
                     " <inconnu> [b]\xC3\xA0[/b] f:"}));
-
-TEST(ComposeCaption, ShutterMissingAsEmptyTextIsUnknown) {
-    Shot shot;
-    shot.shutter = std::string();
-    EXPECT_NE(ComposeCaption(MakeRecord(shot), "x.jpg", Plain()).find(" - Vitesse:  <inconnu> \xC3\xA0 f:5.6 - "),
-              std::string::npos);
-}
 
 TEST(ComposeCaption, HugeExposureWrittenInPlainDigits) {
     Shot shot;
@@ -283,19 +293,11 @@ INSTANTIATE_TEST_SUITE_P(Table,
                                            LensCase{"infinite", kInf, ""},
                                            LensCase{"minus infinite", -kInf, ""}));
 
-TEST(ComposeCaption, MissingLensValuesAsEmptyText) {
-    Shot shot;
-    shot.aperture = std::string();
-    shot.focal = std::string();
-    EXPECT_EQ(SettingsLine(ComposeCaption(MakeRecord(shot), "x.jpg", Plain())),
-              "Appareil: Canon EOS 20D - Vitesse:  1/250e \xC3\xA0 f: - 200 ISO - Focale:  mm.");
-}
-
 // The ISO text.
 
 struct IsoCase {
     const char* what;
-    Value iso;
+    double iso;
     const char* text;
 };
 
@@ -320,7 +322,6 @@ INSTANTIATE_TEST_SUITE_P(Table,
                                            IsoCase{"largest short", 65535.0, "65535"},
                                            IsoCase{"51200", 51200.0, "51200"},
                                            IsoCase{"zero", 0.0, "<inconnu>"},
-                                           IsoCase{"missing", std::string(), "<inconnu>"},
                                            IsoCase{"not a number", kNaN, "<inconnu>"},
                                            IsoCase{"beyond 32 bits", 1e12, "<inconnu>"}));
 
@@ -329,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(Table,
 
 struct BiasCase {
     const char* what;
-    Value bias;
+    double bias;
     const char* text;  // nullptr: no bias piece
 };
 
@@ -372,7 +373,6 @@ INSTANTIATE_TEST_SUITE_P(Table,
                                            BiasCase{"minus zero", -0.0, nullptr},
                                            BiasCase{"rounds to zero", 0.04, nullptr},
                                            BiasCase{"rounds to minus zero", -0.04, nullptr},
-                                           BiasCase{"missing", std::string(), nullptr},
                                            BiasCase{"not a number", kNaN, nullptr},
                                            BiasCase{"infinite", kInf, nullptr}));
 
@@ -473,23 +473,23 @@ TEST(ComposeCaption, RecordTextsBecomeUtf8) {
     EXPECT_EQ(line.substr(0, line.find(" - ")), "Appareil: Kamera \xC2\xB5-1 (\xC3\x98ptik)");
 }
 
-TEST(ComposeCaption, RecordWithoutTheComposersKeys) {
-    // Every entry missing: empty camera, unknown shutter and ISO, empty numbers.
-    EXPECT_EQ(ComposeCaption(Dictionary{}, "x.jpg", Plain()),
+TEST(ComposeCaption, RecordWithoutTheComposersValues) {
+    // Every value missing: empty camera, unknown shutter and ISO, empty numbers.
+    EXPECT_EQ(ComposeCaption(ExifRecord{}, "x.jpg", Plain()),
               "Nom de l'image: x.jpg\r"
               "Appareil:  - Vitesse:  <inconnu> \xC3\xA0 f: - <inconnu> ISO - Focale:  mm.");
 }
 
-TEST(ComposeCaption, KeysReadWithoutRegardToCase) {
-    Dictionary record;
-    record.Set("MODEL", std::string("D70"));
-    record.Set("manufacturer", std::string("NIKON"));
-    record.Set("SHUTTER SPEED", 0.002);
-    record.Set("aPeRtUrE", 4.0);
-    record.Set("focal length", 35.0);
-    record.Set("iso rating", 400.0);
-    record.Set("EXPOSURE BIAS", 0.7);
-    record.Set("flash", std::string("Yes"));
+TEST(ComposeCaption, EveryPieceTogether) {
+    ExifRecord record;
+    record.model = "D70";
+    record.manufacturer = "NIKON";
+    record.shutterSpeed = 0.002;
+    record.aperture = 4.0;
+    record.focalLength = 35.0;
+    record.isoRating = 400.0;
+    record.exposureBias = 0.7;
+    record.flash = "Yes";
     EXPECT_EQ(
         SettingsLine(ComposeCaption(record, "x.jpg", Plain())),
         "Appareil: D70 (NIKON) - Vitesse:  1/500e \xC3\xA0 f:4 - 400 ISO - Focale: 35 mm. - Bias : 0.7 - Flash : Yes");

@@ -123,7 +123,7 @@ protected:
         qputenv("XDG_CONFIG_HOME", savedConfig_);
     }
     QString FilePath() const { return configDir_ + QStringLiteral("/Velmora.plist"); }
-    void WritePrefs(const QByteArray& bytes) {
+    void WritePreferencesFile(const QByteArray& bytes) {
         QDir().mkpath(configDir_);
         WriteAll(FilePath(), bytes);
     }
@@ -297,7 +297,7 @@ TEST_F(PreferencesTest, HandMadeFilesReadAsTheRulesSay) {
         {"nothing at all in the root", "<root/>", start},
     };
     for (const HandMadeCase& c : cases) {
-        WritePrefs(c.content);
+        WritePreferencesFile(c.content);
         prefs::AssignStartValues();
         prefs::g_ButtURL = false;
         prefs::g_URLimage = QStringLiteral("before");  // an empty URLimage must replace it
@@ -353,7 +353,7 @@ TEST_F(PreferencesTest, FilesThatAreNotOursLeaveTheStartValues) {
         {"a document type without entities", "<!DOCTYPE root><root><AutoQuit>yes</AutoQuit></root>"},
     };
     for (const auto& [name, content] : cases) {
-        WritePrefs(content);
+        WritePreferencesFile(content);
         prefs::AssignStartValues();
         prefs::LoadPreferences();
         ExpectSettings(Settings{}, name);
@@ -375,7 +375,7 @@ TEST_F(PreferencesTest, AFolderInPlaceOfTheFileLeavesTheStartValues) {
 }
 
 TEST_F(PreferencesTest, ReplacingTheFileLeavesNothingElseBehind) {
-    WritePrefs("<root><BBcode>yes</BBcode></root>");
+    WritePreferencesFile("<root><BBcode>yes</BBcode></root>");
     prefs::g_ButtBBcode = false;
     prefs::SavePreferences();
     EXPECT_EQ(WrittenElement(QStringLiteral("BBcode")), QStringLiteral("no"));
@@ -388,7 +388,7 @@ TEST_F(PreferencesTest, ReplacingTheFileLeavesNothingElseBehind) {
 // file whole and says so; this works for every user, root included.
 TEST_F(PreferencesTest, AFailedWriteLeavesTheOldFileWhole) {
     const QByteArray old = "<root><BBcode>no</BBcode></root>";
-    WritePrefs(old);
+    WritePreferencesFile(old);
     prefs::g_URLimage = QString(4096, QLatin1Char('u'));
 
     WithFileSizeLimit(64, [] { prefs::SavePreferences(); });
@@ -402,7 +402,7 @@ TEST_F(PreferencesTest, AFailedWriteLeavesTheOldFileWhole) {
 TEST_F(PreferencesTest, AnUnwritableFolderShowsTheMessageAndKeepsTheOldFile) {
     if (geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind root";
     const QByteArray old = "<root><AutoCut>no</AutoCut></root>";
-    WritePrefs(old);
+    WritePreferencesFile(old);
     ASSERT_TRUE(QFile::setPermissions(configDir_, QFile::ReadOwner | QFile::ExeOwner));
     prefs::SavePreferences();
     QFile::setPermissions(configDir_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -493,7 +493,7 @@ TEST_F(PreferencesTest, AFileThatDiffersInAnyByteIsReplacedAtomically) {
     const QString otherName = home_.filePath(QStringLiteral("other-name"));
     const QString keptName = FilePath() + QStringLiteral(".unread");
     for (const auto& [name, old, kept] : cases) {
-        WritePrefs(old);
+        WritePreferencesFile(old);
         Backdate(FilePath());
         QFile::remove(otherName);
         QFile::remove(keptName);

@@ -19,6 +19,7 @@ using velmora::intake::CaptionForFile;
 using velmora::intake::CaptionForm;
 using velmora::intake::CaptionOptions;
 using velmora::metadata::FileRef;
+using velmora::metadata::ReadError;
 using velmora::testing::ExifBuilder;
 
 class CaptionForFileTest : public ::testing::Test {
@@ -43,10 +44,11 @@ TEST_F(CaptionForFileTest, ReadsAndComposes) {
                                  .Flash(0)
                                  .FocalLength(50, 1)
                                  .Jpeg()));
-    EXPECT_EQ(CaptionForFile(&file, CaptionOptions{CaptionForm::Plain, false, {}}),
+    EXPECT_EQ(CaptionForFile(file, CaptionOptions{CaptionForm::Plain, false, {}}).text,
               "Nom de l'image: IMG_0042.JPG\r"
               "Appareil: Canon EOS 20D - Vitesse:  1/250e \xC3\xA0 f:5.6 - 200 ISO - Focale: 50 mm.");
-    EXPECT_EQ(CaptionForFile(&file, CaptionOptions{CaptionForm::BBcode, true, "http://h/"}),
+    EXPECT_FALSE(CaptionForFile(file, CaptionOptions{CaptionForm::Plain, false, {}}).Failed());
+    EXPECT_EQ(CaptionForFile(file, CaptionOptions{CaptionForm::BBcode, true, "http://h/"}).text,
               "[img]http://h/IMG_0042.JPG[/img]\r"
               "[font=Trebuchet Ms][color=#666666][b]Nom de l'image:[/b] IMG_0042.JPG[/color][/font]\r"
               "[font=Trebuchet Ms][color=#666666][b]Appareil:[/b] Canon EOS 20D - [b]Vitesse:[/b]  1/250e "
@@ -60,7 +62,7 @@ TEST_F(CaptionForFileTest, NamesInAnyScriptReachTheReader) {
     const fs::path path = dir_ / fs::path(std::u8string(name.begin(), name.end()));
     std::ofstream(path, std::ios::binary) << ExifBuilder(false).Make("Canon").Model("Canon EOS 20D").Iso(200).Jpeg();
     const FileRef file(path);
-    const std::string caption = CaptionForFile(&file, CaptionOptions{CaptionForm::Plain, false, {}});
+    const std::string caption = CaptionForFile(file, CaptionOptions{CaptionForm::Plain, false, {}}).text;
     EXPECT_EQ(caption.substr(0, caption.find('\r')), "Nom de l'image: " + name);
     EXPECT_NE(caption.find("Appareil: Canon EOS 20D - "), std::string::npos) << caption;
     EXPECT_NE(caption.find(" 200 ISO "), std::string::npos) << caption;
@@ -68,13 +70,20 @@ TEST_F(CaptionForFileTest, NamesInAnyScriptReachTheReader) {
 
 TEST_F(CaptionForFileTest, ReaderErrorsBecomeErrorResults) {
     const CaptionOptions options{CaptionForm::BBcode, true, "http://h/"};
-    EXPECT_EQ(CaptionForFile(nullptr, options), "Error: File wasn't found");
-    const FileRef folder(dir_);
-    EXPECT_EQ(CaptionForFile(&folder, options), "Error: Can't get folder info");
-    const FileRef text(Write("notes.jpg", "no picture, just text"));
-    EXPECT_EQ(CaptionForFile(&text, options), "Error: File does not contain EXIF info");
-    const FileRef noPointer(Write("p.jpg", ExifBuilder(true).Make("Canon").WithoutExifPointer().Jpeg()));
-    EXPECT_EQ(CaptionForFile(&noPointer, options), "Error: File does not contain EXIF info");
+    const auto expect = [&options](const FileRef& file, ReadError error, const std::string& text) {
+        const auto caption = CaptionForFile(file, options);
+        EXPECT_EQ(caption.error, error) << text;
+        EXPECT_EQ(caption.text, text);
+    };
+    expect(FileRef(), ReadError::FileNotFound, "Error: File wasn't found");
+    expect(FileRef(dir_ / "missing.jpg"), ReadError::FileNotFound, "Error: File wasn't found");
+    expect(FileRef(dir_), ReadError::Folder, "Error: Can't get folder info");
+    expect(FileRef(Write("notes.jpg", "no picture, just text")),
+           ReadError::NoExif,
+           "Error: File does not contain EXIF info");
+    expect(FileRef(Write("p.jpg", ExifBuilder(true).Make("Canon").WithoutExifPointer().Jpeg())),
+           ReadError::NoExif,
+           "Error: File does not contain EXIF info");
 }
 
 }  // namespace

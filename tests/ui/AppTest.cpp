@@ -61,7 +61,7 @@ class StoredSettings : public UiTest, public ::testing::WithParamInterface<Store
 
 TEST_P(StoredSettings, AreShownByTheWindowAndDecideTheSplash) {
     const StoredCase& c = GetParam();
-    WritePrefs(Prefs(c.bbcode, c.autoCut, c.autoQuit, c.url, QStringLiteral("ftp://not-checked.example/")));
+    WritePreferencesFile(Prefs(c.bbcode, c.autoCut, c.autoQuit, c.url, QStringLiteral("ftp://not-checked.example/")));
     ui::MainWindow* window = Start(true);
     EXPECT_EQ(fake_->beeps, 0);
     EXPECT_EQ(window->bbcodeBox->isChecked(), c.bbcode);
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Files,
                          ParamName());
 
 TEST_F(Startup, MalformedFileLeavesTheStartValues) {
-    WritePrefs("<root><BBcode>no</BBcode><AutoCut>");
+    WritePreferencesFile("<root><BBcode>no</BBcode><AutoCut>");
     ui::MainWindow* window = Start();
     EXPECT_TRUE(window->bbcodeBox->isChecked());
     EXPECT_TRUE(window->clipboardBox->isChecked());
@@ -107,7 +107,7 @@ struct QuitCase {
 class Quitting : public UiTest, public ::testing::WithParamInterface<QuitCase> {};
 
 TEST_P(Quitting, EveryWayStoresTheCurrentSettings) {
-    WritePrefs(Prefs(true, true, false, false, QStringLiteral("http://a.example/&<b>/")));
+    WritePreferencesFile(Prefs(true, true, false, false, QStringLiteral("http://a.example/&<b>/")));
     ui::MainWindow* window = Start();
     QTest::mouseClick(window->bbcodeBox, Qt::LeftButton);  // BBcode off
     switch (GetParam().way) {
@@ -147,7 +147,7 @@ TEST_F(Startup, QuitHandlerRunsOnce) {
 // start values then.
 TEST_F(Startup, AQuitBeforeStartUpLeavesTheFile) {
     const QByteArray stored = Prefs(false, false, false, true, QStringLiteral("http://kept.example/"));
-    WritePrefs(stored);
+    WritePreferencesFile(stored);
     app_->QuitProgram();
     EXPECT_EQ(quits_, 1);
     EXPECT_EQ(ReadPrefsFile(), stored);
@@ -158,7 +158,7 @@ TEST_F(Startup, AQuitBeforeStartUpLeavesTheFile) {
 // kill the program right after): the settings are stored at once, and the
 // program runs on until it is told to quit.
 TEST_F(Startup, TheSessionsEndStoresTheSettingsAndTheProgramRunsOn) {
-    WritePrefs(Prefs(true, true, false, false, {}));
+    WritePreferencesFile(Prefs(true, true, false, false, {}));
     ui::MainWindow* window = Start();
     QTest::mouseClick(window->bbcodeBox, Qt::LeftButton);  // BBcode off
     EXPECT_TRUE(app_->CommitData());
@@ -288,7 +288,7 @@ TEST_F(Splash, AboutItemAfterTheSplashStaysUntilClicked) {
 }
 
 TEST_F(Splash, QuickModeShowsNoSplashAndTheFirstAboutStays) {
-    WritePrefs(Prefs(true, true, true, false, {}));
+    WritePreferencesFile(Prefs(true, true, true, false, {}));
     Start(true);
     EXPECT_EQ(ui::AboutWindow::Existing(), nullptr);
     EXPECT_TRUE(Globals::splash);

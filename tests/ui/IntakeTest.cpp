@@ -360,7 +360,7 @@ class QuickCutAndQuit : public UiTest, public ::testing::WithParamInterface<Quic
 
 TEST_P(QuickCutAndQuit, QuitsRightAfterASuccessfulCaptionOnly) {
     const QuickCase& c = GetParam();
-    WritePrefs(Prefs(true, c.autoCut, c.autoQuit, false, {}));
+    WritePreferencesFile(Prefs(true, c.autoCut, c.autoQuit, false, {}));
     Start();
     fake_->commandKey = c.commandKey;
     fake_->log.clear();
@@ -404,7 +404,7 @@ TEST_F(Intake, FilesHandedOverBeforeStartUpAreReadAfterIt) {
 }
 
 TEST_F(Intake, QuickModeWithAFileAtStartQuitsWithoutShowingAnyWindow) {
-    WritePrefs(Prefs(true, true, true, false, {}));
+    WritePreferencesFile(Prefs(true, true, true, false, {}));
     const QString picture = Picture(QStringLiteral("cut.jpg"));
     app_->OpenDocument(picture);
     app_->OpenDocument(Picture(QStringLiteral("never.jpg")));
@@ -418,7 +418,7 @@ TEST_F(Intake, QuickModeWithAFileAtStartQuitsWithoutShowingAnyWindow) {
     EXPECT_EQ(window->pictureName->text(), QStringLiteral("cut.jpg"));
 }
 
-TEST_F(Intake, GetEXIFInfoFollowsTheBoxesNotTheSettings) {
+TEST_F(Intake, TheCaptionFollowsTheBoxesNotTheSettings) {
     ui::MainWindow* window = Start();
     const QString picture = Picture(QStringLiteral("form.jpg"));
     const metadata::FileRef file(std::filesystem::path(QFile::encodeName(picture).toStdString()));
@@ -427,16 +427,18 @@ TEST_F(Intake, GetEXIFInfoFollowsTheBoxesNotTheSettings) {
         window->bbcodeBox->setChecked(false);
     }
     preferences::g_ButtBBcode = true;
-    EXPECT_EQ(window->CaptionFor(file), ExpectedCaption(picture, CaptionForm::Plain));
+    EXPECT_EQ(QString::fromStdString(window->CaptionFor(file).text), ExpectedCaption(picture, CaptionForm::Plain));
     {
         const QSignalBlocker blocker(window->bbcodeBox);
         window->bbcodeBox->setChecked(true);
     }
     preferences::g_ButtURL = true;
     preferences::g_URLimage = QStringLiteral("http://example.org/p/");
-    EXPECT_EQ(window->CaptionFor(file),
+    EXPECT_EQ(QString::fromStdString(window->CaptionFor(file).text),
               ExpectedCaption(picture, CaptionForm::BBcode, true, QStringLiteral("http://example.org/p/")));
-    EXPECT_TRUE(window->CaptionFor(file).startsWith(QStringLiteral("[img]http://example.org/p/form.jpg[/img]\r")));
+    EXPECT_TRUE(window->CaptionFor(file).text.starts_with("[img]http://example.org/p/form.jpg[/img]\r"));
+    // Composing writes nothing to the clipboard: the intake does.
+    EXPECT_EQ(fake_->clipboardWrites, 0);
 }
 
 }  // namespace

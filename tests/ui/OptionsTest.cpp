@@ -27,8 +27,8 @@ using intake::CaptionForm;
 struct ModalAnswers {
     int urlWindows = 0;
     int alerts = 0;
-    bool urlWasSheetOnWindow1 = false;
-    bool alertWasSheetOnWindow1 = false;
+    bool urlWasSheetOnMainWindow = false;
+    bool alertWasSheetOnMainWindow = false;
     QString fieldAtOpen;
 };
 
@@ -42,18 +42,18 @@ protected:
             ASSERT_NE(url, nullptr) << "the URL window did not come up";
             ++seen.urlWindows;
             seen.fieldAtOpen = url->addressField->text();
-            seen.urlWasSheetOnWindow1 = url->windowModality() == Qt::WindowModal &&
-                                        qobject_cast<ui::MainWindow*>(url->parentWidget()) != nullptr &&
-                                        (url->windowFlags() & Qt::Sheet) == Qt::Sheet;
+            seen.urlWasSheetOnMainWindow = url->windowModality() == Qt::WindowModal &&
+                                           qobject_cast<ui::MainWindow*>(url->parentWidget()) != nullptr &&
+                                           (url->windowFlags() & Qt::Sheet) == Qt::Sheet;
             url->addressField->setText(typed);
             if (!ui::UrlWindow::AcceptableAddress(typed)) {
                 AnswerModal([&seen](QWidget* next) {
                     auto* alert = qobject_cast<ui::UrlAlert*>(next);
                     ASSERT_NE(alert, nullptr) << "the alert did not follow";
                     ++seen.alerts;
-                    seen.alertWasSheetOnWindow1 = alert->windowModality() == Qt::WindowModal &&
-                                                  qobject_cast<ui::MainWindow*>(alert->parentWidget()) != nullptr &&
-                                                  (alert->windowFlags() & Qt::Sheet) == Qt::Sheet;
+                    seen.alertWasSheetOnMainWindow = alert->windowModality() == Qt::WindowModal &&
+                                                     qobject_cast<ui::MainWindow*>(alert->parentWidget()) != nullptr &&
+                                                     (alert->windowFlags() & Qt::Sheet) == Qt::Sheet;
                     QTest::mouseClick(alert->closeButton, Qt::LeftButton);
                 });
             }
@@ -134,7 +134,7 @@ TEST_F(Options, TickingTheUrlBoxBeepsAndAsksForTheAddressAsASheet) {
 
     EXPECT_EQ(seen.urlWindows, 1);
     EXPECT_EQ(seen.alerts, 0);
-    EXPECT_TRUE(seen.urlWasSheetOnWindow1);
+    EXPECT_TRUE(seen.urlWasSheetOnMainWindow);
     EXPECT_TRUE(seen.fieldAtOpen.isEmpty());
     EXPECT_TRUE(preferences::g_ButtURL);
     EXPECT_EQ(preferences::g_URLimage, QStringLiteral("http://example.org/photos/"));
@@ -185,7 +185,7 @@ TEST_P(UrlAddress, IsStoredWithASlashAndJudged) {
     // One beep before the URL window, one more before the alert.
     EXPECT_EQ(fake_->beeps, beeps + (c.alert ? 2 : 1));
     if (c.alert) {
-        EXPECT_TRUE(seen.alertWasSheetOnWindow1);
+        EXPECT_TRUE(seen.alertWasSheetOnMainWindow);
         // The alert changes nothing.
         EXPECT_TRUE(preferences::g_ButtURL);
     }
@@ -231,7 +231,7 @@ struct StartUrlCase {
 class UrlBoxAtStart : public Options, public ::testing::WithParamInterface<StartUrlCase> {};
 
 TEST_P(UrlBoxAtStart, NoStartOpensTheUrlWindowAndTheFirstUserTickDoes) {
-    WritePrefs(Prefs(true, true, false, GetParam().storedUrl, QStringLiteral("http://x.example/")));
+    WritePreferencesFile(Prefs(true, true, false, GetParam().storedUrl, QStringLiteral("http://x.example/")));
     ui::MainWindow* window = Start();
     EXPECT_EQ(qobject_cast<ui::UrlWindow*>(QApplication::activeModalWidget()), nullptr);
     EXPECT_EQ(fake_->beeps, 0);
@@ -264,7 +264,7 @@ TEST_F(Options, ControlsFollowTheStoredSettingsAtOpening) {
     // One start per process: this checks the combination whose boxes all
     // change from their creation values.
     const Case c{false, false, true, true};
-    WritePrefs(Prefs(c.bbcode, c.autoCut, c.autoQuit, c.url, {}));
+    WritePreferencesFile(Prefs(c.bbcode, c.autoCut, c.autoQuit, c.url, {}));
     ui::MainWindow* window = Start();
     EXPECT_EQ(window->bbcodeBox->isChecked(), c.bbcode);
     EXPECT_EQ(window->clipboardBox->isChecked(), c.autoCut);
@@ -277,7 +277,7 @@ TEST_F(Options, ControlsFollowTheStoredSettingsAtOpening) {
 }
 
 TEST_F(Options, QuickModeQuitsAfterARecomposeByTheBoxes) {
-    WritePrefs(Prefs(true, true, true, false, {}));
+    WritePreferencesFile(Prefs(true, true, true, false, {}));
     ui::MainWindow* window = Start();
     const QString picture = Picture(QStringLiteral("q.jpg"));
     // Read without the quick mode, then turn it on.
@@ -304,7 +304,7 @@ TEST_F(Options, CommandKeyHeldWhileABoxRecomposesPastesTheNewCaption) {
 }
 
 TEST_F(Options, PlainCaptionIgnoresAStoredAddress) {
-    WritePrefs(Prefs(false, true, false, true, QStringLiteral("http://site.example/p/")));
+    WritePreferencesFile(Prefs(false, true, false, true, QStringLiteral("http://site.example/p/")));
     ui::MainWindow* window = Start();
     ASSERT_TRUE(preferences::g_ButtURL);
     EXPECT_FALSE(window->pictureUrlBox->isEnabled());
@@ -330,7 +330,7 @@ TEST_F(Options, UrlWindowBeepsOnAClickOutsideItsControls) {
 // settings from before the box was ticked, and the window's end changes
 // nothing afterwards.
 TEST_F(Options, AQuitWhileTheUrlWindowIsUpKeepsTheSettingsFromBefore) {
-    WritePrefs(Prefs(true, true, false, false, QStringLiteral("http://before.example/")));
+    WritePreferencesFile(Prefs(true, true, false, false, QStringLiteral("http://before.example/")));
     ui::MainWindow* window = Start();
     const QString picture = Picture(QStringLiteral("q.jpg"));
     app_->OpenDocument(picture);

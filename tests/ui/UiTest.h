@@ -76,7 +76,7 @@ protected:
     static QString ConfigFolder() { return qEnvironmentVariable("XDG_CONFIG_HOME"); }
     static QString PrefsPath() { return ConfigFolder() + QStringLiteral("/Velmora.plist"); }
 
-    static void WritePrefs(const QByteArray& xml) {
+    static void WritePreferencesFile(const QByteArray& xml) {
         QDir().mkpath(ConfigFolder());
         ASSERT_TRUE(WriteFile(PrefsPath(), xml));
     }

@@ -96,19 +96,27 @@ void WriteJsonNumber(Output& out, double value) {
     out.Append(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
 }
 
-void WriteJsonRecord(Output& out, const metadata::Dictionary& record) {
+void WriteJsonRecord(Output& out, const metadata::ReadResult& read) {
     out.Put('{');
     bool first = true;
-    for (const auto& [key, value] : record.Entries()) {
+    for (const PrintedField& field : kPrintedFields) {
         if (!first) out.Append(", ");
         first = false;
-        WriteJsonText(out, key);
+        WriteJsonText(out, field.label);
         out.Append(": ");
-        if (const double* number = std::get_if<double>(&value)) {
-            WriteJsonNumber(out, *number);
+        if (read.error) {
+            out.Append("\"\"");
+        } else if (const auto* number = std::get_if<double metadata::ExifRecord::*>(&field.value)) {
+            WriteJsonNumber(out, read.values.**number);
         } else {
-            WriteJsonText(out, std::get<std::string>(value));
+            WriteJsonText(out, read.values.*std::get<std::string metadata::ExifRecord::*>(field.value));
         }
+    }
+    if (read.error) {
+        out.Append(", ");
+        WriteJsonText(out, kErrorLabel);
+        out.Append(": ");
+        WriteJsonText(out, metadata::Message(*read.error));
     }
     out.Put('}');
 }

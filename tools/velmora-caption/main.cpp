@@ -49,8 +49,8 @@
 #include "Progress.h"
 #include "intake/CaptionComposer.h"
 #include "metadata/FileRef.h"
-#include "metadata/ReadExif.h"
 #include "metadata/MetadataRecord.h"
+#include "metadata/ReadExif.h"
 #include "metadata/TextEncoding.h"
 
 namespace {
@@ -154,10 +154,10 @@ std::optional<std::string> ShownPlain(std::string_view bytes) {
 // maker, the flash's words, the file's name, the base address) becomes a
 // space, so that each caption stays its own lines and no value can begin a
 // line of its own. The record's texts are replaced in place when they hold
-// one (the next read resets the record).
-std::string PlainCaption(velmora::metadata::Dictionary& record, std::string_view name, CaptionOptions options) {
-    for (const char* key : {"Model", "Manufacturer", "Flash"}) {
-        if (auto shown = ShownPlain(record.Text(key))) record.Set(key, std::move(*shown));
+// one.
+std::string PlainCaption(velmora::metadata::ExifRecord& record, std::string_view name, CaptionOptions options) {
+    for (std::string* text : {&record.model, &record.manufacturer, &record.flash}) {
+        if (auto shown = ShownPlain(*text)) *text = std::move(*shown);
     }
     if (auto shown = ShownPlain(options.baseUrl)) options.baseUrl = std::move(*shown);
     const std::optional<std::string> shownName = ShownPlain(name);
@@ -261,22 +261,24 @@ std::vector<std::string> Utf8Arguments() {
 void WriteJsonLine(Output& out,
                    std::string_view path,
                    std::string_view caption,
-                   const velmora::metadata::Dictionary& record) {
+                   const velmora::metadata::ReadResult& read) {
     out.Append("{\"file\": ");
     velmora::tool::WriteJsonText(out, path);
     out.Append(", \"caption\": ");
     velmora::tool::WriteJsonString(out, caption);
     out.Append(", \"record\": ");
-    velmora::tool::WriteJsonRecord(out, record);
+    velmora::tool::WriteJsonRecord(out, read);
     out.Append("}\n");
 }
 
-// The bytes of a record's keys and texts.
-std::size_t TextBytes(const velmora::metadata::Dictionary& record) {
+// The bytes of a printed record's labels and texts.
+std::size_t TextBytes(const velmora::metadata::ReadResult& read) {
     std::size_t bytes = 0;
-    for (const auto& [key, value] : record.Entries()) {
-        bytes += key.Text().size();
-        if (const auto* text = std::get_if<std::string>(&value)) bytes += text->size();
+    for (const velmora::tool::PrintedField& field : velmora::tool::kPrintedFields) {
+        bytes += field.label.size();
+        if (const auto* text = std::get_if<std::string velmora::metadata::ExifRecord::*>(&field.value)) {
+            bytes += (read.values.**text).size();
+        }
     }
     return bytes;
 }
@@ -288,7 +290,7 @@ struct FileOutput {
     std::string text;     // the file's standard output, made beforehand
     // A record too long to be made into text beforehand: the writer writes
     // its JSON line as it is made.
-    velmora::metadata::Record longRecord;
+    std::optional<velmora::metadata::ReadResult> longRecord;
     bool failed = false;
 };
 
@@ -297,25 +299,17 @@ FileOutput ReadFile(std::string path, const Arguments& args) {
     namespace md = velmora::metadata;
     FileOutput result;
     const md::FileRef file{velmora::tool::PathOf(path)};
-    // Each file's record reports on that file alone. Where its early
-    // checks fail (no file, a folder, an alias), the reader adds the error
-    // to the record it holds: let go of the previous file's, and it
-    // starts from the reset.
-    md::Info().reset();
-    md::Record record = md::ReadExif(&file);
-    result.failed = record->HasKey("error");
-    // A path that names nothing is no file at all. Asked only once the
-    // read has failed, so that a picture costs no extra look-up.
-    if (result.failed && !file.Exists()) record = md::ReadExif(nullptr);
-    result.caption = args.json || result.failed ? velmora::intake::ComposeCaption(*record, file.Name(), args.options)
-                                                : PlainCaption(*record, file.Name(), args.options);
+    md::ReadResult read = md::ReadExif(file);
+    result.failed = read.Failed();
+    result.caption = args.json || result.failed ? velmora::intake::CaptionOf(read, file.Name(), args.options).text
+                                                : PlainCaption(read.values, file.Name(), args.options);
     if (args.json) {
-        if (TextBytes(*record) > kMadeAheadBytes) {
-            result.longRecord = std::move(record);
+        if (TextBytes(read) > kMadeAheadBytes) {
+            result.longRecord = std::move(read);
         } else {
             // One buffer per thread, reused from file to file.
             thread_local Output made;
-            WriteJsonLine(made, path, result.caption, *record);
+            WriteJsonLine(made, path, result.caption, read);
             result.text = made.Take();
         }
     } else if (!result.failed) {
@@ -393,7 +387,7 @@ int main(int argc, char** argv) {
     bool anyError = false;
     bool anyCaption = false;
     velmora::tool::RunInOrder(
-        1,  // for now: the reader keeps the record of its last read for the whole program
+        threads,
         threads * kWindowPerThread,
         [&] {
             std::optional<std::string> path = walk.Next();

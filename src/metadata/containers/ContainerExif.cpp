@@ -22,7 +22,7 @@ std::string_view Head(BinaryStream& stream, std::int64_t n) {
 }
 
 bool Begins(std::string_view head, std::string_view signature) {
-    return head.size() >= signature.size() && EqualsIgnoringCase(head.substr(0, signature.size()), signature);
+    return head.size() >= signature.size() && EqualsIgnoringAsciiCase(head.substr(0, signature.size()), signature);
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ ContainerExif FindContainerExif(BinaryStream& stream) {
     if (Begins(head, kJpegXlCodestream)) return NoExif(ContainerKind::JpegXl);
     if (head.size() >= 8 && head.substr(4, 4) == "ftyp") return IsoBaseMediaExif(stream);
     if (Begins(head, kPngSignature)) return PngExif(stream);
-    if (Begins(head, "RIFF") && head.size() >= 12 && EqualsIgnoringCase(head.substr(8, 4), "WEBP")) {
+    if (Begins(head, "RIFF") && head.size() >= 12 && EqualsIgnoringAsciiCase(head.substr(8, 4), "WEBP")) {
         return WebPExif(stream);
     }
     if (Begins(head, kRafSignature)) return FujiRafExif(stream);

@@ -19,7 +19,8 @@ inline constexpr int kRevealReplyTimeoutMs = 5000;
 // an error, or not in time, gives SecondSendFailed. The bus is only
 // contacted here, never earlier. startupId: the activation token that lets
 // the file manager take the focus (see ActivationToken.h), empty for none.
-RevealOutcome RevealWithFileManager(const QString& absolutePath, const QString& startupId = {},
+RevealOutcome RevealWithFileManager(const QString& absolutePath,
+                                    const QString& startupId = {},
                                     int replyTimeoutMs = kRevealReplyTimeoutMs);
 
 }  // namespace velmora::platform

@@ -53,9 +53,9 @@ public:
     // `osascript <file> <application>`: the application's name reaches its
     // run handler in argv, never as script text.
     ScriptResult RunScript(StoredScript script, ScriptTarget target) override {
-        const QString text = StoredScriptText(script == StoredScript::BringToFrontAndPaste
-                                                  ? QStringLiteral("BringToFrontAndPaste")
-                                                  : QStringLiteral("BringToFront"));
+        const QString text =
+            StoredScriptText(script == StoredScript::BringToFrontAndPaste ? QStringLiteral("BringToFrontAndPaste")
+                                                                          : QStringLiteral("BringToFront"));
         if (text.isEmpty()) return {ScriptStatus::Failed, QStringLiteral("error: the stored script is missing")};
         QTemporaryFile file;
         file.setFileTemplate(QDir::tempPath() + QStringLiteral("/velmora-XXXXXX.applescript"));

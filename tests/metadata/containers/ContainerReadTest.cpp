@@ -24,11 +24,11 @@ namespace {
 using velmora::testing::ScratchDir;
 
 // The record without the entries that tell two cameras apart.
-std::string DumpWithout(const metadata::Record& record, const std::vector<std::string>& keys) {
+std::string DumpWithout(const metadata::ReadResult& record, const std::vector<std::string>& keys) {
     std::string out;
-    for (const auto& [key, value] : record->Entries()) {
+    for (const auto& [key, value] : PrintedValues(record)) {
         if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
-        out += std::string(key) + "=" + metadata::ValueText(value) + "\n";
+        out += std::string(key) + "=" + Describe(value) + "\n";
     }
     return out;
 }
@@ -58,15 +58,15 @@ TEST(ContainerReadTest, EachFixtureGivesItsJpegsRecord) {
         const std::string expected = DumpWithout(jpeg, c.differing);
         const auto record = ReadPath(Fixtures() / c.container);
         if (std::string(c.container) == "nikon-d70-brob.jxl" && !metadata::containers::ReadsCompressedBoxes()) {
-            EXPECT_EQ(ErrorOf(record), metadata::kErrNoExif);
+            EXPECT_EQ(ErrorOf(record), metadata::Message(metadata::ReadError::NoExif));
             continue;
         }
         ASSERT_EQ(ErrorOf(record), "");
         EXPECT_EQ(DumpWithout(record, c.differing), expected);
     }
     const auto rw2 = ReadPath(Fixtures() / "panasonic-g9.rw2");
-    EXPECT_EQ(rw2->Text("Model"), "DC-G9");
-    EXPECT_EQ(rw2->Text("Manufacturer"), "Panasonic");
+    EXPECT_EQ(rw2.values.model, "DC-G9");
+    EXPECT_EQ(rw2.values.manufacturer, "Panasonic");
 }
 
 // A HEIC's record holds the values of its EXIF item (those that exiftool
@@ -74,16 +74,16 @@ TEST(ContainerReadTest, EachFixtureGivesItsJpegsRecord) {
 TEST(ContainerReadTest, HeicGivesTheValuesOfItsExifItem) {
     const auto record = ReadPath(Fixtures() / "IMG_5195.HEIC");
     ASSERT_EQ(ErrorOf(record), "");
-    EXPECT_EQ(record->Text("Manufacturer"), "Apple");
-    EXPECT_EQ(record->Text("Model"), "iPhone 11 Pro Max");
-    EXPECT_EQ(record->Text("Software"), "14.4.2");
-    EXPECT_EQ(record->Text("Date Time Original"), "2021:04:11 15:47:53");
-    EXPECT_DOUBLE_EQ(record->Number("ISO Rating"), 32);
-    EXPECT_DOUBLE_EQ(record->Number("Aperture"), 1.8);
-    EXPECT_DOUBLE_EQ(record->Number("Shutter Speed"), 0.00256);  // 1/391
-    EXPECT_DOUBLE_EQ(record->Number("Focal Length"), 4.25);
-    EXPECT_DOUBLE_EQ(record->Number("Width"), 4032);
-    EXPECT_DOUBLE_EQ(record->Number("Height"), 3024);
+    EXPECT_EQ(record.values.manufacturer, "Apple");
+    EXPECT_EQ(record.values.model, "iPhone 11 Pro Max");
+    EXPECT_EQ(record.values.software, "14.4.2");
+    EXPECT_EQ(record.values.dateTimeOriginal, "2021:04:11 15:47:53");
+    EXPECT_DOUBLE_EQ(record.values.isoRating, 32);
+    EXPECT_DOUBLE_EQ(record.values.aperture, 1.8);
+    EXPECT_DOUBLE_EQ(record.values.shutterSpeed, 0.00256);  // 1/391
+    EXPECT_DOUBLE_EQ(record.values.focalLength, 4.25);
+    EXPECT_DOUBLE_EQ(record.values.width, 4032);
+    EXPECT_DOUBLE_EQ(record.values.height, 3024);
 }
 
 const std::string kIinf2 = Iinf(0, 2, Cat({Infe(2, 1, "hvc1"), Infe(2, 2, "Exif")}));
@@ -103,14 +103,14 @@ TEST(ContainerReadTest, SignatureBeforeTypeCodeForkFirst) {
     d.Write("._picture.jpg", BuildAppleDouble({{9, FinderInfoBytes("JPEG", "8BIM", 0)}, {2, ""}}));
     const auto typed = ReadPath(d.Path() / "picture.jpg");
     ASSERT_EQ(ErrorOf(typed), "");
-    EXPECT_EQ(typed->Text("Model"), "WebP camera");
+    EXPECT_EQ(typed.values.model, "WebP camera");
 
     d.Write("forked.webp", webp);
     const std::string fork = BuildFork({{"8BIM", 1058, Camera("Fork camera", 800).Build()}}).bytes;
     d.Write("._forked.webp", BuildAppleDouble({{2, fork}}));
     const auto forked = ReadPath(d.Path() / "forked.webp");
     ASSERT_EQ(ErrorOf(forked), "");
-    EXPECT_EQ(forked->Text("Model"), "Fork camera");
+    EXPECT_EQ(forked.values.model, "Fork camera");
 
     // An ORF whose name says TGA.
     std::string orf = Camera("E-M1", 200).Build();
@@ -118,8 +118,8 @@ TEST(ContainerReadTest, SignatureBeforeTypeCodeForkFirst) {
     orf[3] = 'O';
     const auto named = ReadPath(d.Write("olympus.tga", orf));
     ASSERT_EQ(ErrorOf(named), "");
-    EXPECT_EQ(named->Text("Model"), "E-M1");
-    EXPECT_DOUBLE_EQ(named->Number("ISO Rating"), 200);
+    EXPECT_EQ(named.values.model, "E-M1");
+    EXPECT_DOUBLE_EQ(named.values.isoRating, 200);
 }
 
 // Containers that hold no EXIF block: the reader's message for a file
@@ -146,7 +146,7 @@ TEST(ContainerReadTest, ContainersWithoutExif) {
         {"raf-cut.raf", std::string("FUJIFILMCCD-RAW 0201FF383501")},
     };
     for (const auto& [name, bytes] : files) {
-        EXPECT_EQ(ErrorOf(ReadPath(d.Write(name, bytes))), metadata::kErrNoExif) << name;
+        EXPECT_EQ(ErrorOf(ReadPath(d.Write(name, bytes))), metadata::Message(metadata::ReadError::NoExif)) << name;
     }
 }
 
@@ -160,15 +160,15 @@ TEST(ContainerReadTest, Cr3Ifd0FromCmt1AndExifDirectoryFromCmt2) {
     cmt2.WithoutExifPointer().Ifd0(cmt2.Rational(33437, 28, 10)).Ifd0(cmt2.Short(34855, 1600));
     const auto both = ReadPath(d.Write("r6.cr3", Cr3(Cat({Box("CMT1", cmt1.Build()), Box("CMT2", cmt2.Build())}))));
     ASSERT_EQ(ErrorOf(both), "");
-    EXPECT_EQ(both->Text("Model"), "Canon EOS R6");
-    EXPECT_EQ(both->Text("Manufacturer"), "Canon");
-    EXPECT_DOUBLE_EQ(both->Number("ISO Rating"), 1600);
-    EXPECT_DOUBLE_EQ(both->Number("Aperture"), 2.8);
+    EXPECT_EQ(both.values.model, "Canon EOS R6");
+    EXPECT_EQ(both.values.manufacturer, "Canon");
+    EXPECT_DOUBLE_EQ(both.values.isoRating, 1600);
+    EXPECT_DOUBLE_EQ(both.values.aperture, 2.8);
 
     const auto exifOnly = ReadPath(d.Write("exif-only.cr3", Cr3(Box("CMT2", cmt2.Build()))));
     ASSERT_EQ(ErrorOf(exifOnly), "");
-    EXPECT_EQ(exifOnly->Text("Model"), "");
-    EXPECT_DOUBLE_EQ(exifOnly->Number("ISO Rating"), 1600);
+    EXPECT_EQ(exifOnly.values.model, "");
+    EXPECT_DOUBLE_EQ(exifOnly.values.isoRating, 1600);
 }
 
 // RAF: the TIFF header is searched for in the embedded JPEG's bytes only.
@@ -177,9 +177,10 @@ TEST(ContainerReadTest, RafSearchesItsJpegOnly) {
     const std::string jpeg = Jpeg(Camera("FinePix X", 250).Build());
     const auto read = ReadPath(d.Write("x.raf", Raf(104, static_cast<std::uint32_t>(jpeg.size()), jpeg)));
     ASSERT_EQ(ErrorOf(read), "");
-    EXPECT_EQ(read->Text("Model"), "FinePix X");
+    EXPECT_EQ(read.values.model, "FinePix X");
     // A JPEG of 20 bytes: the TIFF header after them is not looked at.
-    EXPECT_EQ(ErrorOf(ReadPath(d.Write("short.raf", Raf(104, 20, jpeg)))), metadata::kErrNoExif);
+    EXPECT_EQ(ErrorOf(ReadPath(d.Write("short.raf", Raf(104, 20, jpeg)))),
+              metadata::Message(metadata::ReadError::NoExif));
 }
 
 // An EXIF item in two extents (held in memory) reads as the same item in one.
@@ -197,7 +198,7 @@ TEST(ContainerReadTest, HeifItemInPieces) {
                                                   {{2, 0, 0, {{item.size() - half, half}, {0, item.size() - half}}}},
                                                   item.substr(half) + item.substr(0, half))));
     ASSERT_EQ(ErrorOf(whole), "");
-    EXPECT_EQ(whole->Text("Model"), "Phone");
+    EXPECT_EQ(whole.values.model, "Phone");
     EXPECT_EQ(Dump(pieces), Dump(whole));
 }
 
@@ -223,7 +224,7 @@ std::optional<std::pair<long long, long long>> ProcessReads() {
 // A read of the picture, with the read calls and bytes it cost (Linux; the
 // counts include the read of /proc/self/io itself), or none.
 struct CountedRead {
-    metadata::Record record;
+    metadata::ReadResult record;
     long long calls = 0;
     long long bytes = 0;
 };
@@ -253,7 +254,7 @@ TEST(ContainerReadTest, LargeHeicReadByItsBoxesAndItem) {
     const auto read = ReadCounted(path);
     if (!read) GTEST_SKIP() << "this system does not count a process's reads";
     ASSERT_EQ(ErrorOf(read->record), "");
-    EXPECT_EQ(read->record->Text("Model"), "Phone");
+    EXPECT_EQ(read->record.values.model, "Phone");
     EXPECT_LE(read->calls, 10);
     EXPECT_LT(read->bytes, 512 * 1024);
 }
@@ -268,7 +269,7 @@ TEST(ContainerReadTest, HeifExtentsBackAndForthAreReadOnce) {
     const auto read = ReadCounted(path);
     if (!read) GTEST_SKIP() << "this system does not count a process's reads";
     ASSERT_EQ(ErrorOf(read->record), "");
-    EXPECT_EQ(read->record->Text("Model"), "Phone");
+    EXPECT_EQ(read->record.values.model, "Phone");
     const auto fileBytes = static_cast<long long>(file.size());
     EXPECT_LE(read->bytes, 4 * fileBytes) << "bytes read from a file of " << fileBytes;
     EXPECT_LE(read->calls, 100) << "read calls";

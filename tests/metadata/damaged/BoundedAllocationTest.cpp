@@ -125,8 +125,7 @@ TEST_P(BoundedAllocationTest, NoAllocationBeyondTheFile) {
         total += f.bytes.size();
     }
     const metadata::FileRef picture(scratch.Path() / files.front().name);
-    metadata::ResetRecord();
-    const Usage usage = Measure([&] { metadata::ReadExif(&picture); });
+    const Usage usage = Measure([&] { metadata::ReadExif(picture); });
     EXPECT_LE(usage.largest, Bound(total)) << "largest single allocation for a file of " << total << " bytes";
     EXPECT_LE(usage.peak, Bound(total)) << "most memory held at once for a file of " << total << " bytes";
     // The counter sees the reader's allocations at all.
@@ -179,11 +178,10 @@ TEST(BoundedAllocationPiecesTest, SparseCompanionOfFourGiB) {
     ASSERT_FALSE(ec) << ec.message();
     const metadata::FileRef picture(scratch.Write("sparse.jpg", Jpeg()));
 
-    metadata::ResetRecord();
     const Usage usage = Measure([&] {
         EXPECT_EQ(picture.MacType(), "JPEG");
-        const metadata::Record record = metadata::ReadExif(&picture);
-        EXPECT_FALSE(record->HasKey("Error"));
+        const metadata::ReadResult record = metadata::ReadExif(picture);
+        EXPECT_FALSE(record.Failed());
         EXPECT_EQ(metadata::ForkExifResource(picture), tiff);
     });
     // The companion's first block, the map as far as its offsets reach, the
@@ -236,11 +234,10 @@ TEST(BoundedAllocationTextsTest, TextsAsLargeAsTheFileAreNotCopied) {
             std::ofstream(path, std::ios::binary | std::ios::app) << std::string(c.size - head.size(), c.fill);
         }
         const metadata::FileRef picture(path);
-        metadata::ResetRecord();
-        metadata::Record record;
-        const Usage usage = Measure([&] { record = metadata::ReadExif(&picture); });
-        ASSERT_FALSE(record->HasKey("Error"));
-        EXPECT_EQ(record->Text("Software").size() + record->Text("Date Time").size() + record->Text("Artist").size(),
+        metadata::ReadResult record;
+        const Usage usage = Measure([&] { record = metadata::ReadExif(picture); });
+        ASSERT_FALSE(record.Failed());
+        EXPECT_EQ(record.values.software.size() + record.values.dateTime.size() + record.values.artist.size(),
                   c.textBytes);
         EXPECT_LE(usage.peak, c.textBytes + 256 * 1024) << "most memory held at once for a file of " << c.size;
         EXPECT_LE(usage.peak, 2 * c.size + 256 * 1024);

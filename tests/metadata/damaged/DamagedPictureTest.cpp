@@ -96,12 +96,12 @@ Expected MemoryErrorRecord() {
 
 TEST(DamagedPictureTest, TagsOfUnexpectedTypesGiveTheFullRecord) {
     const FileRef file(Damaged("33-type_error.jpg"));
-    ExpectRecord(ReadExif(&file), TypeErrorRecord());
+    ExpectRecord(ReadExif(file), TypeErrorRecord());
 }
 
 TEST(DamagedPictureTest, LargeMakerNoteGivesTheFullRecord) {
     const FileRef file(Damaged("36-memory_error.jpg"));
-    ExpectRecord(ReadExif(&file), MemoryErrorRecord());
+    ExpectRecord(ReadExif(file), MemoryErrorRecord());
 }
 
 // Cut after every byte of the EXIF block and at steps through the rest.
@@ -114,9 +114,9 @@ TEST(DamagedPictureTest, CutShortAnywhereEndsWithARecordOrAMessage) {
         for (std::size_t length = 0; length < whole.size(); length += (length < 3000 ? 1 : 4093)) {
             const auto path = scratch.Write("cut.jpg", std::string_view(whole).substr(0, length));
             const FileRef file(path);
-            const Record record = ReadExif(&file);
-            ASSERT_TRUE(EndsWithARecordOrAMessage(record, {kErrNoExif, kErrReading})) << length;
-            if (!record->HasKey("Error")) ++readOk;
+            const ReadResult record = ReadExif(file);
+            ASSERT_TRUE(EndsWithARecordOrAMessage(record, {ReadError::NoExif, ReadError::Reading})) << length;
+            if (!record.Failed()) ++readOk;
         }
         // Once the directories are all there, the cut file reads.
         EXPECT_GT(readOk, 0U) << name;

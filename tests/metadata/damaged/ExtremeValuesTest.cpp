@@ -89,14 +89,15 @@ TEST_P(ExtremeValuesTest, CaptionAndJsonStayClean) {
     Scratch scratch;
     const auto path = scratch.Write("extreme.jpg", Picture(GetParam()));
     const metadata::FileRef file(path);
-    const auto record = metadata::ReadExif(&file);
-    ASSERT_FALSE(record->HasKey("Error")) << record->Text("Error");
-    EXPECT_EQ(record->Text("Model"), "Extreme");
+    const auto record = metadata::ReadExif(file);
+    ASSERT_FALSE(record.Failed()) << ErrorOf(record);
+    EXPECT_EQ(record.values.model, "Extreme");
 
-    const std::string plain = intake::ComposeCaption(*record, "extreme.jpg", {intake::CaptionForm::Plain, false, {}});
+    const std::string plain =
+        intake::ComposeCaption(record.values, "extreme.jpg", {intake::CaptionForm::Plain, false, {}});
     ExpectClean(plain);
     EXPECT_NE(plain.find(GetParam().plainPiece), std::string::npos) << plain;
-    ExpectClean(intake::ComposeCaption(*record, "extreme.jpg", {intake::CaptionForm::BBcode, true, "http://x/"}));
+    ExpectClean(intake::ComposeCaption(record.values, "extreme.jpg", {intake::CaptionForm::BBcode, true, "http://x/"}));
 
     // The tool's JSON: numbers that JSON can hold.
     const velmora::testing::ProcessResult run =

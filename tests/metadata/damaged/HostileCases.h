@@ -17,8 +17,6 @@
 
 namespace velmora::hostile {
 
-using metadata::kErrNoExif;
-
 struct File {
     std::string name;
     std::string bytes;
@@ -401,27 +399,27 @@ inline std::vector<HostileCase> Cases() {
          TextCountsPastEnd,
          Success({{"Software", std::string("Hostile Soft")}, {"Copyright", std::string("(c) me")}, {"Aperture", 8.0}})},
         {"RationalsPastEnd", RationalsPastEnd, Success({{"Manufacturer", std::string("Canon")}, {"ISO Rating", 64.0}})},
-        {"Ifd0PastEnd", Ifd0PastEnd, Failure(kErrNoExif)},
+        {"Ifd0PastEnd", Ifd0PastEnd, Failure(metadata::ReadError::NoExif)},
         {"ExifPointerPastEnd", ExifPointerPastEnd, Success({{"Manufacturer", std::string("Canon")}})},
-        {"PsdHugeResourceBefore", PsdHugeResourceBefore, Failure(kErrNoExif)},
-        {"PsdSizeThatStepsBack", PsdSizeThatStepsBack, Failure(kErrNoExif)},
+        {"PsdHugeResourceBefore", PsdHugeResourceBefore, Failure(metadata::ReadError::NoExif)},
+        {"PsdSizeThatStepsBack", PsdSizeThatStepsBack, Failure(metadata::ReadError::NoExif)},
         {"PsdHuge1058", PsdHuge1058, ordinary},
-        {"PsdColourModePastEnd", PsdColourModePastEnd, Failure(kErrNoExif)},
-        {"EpsHugeResourceBefore", EpsHugeResourceBefore, Failure(kErrNoExif)},
+        {"PsdColourModePastEnd", PsdColourModePastEnd, Failure(metadata::ReadError::NoExif)},
+        {"EpsHugeResourceBefore", EpsHugeResourceBefore, Failure(metadata::ReadError::NoExif)},
         {"EpsHuge1058", EpsHuge1058, ordinary},
         {"EpsWithoutEnd", EpsWithoutEnd, ordinary},
-        {"EpsEndBeforeBlock", EpsEndBeforeBlock, Failure(kErrNoExif)},
-        {"DosEpsOffsetPastEnd", DosEpsOffsetPastEnd, Failure(kErrNoExif)},
-        {"DosEpsOffsetAtEnd", DosEpsOffsetAtEnd, Failure(kErrNoExif)},
+        {"EpsEndBeforeBlock", EpsEndBeforeBlock, Failure(metadata::ReadError::NoExif)},
+        {"DosEpsOffsetPastEnd", DosEpsOffsetPastEnd, Failure(metadata::ReadError::NoExif)},
+        {"DosEpsOffsetAtEnd", DosEpsOffsetAtEnd, Failure(metadata::ReadError::NoExif)},
         {"ForkMapIntoItself", ForkMapIntoItself, ordinary},
         {"ForkTypesRepeated", ForkTypesRepeated, ordinary},
         {"ForkResourceTooLong", ForkResourceTooLong, ordinary},
         {"AppleDoubleEntryTooLong", AppleDoubleEntryTooLong, ordinary},
         {"ForkDataOffsetPastEnd", ForkDataOffsetPastEnd, ordinary},
         {"ForkSound", ForkSound, Success({{"Model", std::string("Fork Model")}, {"ISO Rating", 1600.0}})},
-        {"HeifEmptyExtents", HeifEmptyExtents, Failure(kErrNoExif)},
+        {"HeifEmptyExtents", HeifEmptyExtents, Failure(metadata::ReadError::NoExif)},
         {"HeifAlternatingExtents", HeifAlternatingExtents, ordinary},
-        {"HeifRepeatedTail", HeifRepeatedTail, Failure(kErrNoExif)},
+        {"HeifRepeatedTail", HeifRepeatedTail, Failure(metadata::ReadError::NoExif)},
     };
 }
 

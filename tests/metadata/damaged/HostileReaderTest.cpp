@@ -24,7 +24,7 @@ TEST_P(HostileReadTest, EndsWithItsRecordOrMessage) {
     const std::vector<File> files = c.build();
     for (const File& f : files) scratch.Write(f.name, f.bytes);
     const metadata::FileRef picture(scratch.Path() / files.front().name);
-    ExpectRecord(metadata::ReadExif(&picture), c.expected);
+    ExpectRecord(metadata::ReadExif(picture), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Crafted,
@@ -59,7 +59,7 @@ TEST(Hostile, MutatedPicturesEndCleanly) {
             bytes[at] = static_cast<char>(static_cast<unsigned char>(next() & 0xFF));
         }
         const auto record = ReadPath(dir.Write("mutant.jpg", bytes));
-        ASSERT_TRUE(EndsWithARecordOrAMessage(record, {metadata::kErrNoExif})) << round;
+        ASSERT_TRUE(EndsWithARecordOrAMessage(record, {metadata::ReadError::NoExif})) << round;
     }
 }
 

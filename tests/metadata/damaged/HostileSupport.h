@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -59,7 +60,7 @@ inline TiffBlock OrdinaryTiff(bool little = true) {
 // ---------------------------------------------------------------------------
 // Expected records
 
-using metadata::Value;
+using testing::Value;
 
 // The record of a successful read of a picture without any of the tags:
 // numbers 0, texts empty (no formatter has words for 0, nor the flash
@@ -104,66 +105,46 @@ inline std::vector<std::pair<std::string, Value>> DefaultRecord() {
 }
 
 struct Expected {
-    std::string error;                                  // empty: a successful read
+    std::optional<metadata::ReadError> error;           // none: a successful read
     std::vector<std::pair<std::string, Value>> values;  // overrides of DefaultRecord()
 };
 
 inline Expected Success(std::vector<std::pair<std::string, Value>> values = {}) { return {{}, std::move(values)}; }
-inline Expected Failure(std::string_view message) { return {std::string(message), {}}; }
+inline Expected Failure(metadata::ReadError error) { return {error, {}}; }
 
-inline std::string Describe(const Value& v) {
-    if (const auto* s = std::get_if<std::string>(&v)) return "\"" + *s + "\"";
-    return metadata::ValueText(v);
+// The five ways a read fails.
+inline const std::vector<metadata::ReadError>& AllErrors() {
+    using metadata::ReadError;
+    static const std::vector<ReadError> errors = {
+        ReadError::FileNotFound, ReadError::Folder, ReadError::Alias, ReadError::NoExif, ReadError::Reading};
+    return errors;
 }
 
-// The five messages of a failed read.
-inline const std::vector<std::string_view>& AllMessages() {
-    static const std::vector<std::string_view> messages = {"File wasn't found",
-                                                           "Can't get folder info",
-                                                           "Can't get alias file info",
-                                                           "File does not contain EXIF info",
-                                                           "Error reading EXIF info"};
-    return messages;
-}
-
-// A read that ended well, whatever its input: a record of the 34 keys in
-// their order, and either no "Error" or one of the messages (of the given
-// ones, by default any of the five) with the 34 entries empty.
+// A read that ended well, whatever its input: its values, or one of the
+// errors (of the given ones, by default any of the five) and no value beside
+// it.
 inline ::testing::AssertionResult EndsWithARecordOrAMessage(
-    const metadata::Record& record, const std::vector<std::string_view>& messages = AllMessages()) {
-    if (!record) return ::testing::AssertionFailure() << "no record";
-    const auto& keys = metadata::RecordKeys();
-    const auto& entries = record->Entries();
-    if (entries.size() < keys.size()) return ::testing::AssertionFailure() << entries.size() << " entries";
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (entries[i].first != keys[i])
-            return ::testing::AssertionFailure() << "key " << i << " is " << entries[i].first;
-    }
-    if (!record->HasKey("Error")) {
-        if (entries.size() != keys.size()) return ::testing::AssertionFailure() << entries.size() << " entries";
-        return ::testing::AssertionSuccess();
-    }
-    const std::string error = record->Text("Error");
-    if (std::find(messages.begin(), messages.end(), error) == messages.end())
-        return ::testing::AssertionFailure() << "message " << error;
-    if (entries.size() != keys.size() + 1) return ::testing::AssertionFailure() << entries.size() << " entries";
-    for (const auto& [key, value] : entries) {
-        if (key != "Error" && value != Value(std::string()))
-            return ::testing::AssertionFailure() << key << " holds " << Describe(value) << " beside " << error;
+    const metadata::ReadResult& read, const std::vector<metadata::ReadError>& errors = AllErrors()) {
+    if (!read.error) return ::testing::AssertionSuccess();
+    if (std::find(errors.begin(), errors.end(), *read.error) == errors.end())
+        return ::testing::AssertionFailure() << "message " << ErrorOf(read);
+    if (read.values != metadata::ExifRecord{}) {
+        return ::testing::AssertionFailure() << "values beside " << ErrorOf(read) << ":\n"
+                                             << Dump(metadata::ReadResult{read.values, std::nullopt});
     }
     return ::testing::AssertionSuccess();
 }
 
-// Checks a record against what is expected: a failed read holds the
-// expected message (and, as every failed read, its 34 entries empty); a
-// successful one holds every entry with its expected value and no "Error".
-inline void ExpectRecord(const metadata::Record& record, const Expected& expected) {
+// Checks a read against what is expected: a failed read gives the expected
+// error (and, as every failed read, no values); a successful one every value
+// as expected.
+inline void ExpectRecord(const metadata::ReadResult& record, const Expected& expected) {
     ASSERT_TRUE(EndsWithARecordOrAMessage(record));
-    if (!expected.error.empty()) {
-        EXPECT_EQ(record->Text("Error"), expected.error);
+    if (expected.error) {
+        EXPECT_EQ(ErrorOf(record), metadata::Message(*expected.error));
         return;
     }
-    EXPECT_FALSE(record->HasKey("Error")) << record->Text("Error");
+    EXPECT_FALSE(record.Failed()) << ErrorOf(record);
     auto values = DefaultRecord();
     for (const auto& [key, value] : expected.values) {
         bool found = false;
@@ -176,8 +157,8 @@ inline void ExpectRecord(const metadata::Record& record, const Expected& expecte
         ASSERT_TRUE(found) << "no such key in the record: " << key;
     }
     for (const auto& [key, value] : values) {
-        const Value* v = record->Lookup(key);
-        ASSERT_NE(v, nullptr) << key;
+        const std::optional<Value> v = PrintedValue(record, key);
+        ASSERT_TRUE(v) << key;
         EXPECT_EQ(*v, value) << key << ": " << Describe(*v) << " where " << Describe(value) << " is expected";
     }
 }

@@ -69,9 +69,9 @@ TEST_P(NamesTest, TheReaderReadsThePicture) {
     scratch.Write(name.bytes, Jpeg(OrdinaryTiff().Build()));
     const metadata::FileRef file(scratch.Path() / name.bytes);
     EXPECT_EQ(file.Name(), name.bytes);
-    const auto record = metadata::ReadExif(&file);
-    EXPECT_FALSE(record->HasKey("Error")) << record->Text("Error");
-    EXPECT_EQ(record->Text("Model"), "Canon EOS 20D");
+    const auto record = metadata::ReadExif(file);
+    EXPECT_FALSE(record.Failed()) << ErrorOf(record);
+    EXPECT_EQ(record.values.model, "Canon EOS 20D");
 }
 
 TEST_P(NamesTest, TheToolNamesThePictureAndRunsNothing) {
@@ -136,18 +136,24 @@ TEST(SpecialFilesTest, EndWithAMessage) {
         std::vector<std::string_view> messages;  // what the reader may say
     };
     const std::vector<Special> specials{
-        {pipe.string(), {metadata::kErrNoExif, metadata::kErrReading}},
-        {"/dev/zero", {metadata::kErrNoExif, metadata::kErrReading}},
-        {"/dev/null", {metadata::kErrNoExif, metadata::kErrReading}},
-        {"/proc/self/status", {metadata::kErrNoExif, metadata::kErrReading}},
-        {folderLink.string(), {metadata::kErrFolder}},
-        {loop.string(), {metadata::kErrFileNotFound, metadata::kErrReading}},
-        {dangling.string(), {metadata::kErrFileNotFound, metadata::kErrReading}},
+        {pipe.string(),
+         {metadata::Message(metadata::ReadError::NoExif), metadata::Message(metadata::ReadError::Reading)}},
+        {"/dev/zero",
+         {metadata::Message(metadata::ReadError::NoExif), metadata::Message(metadata::ReadError::Reading)}},
+        {"/dev/null",
+         {metadata::Message(metadata::ReadError::NoExif), metadata::Message(metadata::ReadError::Reading)}},
+        {"/proc/self/status",
+         {metadata::Message(metadata::ReadError::NoExif), metadata::Message(metadata::ReadError::Reading)}},
+        {folderLink.string(), {metadata::Message(metadata::ReadError::Folder)}},
+        {loop.string(),
+         {metadata::Message(metadata::ReadError::FileNotFound), metadata::Message(metadata::ReadError::Reading)}},
+        {dangling.string(),
+         {metadata::Message(metadata::ReadError::FileNotFound), metadata::Message(metadata::ReadError::Reading)}},
     };
     for (const Special& special : specials) {
         const metadata::FileRef file{std::filesystem::path(special.path)};
-        const auto record = metadata::ReadExif(&file);
-        const std::string message = record->Text("Error");
+        const auto record = metadata::ReadExif(file);
+        const std::string message = ErrorOf(record);
         EXPECT_NE(std::find(special.messages.begin(), special.messages.end(), message), special.messages.end())
             << special.path << ": reader says \"" << message << "\"";
 

@@ -106,14 +106,14 @@ TEST_P(ShrinkingFileTest, ReadEndsWithItsRecordOrMessage) {
 
     // Unchanged, the file reads in full.
     const FileRef file(path);
-    ExpectRecord(ReadExif(&file),
+    ExpectRecord(ReadExif(file),
                  Success({{"Manufacturer", std::string("Canon")}, {"Aperture", 2.8}, {"ISO Rating", 100.0}}));
 
     trap.inode = info.st_ino;
     trap.fromOffset = 131072;
     trap.action = [&] { GetParam().apply(path); };
     trap.armed = true;
-    const Record record = ReadExif(&file);
+    const ReadResult record = ReadExif(file);
     ASSERT_TRUE(trap.fired) << "the reader never read beyond its first blocks";
     ExpectRecord(record, GetParam().expected);
 }
@@ -125,13 +125,14 @@ INSTANTIATE_TEST_SUITE_P(
     ShrinkingFileTest,
     ::testing::Values(
         // The directories are gone: IFD0 reads as empty, so no EXIF pointer.
-        Change{"CutBeforeTheDirectories", [](const auto& p) { Resize(p, 150000); }, Failure(metadata::kErrNoExif)},
-        Change{"Emptied", [](const auto& p) { Resize(p, 0); }, Failure(metadata::kErrNoExif)},
+        Change{
+            "CutBeforeTheDirectories", [](const auto& p) { Resize(p, 150000); }, Failure(metadata::ReadError::NoExif)},
+        Change{"Emptied", [](const auto& p) { Resize(p, 0); }, Failure(metadata::ReadError::NoExif)},
         // Cut in the middle of IFD0: its first entry (Make) is still
         // there, the EXIF pointer is not.
         Change{"CutInsideIfd0",
                [](const auto& p) { Resize(p, TiffStart() + kDirectories + 32 + 2 + 12); },
-               Failure(metadata::kErrNoExif)},
+               Failure(metadata::ReadError::NoExif)},
         // Removed: the open file still holds its data.
         Change{"Removed",
                [](const auto& p) { std::filesystem::remove(p); },
@@ -165,7 +166,7 @@ TEST(ShrinkingStreamTest, ReadsComeBackShortAfterTheFileShrank) {
     EXPECT_LE(stream->Read(100).size(), 10U);
     // The header is found in what the stream still has.
     stream->SetPosition(0);
-    EXPECT_EQ(FindTiffHeader(*stream, "JPEG"), static_cast<std::int64_t>(TiffStart() + 1));
+    EXPECT_EQ(FindTiffHeader(*stream, "JPEG"), static_cast<std::int64_t>(TiffStart()));
     stream->Close();
 }
 

@@ -22,7 +22,7 @@ void TruncationLoop(const std::string& name, const std::string& bytes) {
         std::filesystem::resize_file(file, n);
         const auto record = ReadPath(file);
         ASSERT_TRUE(EndsWithARecordOrAMessage(record)) << name << " cut to " << n;
-        if (!record->HasKey("Error")) ++successes;
+        if (!record.Failed()) ++successes;
     }
     // The whole file, at least, was read.
     EXPECT_GT(successes, 0U) << name;
@@ -61,7 +61,7 @@ TEST(Truncation, EveryRoute) {
         std::filesystem::resize_file(companion, n);
         const auto record = ReadPath(file);
         ASSERT_TRUE(EndsWithARecordOrAMessage(record)) << n;
-        if (!record->HasKey("Error")) ++successes;
+        if (!record.Failed()) ++successes;
     }
     EXPECT_GT(successes, 0U);
 }
@@ -78,8 +78,8 @@ TEST(Truncation, Containers) {
                              "fujifilm-e500.raf"}) {
         const std::string bytes = ReadWhole(Fixtures() / name);
         for (std::size_t cut = 0; cut < bytes.size(); cut += 97) {
-            EXPECT_TRUE(
-                EndsWithARecordOrAMessage(ReadPath(d.Write("cut", bytes.substr(0, cut))), {metadata::kErrNoExif}))
+            EXPECT_TRUE(EndsWithARecordOrAMessage(ReadPath(d.Write("cut", bytes.substr(0, cut))),
+                                                  {metadata::ReadError::NoExif}))
                 << name << " cut at " << cut;
         }
     }

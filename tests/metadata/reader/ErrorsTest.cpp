@@ -1,4 +1,4 @@
-// The five messages of a failed read, and what each does to the record.
+// The five errors of a failed read, each with its message and no values.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,8 +27,8 @@ std::string GoodJpeg(std::string_view model = "Good Camera") {
     return Jpeg(b.Build());
 }
 
-// A successful read, then a read that fails an early check: the record keeps
-// the first read's values beside the message, and is the same object.
+// A successful read, then a read that fails an early check: the second read
+// gives its error and nothing of the first read.
 struct EarlyCase {
     std::string name;
     std::string message;
@@ -88,34 +88,16 @@ void PrintTo(const EarlyCase& c, std::ostream* out) { *out << c.name; }
 
 class EarlyCheckTest : public ::testing::TestWithParam<EarlyCase> {};
 
-TEST_P(EarlyCheckTest, KeepsThePreviousRecord) {
+TEST_P(EarlyCheckTest, GivesItsErrorAndNoValues) {
     ScratchDir dir;
     const auto first = ReadPath(dir.Write("first.jpg", GoodJpeg()));
     ASSERT_EQ(ErrorOf(first), "");
-    const auto path = GetParam().make(dir);
-    metadata::Record second;
-    if (path.empty()) {
-        second = metadata::ReadExif(nullptr);
-    } else {
-        second = ReadPath(path);
-    }
-    ASSERT_TRUE(second);
-    EXPECT_EQ(second.get(), first.get());
+    ASSERT_EQ(first.values.model, "Good Camera");
+    const auto second = ReadPath(GetParam().make(dir));
     EXPECT_EQ(ErrorOf(second), GetParam().message);
-    EXPECT_EQ(second->Text("Model"), "Good Camera");
-    EXPECT_EQ(second->Number("ISO Rating"), 100);
-    EXPECT_EQ(second->Entries().size(), 35U);
-}
-
-TEST_P(EarlyCheckTest, MakesARecordWhenThereIsNone) {
-    ScratchDir dir;
-    const auto path = GetParam().make(dir);
-    metadata::Info().reset();
-    const auto record = path.empty() ? metadata::ReadExif(nullptr) : ReadPath(path);
-    ASSERT_TRUE(record);
-    EXPECT_EQ(record.get(), metadata::Info().get());
-    EXPECT_EQ(ErrorOf(record), GetParam().message);
-    EXPECT_EQ(record->Text("Model"), "");
+    EXPECT_EQ(second.values, metadata::ExifRecord{});
+    // The first read's record is the caller's own.
+    EXPECT_EQ(first.values.model, "Good Camera");
 }
 
 INSTANTIATE_TEST_SUITE_P(Checks,
@@ -123,18 +105,13 @@ INSTANTIATE_TEST_SUITE_P(Checks,
                          ::testing::ValuesIn(EarlyCases()),
                          [](const ::testing::TestParamInfo<EarlyCase>& param) { return param.param.name; });
 
-TEST(ReaderErrors, OptionalOverloadTakesNoneAsNoFile) {
-    const std::optional<metadata::FileRef> none;
-    EXPECT_EQ(ErrorOf(metadata::ReadExif(none)), "File wasn't found");
-}
-
 TEST(ReaderErrors, LinkToAPictureIsThatPicture) {
     ScratchDir dir;
     const auto target = dir.Write("real.jpg", GoodJpeg("Linked"));
     std::filesystem::create_symlink(target, dir.Path() / "link.jpg");
     const auto record = ReadPath(dir.Path() / "link.jpg");
     ASSERT_EQ(ErrorOf(record), "");
-    EXPECT_EQ(record->Text("Model"), "Linked");
+    EXPECT_EQ(record.values.model, "Linked");
 }
 
 TEST(ReaderErrors, UnreadableFileIsAReadError) {
@@ -144,12 +121,11 @@ TEST(ReaderErrors, UnreadableFileIsAReadError) {
     std::filesystem::permissions(file, std::filesystem::perms::none);
     const auto readLocked = [&] {
         const auto record = ReadPath(file);
-        // The record was reset: nothing of the earlier read of the same file.
-        return ErrorOf(record) == "Error reading EXIF info" && record->Text("Model").empty() &&
-               record->Entries().size() == 35;
+        // Nothing of the earlier read of the same file.
+        return ErrorOf(record) == "Error reading EXIF info" && record.values == metadata::ExifRecord{};
     };
     if (::geteuid() != 0) {
-        EXPECT_TRUE(readLocked()) << ErrorOf(metadata::Info());
+        EXPECT_TRUE(readLocked()) << ErrorOf(ReadPath(file));
         return;
     }
     // Permissions do not stop the superuser: the file still opens...
@@ -173,17 +149,16 @@ TEST(ReaderErrors, UnreadableFileIsAReadError) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong record, 4: the file still opened";
 }
 
-TEST(ReaderErrors, FailedReadsResetTheRecord) {
+TEST(ReaderErrors, AFailedReadGivesNoValuesAndLeavesAnEarlierOne) {
     ScratchDir dir;
     const auto first = ReadPath(dir.Write("first.jpg", GoodJpeg()));
     ASSERT_EQ(ErrorOf(first), "");
     const auto second = ReadPath(dir.Write("none.jpg", "\xFF\xD8 no exif at all"));
-    EXPECT_NE(second.get(), first.get());
     EXPECT_EQ(ErrorOf(second), "File does not contain EXIF info");
-    EXPECT_EQ(second->Text("Model"), "");
+    EXPECT_EQ(second.values.model, "");
     // The caller's earlier record is not changed by the new read.
-    EXPECT_EQ(first->Text("Model"), "Good Camera");
-    EXPECT_FALSE(first->HasKey("Error"));
+    EXPECT_EQ(first.values.model, "Good Camera");
+    EXPECT_FALSE(first.Failed());
 }
 
 TEST(ReaderErrors, SecondReadHoldsNothingOfTheFirst) {
@@ -195,10 +170,10 @@ TEST(ReaderErrors, SecondReadHoldsNothingOfTheFirst) {
     bare.Exif(bare.Short(34855, 50));
     const auto record = ReadPath(dir.Write("b.jpg", Jpeg(bare.Build())));
     ASSERT_EQ(ErrorOf(record), "");
-    EXPECT_EQ(record->Text("Software"), "");
-    EXPECT_EQ(record->Text("Manufacturer"), "");
-    EXPECT_EQ(record->Text("Flash"), "");  // the words of no flash tag: none
-    EXPECT_EQ(record->Number("ISO Rating"), 50);
+    EXPECT_EQ(record.values.software, "");
+    EXPECT_EQ(record.values.manufacturer, "");
+    EXPECT_EQ(record.values.flash, "");  // the words of no flash tag: none
+    EXPECT_EQ(record.values.isoRating, 50);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,29 +25,29 @@ struct SearchCase {
     std::string name;
     std::string type;
     std::string bytes;
-    std::int64_t expected;
-    bool littleAfter;  // the stream's byte order when found
+    std::optional<std::int64_t> expected;  // offset from the start
+    bool littleAfter;                      // the stream's byte order when found
 };
 
 std::vector<SearchCase> SearchCases() {
     return {
-        {"BigAtStart", "TIFF", kBig + "rest", 1, false},
-        {"LittleAtStart", "TIFF", kLittle + "rest", 1, true},
-        {"LittleInJpeg", "JPEG", std::string("\xFF\xD8\xFF\xE1..Exif\0\0", 12) + kLittle, 13, true},
-        {"LittleBeforeBig", "JPEG", "abc" + kLittle + "0123456789" + kBig, 4, true},
-        {"BigBeforeLittle", "JPEG", "abcdef" + kBig + kLittle, 7, false},
-        {"TypeInLowerCase", "jpeg", "ab" + kBig, 3, false},
-        {"NoSignature", "JPEG", std::string("MM\0+II+\0MM*\0", 12), -1, false},
-        {"LittleAcrossAPieceBoundary", "TIFF", std::string(4094, 'x') + kLittle + kBig, 4095, true},
-        {"BigAcrossAPieceBoundary", "JPEG", std::string(8190, 'x') + kBig + kLittle, 8191, false},
-        {"LittleFarBeforeBig", "JPEG", std::string(100, 'x') + kLittle + std::string(20000, 'y') + kBig, 101, true},
-        {"BigFarBeforeLittle", "JPEG", std::string(5000, 'x') + kBig + std::string(20000, 'y') + kLittle, 5001, false},
-        {"SignatureEndsAtTheWindowsEnd", "TIFF", std::string(65532, 'x') + kLittle, 65533, true},
-        {"SignatureCutByTheWindow", "TIFF", std::string(65533, 'x') + kLittle, -1, false},
-        {"OtherType", "PNG ", kLittle, -1, false},
-        {"EpsType", "EPSF", kLittle, -1, false},
-        {"EmptyType", "", kBig, -1, false},
-        {"Empty", "JPEG", "", -1, false},
+        {"BigAtStart", "TIFF", kBig + "rest", 0, false},
+        {"LittleAtStart", "TIFF", kLittle + "rest", 0, true},
+        {"LittleInJpeg", "JPEG", std::string("\xFF\xD8\xFF\xE1..Exif\0\0", 12) + kLittle, 12, true},
+        {"LittleBeforeBig", "JPEG", "abc" + kLittle + "0123456789" + kBig, 3, true},
+        {"BigBeforeLittle", "JPEG", "abcdef" + kBig + kLittle, 6, false},
+        {"TypeInLowerCase", "jpeg", "ab" + kBig, 2, false},
+        {"NoSignature", "JPEG", std::string("MM\0+II+\0MM*\0", 12), std::nullopt, false},
+        {"LittleAcrossAPieceBoundary", "TIFF", std::string(4094, 'x') + kLittle + kBig, 4094, true},
+        {"BigAcrossAPieceBoundary", "JPEG", std::string(8190, 'x') + kBig + kLittle, 8190, false},
+        {"LittleFarBeforeBig", "JPEG", std::string(100, 'x') + kLittle + std::string(20000, 'y') + kBig, 100, true},
+        {"BigFarBeforeLittle", "JPEG", std::string(5000, 'x') + kBig + std::string(20000, 'y') + kLittle, 5000, false},
+        {"SignatureEndsAtTheWindowsEnd", "TIFF", std::string(65532, 'x') + kLittle, 65532, true},
+        {"SignatureCutByTheWindow", "TIFF", std::string(65533, 'x') + kLittle, std::nullopt, false},
+        {"OtherType", "PNG ", kLittle, std::nullopt, false},
+        {"EpsType", "EPSF", kLittle, std::nullopt, false},
+        {"EmptyType", "", kBig, std::nullopt, false},
+        {"Empty", "JPEG", "", std::nullopt, false},
     };
 }
 
@@ -59,7 +60,7 @@ TEST_P(HeaderSearchTest, FindsTheFirstSignature) {
     auto stream = BinaryStream::FromBytes(c.bytes);
     stream->SetByteOrder((!c.littleAfter) ? metadata::ByteOrder::LittleEndian : metadata::ByteOrder::BigEndian);
     EXPECT_EQ(FindTiffHeader(*stream, c.type), c.expected);
-    if (c.expected > 0) {
+    if (c.expected) {
         EXPECT_EQ(stream->Order() == metadata::ByteOrder::LittleEndian, c.littleAfter);
     }
 }
@@ -78,9 +79,9 @@ TEST(PhotoshopHeader, FirstDataByteOfResource1058) {
     // then the second: 4 + 2 + 2 + 4, its data.
     const std::string psd = Psd(PhotoshopResource(1005, "", "12345") + PhotoshopResource(1058, "", exif));
     auto stream = BinaryStream::FromBytes(psd);
-    const std::int64_t expected = 26 + 4 + 4 + (4 + 2 + 2 + 4 + 6) + (4 + 2 + 2 + 4) + 1;
+    const std::int64_t expected = 26 + 4 + 4 + (4 + 2 + 2 + 4 + 6) + (4 + 2 + 2 + 4);
     EXPECT_EQ(FindTiffHeader(*stream, "8BPS"), expected);
-    EXPECT_EQ(psd.substr(static_cast<std::size_t>(expected - 1), exif.size()), exif);
+    EXPECT_EQ(psd.substr(static_cast<std::size_t>(expected), exif.size()), exif);
 }
 
 TEST(PhotoshopHeader, NamesAndColourModeDataAreSteppedOver) {
@@ -90,9 +91,9 @@ TEST(PhotoshopHeader, NamesAndColourModeDataAreSteppedOver) {
             const std::string psd = Psd(PhotoshopResource(1000, name, "xyz") + PhotoshopResource(1058, name, exif),
                                         std::string(colour, '\x42'));
             auto stream = BinaryStream::FromBytes(psd);
-            const std::int64_t at = FindTiffHeader(*stream, "8BPS");
-            ASSERT_GT(at, 0) << name.size() << " " << colour;
-            EXPECT_EQ(psd.substr(static_cast<std::size_t>(at - 1), exif.size()), exif) << name.size() << " " << colour;
+            const std::optional<std::int64_t> at = FindTiffHeader(*stream, "8BPS");
+            ASSERT_TRUE(at) << name.size() << " " << colour;
+            EXPECT_EQ(psd.substr(static_cast<std::size_t>(*at), exif.size()), exif) << name.size() << " " << colour;
         }
     }
 }
@@ -101,7 +102,7 @@ TEST(PhotoshopHeader, SignatureComparedWithoutRegardToCase) {
     std::string resources = PhotoshopResource(1005, "", "1234") + PhotoshopResource(1058, "", kBig);
     resources.replace(0, 4, "8bim");
     auto stream = BinaryStream::FromBytes(Psd(resources));
-    EXPECT_EQ(FindTiffHeader(*stream, "8BPS"), 26 + 4 + 4 + 16 + 12 + 1);
+    EXPECT_EQ(FindTiffHeader(*stream, "8BPS"), 26 + 4 + 4 + 16 + 12);
 }
 
 TEST(PhotoshopHeader, ManyBlocksBefore1058) {
@@ -110,13 +111,13 @@ TEST(PhotoshopHeader, ManyBlocksBefore1058) {
     const std::size_t before = resources.size();
     resources += PhotoshopResource(1058, "", kBig);
     auto stream = BinaryStream::FromBytes(Psd(resources));
-    EXPECT_EQ(FindTiffHeader(*stream, "8BPS"), static_cast<std::int64_t>(26 + 4 + 4 + before + 12 + 1));
+    EXPECT_EQ(FindTiffHeader(*stream, "8BPS"), static_cast<std::int64_t>(26 + 4 + 4 + before + 12));
 }
 
 TEST(PhotoshopHeader, BlockWithoutSignatureEndsTheWalk) {
     const std::string resources = PhotoshopResource(1005, "", "1234") + "8BIX" + PhotoshopResource(1058, "", kBig);
     auto stream = BinaryStream::FromBytes(Psd(resources));
-    EXPECT_EQ(FindTiffHeader(*stream, "8BPS"), -1);
+    EXPECT_EQ(FindTiffHeader(*stream, "8BPS"), std::nullopt);
 }
 
 TEST(PhotoshopHeader, SizesPointingAnywhereEnd) {
@@ -125,10 +126,10 @@ TEST(PhotoshopHeader, SizesPointingAnywhereEnd) {
     w.Raw("8BIM").U16(1005).U16(0).U32(0xFFFFFFFF).Raw(PhotoshopResource(1058, "", kBig));
     const std::string psd = Psd(w.Take());
     auto stream = BinaryStream::FromBytes(psd);
-    EXPECT_EQ(FindTiffHeader(*stream, "8BPS"), -1);
+    EXPECT_EQ(FindTiffHeader(*stream, "8BPS"), std::nullopt);
     for (std::size_t n = 0; n < 40; ++n) {
         auto cut = BinaryStream::FromBytes(psd.substr(0, n));
-        EXPECT_EQ(FindTiffHeader(*cut, "8BPS"), -1) << n;
+        EXPECT_EQ(FindTiffHeader(*cut, "8BPS"), std::nullopt) << n;
     }
 }
 

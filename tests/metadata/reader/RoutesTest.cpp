@@ -28,16 +28,16 @@ std::string Structure(bool little, std::string_view model = "Route Camera") {
     return b.Build();
 }
 
-void ExpectStructureRead(const metadata::Record& record, std::string_view model = "Route Camera") {
+void ExpectStructureRead(const metadata::ReadResult& record, std::string_view model = "Route Camera") {
     ASSERT_EQ(ErrorOf(record), "");
-    EXPECT_EQ(record->Text("Manufacturer"), "Maker");
-    EXPECT_EQ(record->Text("Model"), model);
-    EXPECT_EQ(record->Number("Horizontal Resolution"), 300);
-    EXPECT_EQ(record->Number("Shutter Speed"), 0.002);
-    EXPECT_EQ(record->Number("Aperture"), 5.6);
-    EXPECT_EQ(record->Number("ISO Rating"), 400);
-    EXPECT_EQ(record->Text("Flash"), "Yes");
-    EXPECT_EQ(record->Number("Focal Length"), 50);
+    EXPECT_EQ(record.values.manufacturer, "Maker");
+    EXPECT_EQ(record.values.model, model);
+    EXPECT_EQ(record.values.horizontalResolution, 300);
+    EXPECT_EQ(record.values.shutterSpeed, 0.002);
+    EXPECT_EQ(record.values.aperture, 5.6);
+    EXPECT_EQ(record.values.isoRating, 400);
+    EXPECT_EQ(record.values.flash, "Yes");
+    EXPECT_EQ(record.values.focalLength, 50);
 }
 
 std::string PsdWithExif(const std::string& tiff) {
@@ -172,8 +172,8 @@ TEST(ReaderHeaderSearch, FirstSignatureWins) {
         ScratchDir dir;
         const auto record = ReadPath(dir.Write("mark.jpg", Jpeg(b.Build())));
         ASSERT_EQ(ErrorOf(record), "");
-        EXPECT_EQ(record->Text("Manufacturer"), "Real") << little;
-        EXPECT_EQ(record->Number("ISO Rating"), 123) << little;
+        EXPECT_EQ(record.values.manufacturer, "Real") << little;
+        EXPECT_EQ(record.values.isoRating, 123) << little;
     }
 }
 
@@ -239,11 +239,7 @@ TEST_P(NoExifTest, SaysSo) {
     ScratchDir dir;
     const auto record = ReadPath(dir.Write(GetParam().fileName, GetParam().bytes));
     EXPECT_EQ(ErrorOf(record), "File does not contain EXIF info");
-    ASSERT_TRUE(record);
-    EXPECT_EQ(record->Entries().size(), 35U);
-    for (std::size_t i = 0; i < 34 && i < record->Entries().size(); ++i) {
-        EXPECT_EQ(record->Entries()[i].second, metadata::Value(std::string())) << record->Entries()[i].first;
-    }
+    EXPECT_EQ(record.values, metadata::ExifRecord{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Files,

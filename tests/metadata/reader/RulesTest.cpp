@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +20,6 @@
 namespace velmora::testing {
 namespace {
 
-using metadata::Value;
 using Expected = std::vector<std::pair<std::string, Value>>;
 
 struct RuleCase {
@@ -248,10 +248,9 @@ TEST_P(RuleTest, StoresTheValue) {
     const auto record = ReadPath(dir.Write("picture.jpg", Jpeg(tiff.Build())));
     ASSERT_EQ(ErrorOf(record), "");
     for (const auto& [key, value] : rule.expected) {
-        const Value* stored = record->Lookup(key);
-        ASSERT_NE(stored, nullptr) << key;
-        EXPECT_EQ(*stored, value) << key << ": " << metadata::ValueText(*stored) << " instead of "
-                                  << metadata::ValueText(value);
+        const std::optional<Value> stored = PrintedValue(record, key);
+        ASSERT_TRUE(stored) << key;
+        EXPECT_EQ(*stored, value) << key << ": " << Describe(*stored) << " instead of " << Describe(value);
     }
 }
 
@@ -285,7 +284,7 @@ TEST(ReaderRecord, BothByteOrdersGiveTheSameRecord) {
     const std::string fromLittle = Dump(ReadPath(dir.Write("ii.jpg", Jpeg(little.Build()))));
     const std::string fromBig = Dump(ReadPath(dir.Write("mm.jpg", Jpeg(big.Build()))));
     EXPECT_EQ(fromLittle, fromBig);
-    EXPECT_NE(fromLittle.find("Model=Canon EOS 40D$"), std::string::npos) << fromLittle;
+    EXPECT_NE(fromLittle.find("Model=\"Canon EOS 40D\"\n"), std::string::npos) << fromLittle;
 }
 
 TEST(ReaderRecord, TypicalRecordHoldsEveryKeyInOrder) {
@@ -330,21 +329,20 @@ TEST(ReaderRecord, TypicalRecordHoldsEveryKeyInOrder) {
         {"Version", N(0)},
         {"Flash Pix Version", N(1)},
     };
-    ASSERT_EQ(record->Entries().size(), expected.size());
+    const auto printed = PrintedValues(record);
+    ASSERT_EQ(printed.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(record->Entries()[i].first, expected[i].first);
-        EXPECT_EQ(record->Entries()[i].second, expected[i].second)
-            << expected[i].first << ": " << metadata::ValueText(record->Entries()[i].second);
+        EXPECT_EQ(printed[i].first, expected[i].first);
+        EXPECT_EQ(printed[i].second, expected[i].second) << expected[i].first << ": " << Describe(printed[i].second);
     }
-    EXPECT_EQ(record->Number("Shutter Speed"), 0.00602);
-    EXPECT_EQ(record->Number("Aperture"), 7.025);
+    EXPECT_EQ(record.values.shutterSpeed, 0.00602);
+    EXPECT_EQ(record.values.aperture, 7.025);
 }
 
 // --- the order of the walks ------------------------------------------------
 
-Value Stored(const metadata::Record& record, std::string_view key) {
-    const Value* v = record->Lookup(key);
-    return v != nullptr ? *v : Value(std::string("<absent>"));
+Value Stored(const metadata::ReadResult& record, std::string_view key) {
+    return PrintedValue(record, key).value_or(Value(std::string("<absent>")));
 }
 
 TEST(ReaderWalk, TagsAfterSensingMethodAreNotRead) {
@@ -353,8 +351,8 @@ TEST(ReaderWalk, TagsAfterSensingMethodAreNotRead) {
     ScratchDir dir;
     const auto record = ReadPath(dir.Write("a.jpg", Jpeg(b.Build())));
     ASSERT_EQ(ErrorOf(record), "");
-    EXPECT_EQ(record->Number("ISO Rating"), 200);
-    EXPECT_EQ(record->Text("Image Sensor Type"), "One chip color area sensor");
+    EXPECT_EQ(record.values.isoRating, 200);
+    EXPECT_EQ(record.values.imageSensorType, "One chip color area sensor");
 }
 
 TEST(ReaderWalk, Ifd0GoesOnAfterTheExifWalk) {
@@ -366,10 +364,10 @@ TEST(ReaderWalk, Ifd0GoesOnAfterTheExifWalk) {
     ScratchDir dir;
     const auto record = ReadPath(dir.Write("phone.jpg", Jpeg(b.Build())));
     ASSERT_EQ(ErrorOf(record), "");
-    EXPECT_EQ(record->Text("Manufacturer"), "Maker");
-    EXPECT_EQ(record->Text("Model"), "Phone");
-    EXPECT_EQ(record->Text("Orientation"), "Left bottom");
-    EXPECT_EQ(record->Number("ISO Rating"), 64);
+    EXPECT_EQ(record.values.manufacturer, "Maker");
+    EXPECT_EQ(record.values.model, "Phone");
+    EXPECT_EQ(record.values.orientation, "Left bottom");
+    EXPECT_EQ(record.values.isoRating, 64);
 }
 
 TEST(ReaderWalk, TagsOfTheOtherDirectoryArePassedOver) {
@@ -393,12 +391,11 @@ TEST(ReaderWalk, EmptyExifDirectoryIsASuccess) {
     ScratchDir dir;
     const auto record = ReadPath(dir.Write("empty.jpg", Jpeg(b.Build())));
     ASSERT_EQ(ErrorOf(record), "");
-    EXPECT_EQ(record->Text("Manufacturer"), "Maker");
+    EXPECT_EQ(record.values.manufacturer, "Maker");
     EXPECT_EQ(Stored(record, "Flash"), T(""));
     EXPECT_EQ(Stored(record, "Orientation"), T(""));
     EXPECT_EQ(Stored(record, "Shutter Speed"), N(0));
     EXPECT_EQ(Stored(record, "Version"), N(0));
-    EXPECT_EQ(record->Entries().size(), 34U);
 }
 
 TEST(ReaderWalk, NoExifPointerStoresNothing) {
@@ -417,8 +414,8 @@ TEST(ReaderWalk, ALaterEntryReplacesAnEarlierOne) {
     b.Exif(b.Short(34855, 100)).Exif(b.Short(34855, 200));
     ScratchDir dir;
     const auto record = ReadPath(dir.Write("twice.jpg", Jpeg(b.Build())));
-    EXPECT_EQ(record->Text("Manufacturer"), "Second");
-    EXPECT_EQ(record->Number("ISO Rating"), 200);
+    EXPECT_EQ(record.values.manufacturer, "Second");
+    EXPECT_EQ(record.values.isoRating, 200);
 }
 
 TEST(ReaderWalk, EveryExifPointerRunsItsWalk) {
@@ -441,8 +438,8 @@ TEST(ReaderWalk, EveryExifPointerRunsItsWalk) {
         ScratchDir dir;
         const auto record = ReadPath(dir.Write("aba.tif", tiff));
         ASSERT_EQ(ErrorOf(record), "");
-        EXPECT_EQ(record->Number("ISO Rating"), again ? 100 : 200) << again;
-        EXPECT_EQ(record->Text("Metering Mode"), "Average");
+        EXPECT_EQ(record.values.isoRating, again ? 100 : 200) << again;
+        EXPECT_EQ(record.values.meteringMode, "Average");
     }
 }
 
@@ -451,9 +448,9 @@ TEST(ReaderWalk, DatesAsTheFileHoldsThem) {
     b.Ifd0(b.Ascii(306, "2004:05:17 14:03:09")).Exif(b.Ascii(36867, "2004:05:17 00:30:00"));
     ScratchDir dir;
     const auto record = ReadPath(dir.Write("dates.jpg", Jpeg(b.Build())));
-    EXPECT_EQ(record->Text("Date Time"), "2004:05:17 14:03:09");
-    EXPECT_EQ(record->Text("Date Time Original"), "2004:05:17 00:30:00");
-    EXPECT_EQ(record->Text("Date Time Digitized"), "");
+    EXPECT_EQ(record.values.dateTime, "2004:05:17 14:03:09");
+    EXPECT_EQ(record.values.dateTimeOriginal, "2004:05:17 00:30:00");
+    EXPECT_EQ(record.values.dateTimeDigitized, "");
 }
 
 }  // namespace
