@@ -76,7 +76,8 @@ from wayland_session import SessionError, wait_for
 SKIP = 77
 DECLARATION_FREE_FIRST_START = (
     "<root><BBcode>yes</BBcode><AutoCut>yes</AutoCut><AutoQuit>no</AutoQuit>"
-    "<URLstate>no</URLstate><URLimage></URLimage><windPos>24,48,0,0</windPos></root>")
+    "<URLstate>no</URLstate><URLimage></URLimage><windPos>24,48,0,0</windPos>"
+    "<Tags>bbcode</Tags><Language>fr</Language><Lens>no</Lens><EveryPicture>no</EveryPicture></root>")
 
 
 def exif_jpeg(model=b"Velmora T1"):
