@@ -147,7 +147,8 @@ TEST_P(Quitting, EveryWayStoresTheCurrentSettings) {
     EXPECT_EQ(WithoutDeclaration(ReadPrefsFile()),
               "<root><BBcode>no</BBcode><AutoCut>yes</AutoCut><AutoQuit>" + autoQuit +
                   "</AutoQuit><URLstate>no</URLstate><URLimage>http://a.example/&amp;&lt;b>/</URLimage>"
-                  "<windPos>24,48,0,0</windPos></root>");
+                  "<windPos>24,48,0,0</windPos>" +
+                  kCaptionChoices + "</root>");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways,

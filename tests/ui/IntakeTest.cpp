@@ -171,7 +171,7 @@ TEST_F(Intake, FolderIsIgnoredByEveryRoute) {
     Drop(*window, {folder});
     Drop(*window, {folder, picture});
     app_->OpenDocument(folder);
-    window->ReadDroppedFile(folder);
+    window->ReadDroppedFiles({folder});
 
     EXPECT_EQ(fake_->beeps, beeps);
     EXPECT_EQ(window->pictureName->text(), QStringLiteral("kept.jpg"));

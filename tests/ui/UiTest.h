@@ -80,11 +80,16 @@ protected:
         ASSERT_TRUE(WriteFile(PrefsPath(), xml));
     }
 
+    // The Caption menu's choices at their start values, as the file holds them.
+    static constexpr const char* kCaptionChoices =
+        "<Tags>bbcode</Tags><Language>fr</Language><Lens>no</Lens><EveryPicture>no</EveryPicture>";
+
+    // A preferences file of these settings (the Caption menu's at their start values).
     static QByteArray Prefs(bool bbcode, bool autoCut, bool autoQuit, bool url, const QString& image) {
         const auto yes = [](bool b) { return QByteArray(b ? "yes" : "no"); };
         return "<root><BBcode>" + yes(bbcode) + "</BBcode><AutoCut>" + yes(autoCut) + "</AutoCut><AutoQuit>" +
                yes(autoQuit) + "</AutoQuit><URLstate>" + yes(url) + "</URLstate><URLimage>" +
-               image.toHtmlEscaped().toUtf8() + "</URLimage><windPos>24,48,0,0</windPos></root>";
+               image.toHtmlEscaped().toUtf8() + "</URLimage><windPos>24,48,0,0</windPos>" + kCaptionChoices + "</root>";
     }
 
     static QByteArray ReadPrefsFile() {
