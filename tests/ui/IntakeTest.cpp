@@ -19,23 +19,6 @@ using cases::PrintTo;
 
 using intake::CaptionForm;
 
-QString HeldPicturePath() {
-    const std::optional<metadata::FileRef>& held = ui::MainWindow::Instance()->HeldPicture();
-    if (!held) return {};
-    return QFile::decodeName(QByteArray::fromStdString(held->Path().string()));
-}
-
-void Drop(ui::MainWindow& window, const QStringList& paths) {
-    QList<QUrl> urls;
-    for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
-    QMimeData data;
-    data.setUrls(urls);
-    QDragEnterEvent enter(QPoint(90, 90), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&window, &enter);
-    QDropEvent drop(QPointF(90, 90), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&window, &drop);
-}
-
 enum class Route { OpenDocument, FileOpenEvent, MenuDialog, DropOne, DropThree };
 
 struct RouteCase {

@@ -50,6 +50,12 @@ struct ParamName {
     }
 };
 
+// Drops these files on the window, in this order, as one drag.
+void Drop(ui::MainWindow& window, const QStringList& paths);
+
+// The path of the main window's first held picture; empty when none.
+QString HeldPicturePath();
+
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override {
