@@ -164,7 +164,8 @@ def main():
     write("fuzz_prefs", "first-start",
           b'<?xml version="1.0" encoding="UTF-8"?>\n<root><BBcode>yes</BBcode><AutoCut>yes</AutoCut>'
           b"<AutoQuit>no</AutoQuit><URLstate>no</URLstate><URLimage></URLimage>"
-          b"<windPos>24,48,0,0</windPos></root>\n")
+          b"<windPos>24,48,0,0</windPos><Tags>bbcode</Tags><Language>fr</Language><Lens>no</Lens>"
+          b"<EveryPicture>no</EveryPicture></root>\n")
     write("fuzz_prefs", "hand-made",
           b"<prefs>\n  <bbcode>NO</bbcode>\n  <URLIMAGE>http://a.example/&amp;&lt;x/</URLIMAGE>\n"
           b"  <!-- note -->\n  <urlstate>Yes</urlstate><windPos>1,2,3,4,5</windPos>\n  <AutoQuit/>\n</prefs>\n")

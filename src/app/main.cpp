@@ -125,7 +125,9 @@ int main(int argc, char** argv) {
     // (A channel that cannot be made at all leaves this program on its own.)
     QObject::connect(&instance, &platform::SingleInstance::filesArrived, &app, [&app](const QByteArrayList& paths) {
         if (paths.isEmpty()) RaisePanel(app);
-        for (const QByteArray& path : paths) app.OpenDocument(std::filesystem::path(path.toStdString()));
+        std::vector<std::filesystem::path> handed;
+        for (const QByteArray& path : paths) handed.emplace_back(path.toStdString());
+        app.OpenDocuments(handed);
     });
     // The names this program cannot open either; it opens the others.
     std::fputs(files.refused.c_str(), stderr);
@@ -136,7 +138,7 @@ int main(int argc, char** argv) {
     app.BindMenuActions(*menuBar);
     ui::MainWindow::Instance();
 
-    for (const std::string& file : files.paths) app.OpenDocument(std::filesystem::path(file));
+    app.OpenDocuments({files.paths.begin(), files.paths.end()});
     QTimer::singleShot(0, &app, [&app] { app.Open(); });
     const platform::QuitSignals quitSignals([&app] { app.QuitAtSystemRequest(); });
     int status = app.exec();

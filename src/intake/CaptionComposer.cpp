@@ -4,8 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 #include "metadata/AsciiText.h"
 #include "metadata/FileRef.h"
@@ -18,11 +20,73 @@ namespace {
 
 using metadata::BytesToUtf8;
 
-constexpr std::string_view kUnknown = "<inconnu>";
 constexpr std::string_view kFontOpen = "[font=Trebuchet Ms][color=#666666]";
 constexpr std::string_view kFontClose = "[/color][/font]";
-// "à" as UTF-8 (U+00E0).
-constexpr std::string_view kAgrave = "\xC3\xA0";
+constexpr std::string_view kSpanOpen = "<span style=\"font-family:'Trebuchet MS';color:#666666\">";
+constexpr std::string_view kSpanClose = "</span>";
+
+// The words of one language's caption (UTF-8).
+struct Words {
+    std::string_view name;     // the name line's label
+    std::string_view camera;   // the settings line's label
+    std::string_view shutter;  // the shutter's label
+    std::string_view joiner;   // between the shutter and the aperture
+    std::string_view focal;
+    std::string_view lens;
+    std::string_view bias;
+    std::string_view flash;
+    std::string_view unknown;  // a value that the picture lacks
+};
+
+constexpr Words kFrench{"Nom de l'image:",
+                        "Appareil:",
+                        "Vitesse:",
+                        "\xC3\xA0",  // à
+                        "Focale:",
+                        "Objectif:",
+                        "Bias :",
+                        "Flash : ",
+                        "<inconnu>"};
+constexpr Words kEnglish{
+    "Image name:", "Camera:", "Shutter:", "at", "Focal length:", "Lens:", "Exposure bias:", "Flash:", "<unknown>"};
+constexpr Words kGerman{"Bildname:",
+                        "Kamera:",
+                        "Belichtungszeit:",
+                        "bei",
+                        "Brennweite:",
+                        "Objektiv:",
+                        "Belichtungskorrektur:",
+                        "Blitz:",
+                        "<unbekannt>"};
+constexpr Words kSpanish{"Nombre de la imagen:",
+                         "C\xC3\xA1mara:",  // Cámara
+                         "Velocidad:",
+                         "a",
+                         "Focal:",
+                         "Objetivo:",
+                         "Compensaci\xC3\xB3n:",  // Compensación
+                         "Flash:",
+                         "<desconocido>"};
+constexpr Words kItalian{"Nome dell'immagine:",
+                         "Fotocamera:",
+                         "Tempo:",
+                         "a",
+                         "Focale:",
+                         "Obiettivo:",
+                         "Compensazione:",
+                         "Flash:",
+                         "<sconosciuto>"};
+
+const Words& WordsOf(CaptionLanguage language) {
+    switch (language) {
+    case CaptionLanguage::French: break;
+    case CaptionLanguage::English: return kEnglish;
+    case CaptionLanguage::German: return kGerman;
+    case CaptionLanguage::Spanish: return kSpanish;
+    case CaptionLanguage::Italian: return kItalian;
+    }
+    return kFrench;
+}
 
 // Lower case for comparisons: ASCII letters, and the Latin-1 capitals
 // U+00C0..U+00DE (but U+00D7, the multiplication sign), whose UTF-8 form is
@@ -113,11 +177,14 @@ std::string ShortDecimal(double value) {
     return out;
 }
 
-// Aperture and focal length: the mask under comma settings, then TrimZeroFraction.
-// A missing value (0, or not a finite number) comes out empty.
-std::string LensNumber(double value) {
+// Aperture and focal length: the mask under comma settings, then
+// TrimZeroFraction, and the decimal comma written as a full stop. A missing
+// value (0, or not a finite number) comes out empty.
+std::string OpticsNumber(double value) {
     if (!std::isfinite(value)) return {};
-    return TrimZeroFraction(MaskOneDecimal(value, ','));
+    std::string text = TrimZeroFraction(MaskOneDecimal(value, ','));
+    std::replace(text.begin(), text.end(), ',', '.');
+    return text;
 }
 
 // The ISO rating as a 32-bit whole number, 0 when it is not one.
@@ -129,6 +196,147 @@ std::int32_t WholeNumber(double value) {
         return 0;
     }
     return static_cast<std::int32_t>(rounded);
+}
+
+// Markdown: a backslash before each character that could start or end an
+// emphasis, a link, an image, an HTML tag or a table cell, and before a "#"
+// that begins the value (a heading).
+std::string MarkdownEscaped(std::string_view value) {
+    std::string out;
+    out.reserve(value.size() + 8);
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (std::string_view("\\*_[]<>!|").find(c) != std::string_view::npos || (c == '#' && i == 0)) {
+            out.push_back('\\');
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+// The text with each character of the table written as the table says.
+std::string Replaced(std::string_view text, std::initializer_list<std::pair<char, std::string_view>> table) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (const char c : text) {
+        const auto* found =
+            std::find_if(table.begin(), table.end(), [c](const auto& entry) { return entry.first == c; });
+        if (found != table.end()) {
+            out += found->second;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string HtmlEscaped(std::string_view value) {
+    return Replaced(value, {{'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&#39;"}});
+}
+
+// The address of a Markdown image: its blanks and parentheses, which would
+// end the link, percent-encoded.
+std::string MarkdownAddress(std::string_view address) {
+    return Replaced(address, {{' ', "%20"}, {'(', "%28"}, {')', "%29"}});
+}
+
+// What ends a line that another line follows.
+std::string_view LineEnd(CaptionForm form) {
+    switch (form) {
+    case CaptionForm::Plain:
+    case CaptionForm::BBcode: break;
+    case CaptionForm::Markdown: return "  \r";  // a hard line break
+    case CaptionForm::Html: return "<br>\r";
+    }
+    return "\r";
+}
+
+// One line of a caption, written in a form: labels in bold (in the tagged
+// forms), values escaped for the form, the rest as it is.
+class Line {
+public:
+    explicit Line(CaptionForm form) : form_(form) {}
+
+    Line& Text(std::string_view text) {
+        text_ += text;
+        return *this;
+    }
+    Line& Label(std::string_view label) {
+        switch (form_) {
+        case CaptionForm::Plain: text_ += label; break;
+        case CaptionForm::BBcode: text_.append("[b]").append(label).append("[/b]"); break;
+        case CaptionForm::Markdown: {
+            // A blank at the end of a bold piece moves after it: "**x **" is
+            // no emphasis in CommonMark.
+            const std::size_t end = label.find_last_not_of(' ') + 1;
+            text_.append("**").append(label.substr(0, end)).append("**").append(label.substr(end));
+            break;
+        }
+        case CaptionForm::Html: text_.append("<b>").append(label).append("</b>"); break;
+        }
+        return *this;
+    }
+    Line& Value(std::string_view value) {
+        switch (form_) {
+        case CaptionForm::Plain:
+        case CaptionForm::BBcode: text_ += value; break;
+        case CaptionForm::Markdown: text_ += MarkdownEscaped(value); break;
+        case CaptionForm::Html: text_ += HtmlEscaped(value); break;
+        }
+        return *this;
+    }
+
+    // The line in its form's font and colour, where the form has them.
+    std::string Finished() const {
+        switch (form_) {
+        case CaptionForm::Plain:
+        case CaptionForm::Markdown: break;
+        case CaptionForm::BBcode: return std::string(kFontOpen) + text_ + std::string(kFontClose);
+        case CaptionForm::Html: return std::string(kSpanOpen) + text_ + std::string(kSpanClose);
+        }
+        return text_;
+    }
+
+private:
+    CaptionForm form_;
+    std::string text_;
+};
+
+// The picture line: the picture's address, made of the base address and the
+// file name, in the form's own way of showing a picture.
+std::string PictureLine(CaptionForm form, std::string_view baseUrl, std::string_view name) {
+    const std::string address = std::string(baseUrl) + std::string(name);
+    switch (form) {
+    case CaptionForm::Plain: break;
+    case CaptionForm::BBcode: return "[img]" + address + "[/img]";
+    case CaptionForm::Markdown: return "![" + MarkdownEscaped(name) + "](" + MarkdownAddress(address) + ")";
+    case CaptionForm::Html: return "<img src=\"" + HtmlEscaped(address) + "\" alt=\"" + HtmlEscaped(name) + "\">";
+    }
+    return {};
+}
+
+// The shutter piece. French: a fraction of a second with its "e", a longer
+// exposure in seconds ("4s"), each after a blank. The other languages: the
+// fraction or the seconds followed by " s". A missing exposure (0,
+// negative, not a finite number) is unknown.
+void AddShutter(Line& line, double exposure, bool french, std::string_view unknown) {
+    if (french) line.Text(" ");
+    std::string text;
+    if (std::isfinite(exposure) && exposure > 0) {
+        if (exposure > 1) {
+            text = ShortDecimal(exposure);
+        } else if (const double denominator = std::round(1.0 / exposure); std::isfinite(denominator)) {
+            text = "1/";
+            AppendWhole(text, denominator);
+            if (french) text += 'e';
+        }
+    }
+    if (text.empty()) {
+        line.Value(unknown);
+        return;
+    }
+    line.Text(text);
+    line.Text(french ? (exposure > 1 ? "s" : "") : " s");
 }
 
 }  // namespace
@@ -149,114 +357,69 @@ std::string TrimZeroFraction(std::string_view text) {
 std::string ComposeCaption(const metadata::ExifRecord& record,
                            std::string_view fileName,
                            const CaptionOptions& options) {
-    const bool bbcode = options.form == CaptionForm::BBcode;
+    const CaptionForm form = options.form;
+    const bool french = options.language == CaptionLanguage::French;
+    const Words& words = WordsOf(options.language);
     const std::string model = BytesToUtf8(record.model);
     const std::string maker = BytesToUtf8(record.manufacturer);
     const std::string flash = BytesToUtf8(record.flash);
+    const std::string lens = options.withLens ? BytesToUtf8(record.lens) : std::string();
     const std::string name = BytesToUtf8(fileName);
-    const double exposure = record.shutterSpeed;
-    const double aperture = record.aperture;
-    const double focal = record.focalLength;
     const std::int32_t iso = WholeNumber(record.isoRating);
-    const double bias = record.exposureBias;
 
-    std::string caption;
-    caption.reserve(320 + model.size() + maker.size() + flash.size() + 2 * name.size() + options.baseUrl.size());
+    Line nameLine(form);
+    nameLine.Label(words.name).Text(" ").Value(name);
 
-    // The name line.
-    if (bbcode) {
-        caption += kFontOpen;
-        caption += "[b]Nom de l'image:[/b] ";
-        caption += name;
-        caption += kFontClose;
-    } else {
-        caption += "Nom de l'image: ";
-        caption += name;
-    }
-    caption += '\r';
-
-    // The settings line.
-    if (bbcode) {
-        caption += kFontOpen;
-        caption += "[b]Appareil:[/b] ";
-    } else {
-        caption += "Appareil: ";
-    }
-    caption += model;
-    if (!maker.empty() && !ContainsIgnoringLatin1Case(model, maker)) {
-        caption += " (";
-        caption += maker;
-        caption += ')';
-    }
-
-    caption += bbcode ? " - [b]Vitesse:[/b] " : " - Vitesse: ";
-    // Exposures up to 1 s as a fraction of a second, longer ones in seconds;
-    // a missing one (0, negative, not a finite number) as unknown. The
-    // fraction's "e" goes only with a fraction.
-    bool fraction = false;
-    if (std::isfinite(exposure) && exposure > 0) {
-        if (exposure > 1) {
-            caption += ' ';
-            caption += ShortDecimal(exposure);
-            caption += 's';
-        } else {
-            const double denominator = std::round(1.0 / exposure);
-            if (std::isfinite(denominator)) {
-                caption += " 1/";
-                AppendWhole(caption, denominator);
-                fraction = true;
-            } else {
-                caption += ' ';
-                caption += kUnknown;
-            }
-        }
-    } else {
-        caption += ' ';
-        caption += kUnknown;
-    }
-    if (fraction) caption += 'e';
-    caption += bbcode ? " [b]" : " ";
-    caption += kAgrave;
-    caption += bbcode ? "[/b] f:" : " f:";
-    caption += LensNumber(aperture);
-
-    caption += " - ";
+    Line settings(form);
+    settings.Label(words.camera).Text(" ").Value(model);
+    if (!maker.empty() && !ContainsIgnoringLatin1Case(model, maker)) settings.Text(" (").Value(maker).Text(")");
+    settings.Text(" - ").Label(words.shutter).Text(" ");
+    AddShutter(settings, record.shutterSpeed, french, words.unknown);
+    settings.Text(" ").Label(words.joiner).Text(french ? " f:" : " f/").Text(OpticsNumber(record.aperture));
+    // The ISO rating: after its number in French, before it elsewhere.
+    settings.Text(french ? " - " : " - ISO ");
     if (iso != 0) {
         char buffer[16];
         const auto result = std::to_chars(buffer, buffer + sizeof buffer, iso);
-        caption.append(buffer, result.ptr);
+        settings.Text(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
     } else {
-        caption += kUnknown;
+        settings.Value(words.unknown);
     }
-    caption += bbcode ? " ISO - [b]Focale:[/b] " : " ISO - Focale: ";
-    caption += LensNumber(focal);
-    caption += " mm.";
-
-    if (std::isfinite(bias)) {
-        const std::string biasText = ShortDecimal(bias);
-        if (biasText != "0") {
-            caption += bbcode ? " - [b]Bias :[/b] " : " - Bias : ";
-            caption += biasText;
-        }
+    settings.Text(french ? " ISO - " : " - ").Label(words.focal).Text(" ").Text(OpticsNumber(record.focalLength));
+    settings.Text(" mm.");
+    if (!lens.empty()) settings.Text(" - ").Label(words.lens).Text(" ").Value(lens);
+    if (std::isfinite(record.exposureBias)) {
+        const std::string bias = ShortDecimal(record.exposureBias);
+        if (bias != "0") settings.Text(" - ").Label(words.bias).Text(" ").Text(bias);
     }
     if (!flash.empty() && !metadata::EqualsIgnoringAsciiCase(flash, "No")) {
-        caption += bbcode ? " - [b]Flash : [/b]" : " - Flash : ";
-        caption += flash;
+        // The French label holds its blank, inside the bold.
+        settings.Text(" - ").Label(words.flash).Text(french ? "" : " ").Value(flash);
     }
-    if (bbcode) caption += kFontClose;
 
-    // Every comma becomes a full stop, but for the "[img]" line, whose
-    // address must still reach the picture.
-    std::replace(caption.begin(), caption.end(), ',', '.');
+    std::string caption = nameLine.Finished();
+    caption += LineEnd(form);
+    caption += settings.Finished();
+    // In French every comma becomes a full stop, but for the picture line,
+    // whose address must still reach the picture.
+    if (french) std::replace(caption.begin(), caption.end(), ',', '.');
 
-    if (bbcode && options.withUrl && !options.baseUrl.empty()) {
-        std::string line = "[img]";
-        line += BytesToUtf8(options.baseUrl);
-        line += name;
-        line += "[/img]\r";
-        caption.insert(0, line);
+    if (form != CaptionForm::Plain && options.withUrl && !options.baseUrl.empty()) {
+        caption.insert(0, PictureLine(form, BytesToUtf8(options.baseUrl), name) + std::string(LineEnd(form)));
     }
     return caption;
+}
+
+std::string JoinCaptions(const std::vector<std::string>& captions, CaptionForm form) {
+    std::string text;
+    for (const std::string& caption : captions) {
+        if (!text.empty()) {
+            text += LineEnd(form);
+            text += form == CaptionForm::Html ? "<br>\r" : "\r";
+        }
+        text += caption;
+    }
+    return text;
 }
 
 Caption CaptionOf(const metadata::ReadResult& read, std::string_view fileName, const CaptionOptions& options) {

@@ -1,11 +1,13 @@
-// The caption composer: a picture's metadata record and its file name to the
-// two-line French caption, plain or in forum BBcode. Pure: the desktop
+// The caption composer: a picture's metadata record and its file name to a
+// two-line caption, plain or with the tags of a forum (BBcode, Markdown or
+// HTML), in one of five languages (French by default). Pure: the desktop
 // program and the companion tool both call it.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "metadata/MetadataRecord.h"
 
@@ -15,12 +17,17 @@ class FileRef;
 
 namespace velmora::intake {
 
-enum class CaptionForm { Plain, BBcode };
+// Plain text, or the tags of one kind of forum.
+enum class CaptionForm { Plain, BBcode, Markdown, Html };
+
+enum class CaptionLanguage { French, English, German, Spanish, Italian };
 
 struct CaptionOptions {
     CaptionForm form = CaptionForm::BBcode;
-    bool withUrl = false;  // the "[img]" line (BBcode form only)
-    std::string baseUrl;   // UTF-8, joined to the file name unchanged
+    bool withUrl = false;  // the picture line (the tagged forms only)
+    std::string baseUrl;   // UTF-8, joined to the file name
+    CaptionLanguage language = CaptionLanguage::French;
+    bool withLens = false;  // the lens piece, when the picture names its lens
 };
 
 // A picture's caption, or why it has none.
@@ -43,6 +50,11 @@ Caption CaptionOf(const metadata::ReadResult& read, std::string_view fileName, c
 
 // Reads the file and gives its caption (or its error).
 Caption CaptionForFile(const metadata::FileRef& file, const CaptionOptions& options);
+
+// Several pictures' captions as one text, in their order, joined by one
+// empty line (in HTML an empty line that reads "<br>", after a "<br>" that
+// ends the caption before it).
+std::string JoinCaptions(const std::vector<std::string>& captions, CaptionForm form);
 
 // Trims a number written with a decimal comma whose fraction is zero.
 std::string TrimZeroFraction(std::string_view text);

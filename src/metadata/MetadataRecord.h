@@ -48,6 +48,9 @@ struct ExifRecord {
     std::string colorSpace;
     double version = 0;
     double flashPixVersion = 0;
+    // The lens that the picture names (LensModel), trimmed as the model is.
+    // No value of the printed record: the tool prints it apart when asked.
+    std::string lens;
 
     friend bool operator==(const ExifRecord&, const ExifRecord&) = default;
 };

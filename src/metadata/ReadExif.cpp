@@ -41,6 +41,7 @@ enum class Slot : std::uint8_t {
     DateTimeOriginal,
     DateTimeDigitized,
     FlashpixVersion,
+    LensModel,
     // numbers
     XResolution,
     YResolution,
@@ -91,7 +92,10 @@ struct TagRule {
     std::uint16_t tag;
     Rule rule;
     Slot slot;
-    bool endsWalk = false;  // the directory walk stops right after this entry
+    // The directory walk stops right after this entry, but for the tags
+    // that are read past it.
+    bool endsWalk = false;
+    bool readPastEnd = false;
 };
 
 constexpr std::array kIfd0Table{
@@ -135,6 +139,9 @@ constexpr std::array kExifTable{
     TagRule{41487, Rule::Rational, Slot::FocalPlaneYResolution},
     TagRule{41488, Rule::Short, Slot::FocalPlaneResolutionUnit},
     TagRule{41495, Rule::Short, Slot::SensingMethod, true},
+    // The lens, which is no value of the record: looked for in the whole
+    // directory, where the record's values stop at the sensing method.
+    TagRule{42036, Rule::Text100, Slot::LensModel, false, true},
 };
 
 template <std::size_t N>
@@ -237,16 +244,20 @@ private:
         stream_.SetPosition(position);
         const std::uint16_t count = stream_.ReadUShort();
         std::int64_t entryPosition = position + 2;
+        // Past the end, the entries are counted apart, so that the record's
+        // values never depend on how far the look for the lens went.
+        bool pastEnd = false;
         for (std::uint32_t i = 0; i < count; ++i, entryPosition += 12) {
             // Entries past the end of the data read as tag 0, which changes
             // nothing: the walk may stop there.
-            if (!stream_.HasByteAt(entryPosition) || budget_ == 0) return;
-            --budget_;
+            std::size_t& budget = pastEnd ? pastEndBudget_ : budget_;
+            if (!stream_.HasByteAt(entryPosition) || budget == 0) return;
+            --budget;
             const Entry entry = ReadEntry(stream_, entryPosition);
             const TagRule* rule = FindRule(table, entry.tag);
-            if (rule == nullptr) continue;
+            if (rule == nullptr || (pastEnd && !rule->readPastEnd)) continue;
             Apply(*rule, entry);
-            if (rule->endsWalk) return;
+            pastEnd = pastEnd || rule->endsWalk;
         }
     }
 
@@ -320,6 +331,7 @@ private:
     std::int64_t base_;
     Work& work_;
     std::size_t budget_ = kEntryBudget;
+    std::size_t pastEndBudget_ = kEntryBudget;
     std::int64_t lastExif_ = -1;  // where the last EXIF walk began
     bool followExifPointer_ = true;
 };
@@ -513,6 +525,7 @@ ExifRecord RecordOf(BinaryStream& stream, const Work& work) {
     record.colorSpace = EXIFColorSpace(code(Slot::ColorSpace));
     record.version = EXIFVersion(texts[static_cast<std::size_t>(Slot::ExifVersion)]);
     record.flashPixVersion = EXIFFlashVersion(texts[static_cast<std::size_t>(Slot::FlashpixVersion)]);
+    record.lens = text(Slot::LensModel);
     return record;
 }
 

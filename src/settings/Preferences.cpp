@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -31,6 +33,46 @@ constexpr qint64 kMaxFileBytes = 64 * 1024;
 QString YesNo(bool value) { return value ? QStringLiteral("yes") : QStringLiteral("no"); }
 
 bool IsYes(const QString& text) { return text.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0; }
+
+// The words that stand for a choice in the file, in the order of the
+// choice's values; the first is the start value.
+template <typename Choice>
+struct Word {
+    Choice value;
+    QLatin1String text;
+};
+
+constexpr std::array<Word<intake::CaptionForm>, 3> kTagWords{{
+    {intake::CaptionForm::BBcode, QLatin1String("bbcode")},
+    {intake::CaptionForm::Markdown, QLatin1String("markdown")},
+    {intake::CaptionForm::Html, QLatin1String("html")},
+}};
+
+constexpr std::array<Word<intake::CaptionLanguage>, 5> kLanguageWords{{
+    {intake::CaptionLanguage::French, QLatin1String("fr")},
+    {intake::CaptionLanguage::English, QLatin1String("en")},
+    {intake::CaptionLanguage::German, QLatin1String("de")},
+    {intake::CaptionLanguage::Spanish, QLatin1String("es")},
+    {intake::CaptionLanguage::Italian, QLatin1String("it")},
+}};
+
+// The choice that a word of the file names, ignoring letter case; an unknown
+// word reads as the start value.
+template <typename Choice, std::size_t N>
+Choice ChoiceOf(const std::array<Word<Choice>, N>& words, const QString& text) {
+    for (const Word<Choice>& word : words)
+        if (text.compare(word.text, Qt::CaseInsensitive) == 0) return word.value;
+    return words.front().value;
+}
+
+// The word written for a choice; a value without a word (the plain form as
+// the tags) is written as the start value.
+template <typename Choice, std::size_t N>
+QString WordOf(const std::array<Word<Choice>, N>& words, Choice value) {
+    for (const Word<Choice>& word : words)
+        if (word.value == value) return word.text;
+    return words.front().text;
+}
 
 // The first four comma-separated fields of windPos, missing ones empty.
 QString FourFields(const QString& windPos) {
@@ -114,6 +156,14 @@ void Apply(const QString& name, const QString& value, Settings& settings) {
         settings.urlImage = value;
     else if (is(QLatin1String("windPos")))
         settings.windPos = value;
+    else if (is(QLatin1String("Tags")))
+        settings.tags = ChoiceOf(kTagWords, value);
+    else if (is(QLatin1String("Language")))
+        settings.language = ChoiceOf(kLanguageWords, value);
+    else if (is(QLatin1String("Lens")))
+        settings.lens = IsYes(value);
+    else if (is(QLatin1String("EveryPicture")))
+        settings.everyPicture = IsYes(value);
 }
 
 QByteArray PreferencesXml(const Settings& settings) {
@@ -133,6 +183,10 @@ QByteArray PreferencesXml(const Settings& settings) {
     add(QStringLiteral("URLstate"), YesNo(settings.url));
     add(QStringLiteral("URLimage"), settings.urlImage);
     add(QStringLiteral("windPos"), FourFields(settings.windPos));
+    add(QStringLiteral("Tags"), WordOf(kTagWords, settings.tags));
+    add(QStringLiteral("Language"), WordOf(kLanguageWords, settings.language));
+    add(QStringLiteral("Lens"), YesNo(settings.lens));
+    add(QStringLiteral("EveryPicture"), YesNo(settings.everyPicture));
     // No indentation: nothing between the elements.
     return document.toByteArray(-1);
 }

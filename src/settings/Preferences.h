@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "intake/CaptionComposer.h"
+
 namespace velmora::preferences {
 
 // The options that the main window's controls show and change, in the order
@@ -18,6 +20,12 @@ struct Settings {
     // "windPos": a window position, read from the file and written back;
     // no window takes its position from it.
     QString windPos = QStringLiteral("24,48,0,0");
+    // "Tags": the tags of a caption that has tags (the BBcode box ticked):
+    // BBcode, Markdown or HTML, never Plain.
+    intake::CaptionForm tags = intake::CaptionForm::BBcode;
+    intake::CaptionLanguage language = intake::CaptionLanguage::French;  // "Language"
+    bool lens = false;                                                   // "Lens": the lens piece in the caption
+    bool everyPicture = false;  // "EveryPicture": one caption for each picture of a drop, not the first alone
 
     bool operator==(const Settings&) const = default;
 };

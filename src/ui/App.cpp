@@ -78,11 +78,11 @@ void App::Open() {
     // Files handed over before start-up are read now. In the quick
     // cut-and-quit mode the first caption ends the program: then no window
     // needs to be shown at all, which keeps that start as short as it can be.
-    const std::vector<std::filesystem::path> pending = std::move(pending_);
+    const std::vector<std::vector<std::filesystem::path>> pending = std::move(pending_);
     pending_.clear();
-    for (const std::filesystem::path& path : pending) {
+    for (const std::vector<std::filesystem::path>& paths : pending) {
         if (quitting_) break;
-        OpenDocument(path);
+        OpenDocuments(paths);
     }
     if (quitting_) return;
     window->show();
@@ -133,15 +133,25 @@ void App::StoreChangedSettings() {
     platform::Platform().ShowMessage(kSaveError);
 }
 
-void App::OpenDocument(const std::filesystem::path& path) {
+void App::OpenDocument(const std::filesystem::path& path) { OpenDocuments({path}); }
+
+void App::OpenDocuments(const std::vector<std::filesystem::path>& paths) {
     if (!opened_) {
         // Handed over before start-up: read once the settings are known.
-        pending_.push_back(path);
+        pending_.push_back(paths);
         return;
     }
-    if (quitting_) return;
-    auto picture = intake::PictureAt(path);
-    if (picture) MainWindow::Instance()->TakePicture(std::move(*picture));
+    std::vector<metadata::FileRef> pictures;
+    for (const std::filesystem::path& path : paths) {
+        if (quitting_) return;
+        auto picture = intake::PictureAt(path);
+        if (!picture) continue;
+        if (settings_.everyPicture)
+            pictures.push_back(std::move(*picture));
+        else
+            MainWindow::Instance()->TakePicture(std::move(*picture));
+    }
+    if (!pictures.empty()) MainWindow::Instance()->TakePictures(std::move(pictures));
 }
 
 void App::OpenDocument(const QString& path) {
@@ -157,10 +167,17 @@ void App::ShowAbout() {
 
 void App::ChooseAndReadPicture() {
     // The dialog belongs to the floating panel, so that it shows in front of it.
-    const QString path =
-        QFileDialog::getOpenFileName(platform::DialogParent(), QString(), QString(), FileTypes::DialogFilter());
-    auto picture = intake::PictureAt(QFile::encodeName(path).toStdString());
-    if (picture) MainWindow::Instance()->TakePicture(std::move(*picture));
+    QStringList chosen;
+    if (settings_.everyPicture) {
+        chosen =
+            QFileDialog::getOpenFileNames(platform::DialogParent(), QString(), QString(), FileTypes::DialogFilter());
+    } else {
+        chosen << QFileDialog::getOpenFileName(
+            platform::DialogParent(), QString(), QString(), FileTypes::DialogFilter());
+    }
+    std::vector<std::filesystem::path> paths;
+    for (const QString& path : chosen) paths.emplace_back(QFile::encodeName(path).toStdString());
+    OpenDocuments(paths);
 }
 
 void App::BindMenuActions(MenuBar& menuBar) {

@@ -42,9 +42,14 @@ public:
     // stays the name it is) or by its name in Qt's text.
     void OpenDocument(const std::filesystem::path& path);
     void OpenDocument(const QString& path);
+    // The files of one start (the program's own or a later one that hands
+    // them over), in their order: one intake of them all with "Caption
+    // Every Dropped Picture" on, otherwise read one after another.
+    void OpenDocuments(const std::vector<std::filesystem::path>& paths);
     // The About item: shows the shared About window.
     void ShowAbout();
-    // The "Read EXIF datas..." item: the open dialog, then intake.
+    // The "Read EXIF datas..." item: the open dialog (which takes several
+    // files with "Caption Every Dropped Picture" on), then intake.
     void ChooseAndReadPicture();
     // Binds the application's handlers to the menu items by item name.
     void BindMenuActions(MenuBar& menuBar);
@@ -97,7 +102,7 @@ private:
     bool unsavedBoxShown_ = false;
     bool unsavedChangeShown_ = false;
     bool clipboardWritten_ = false;
-    std::vector<std::filesystem::path> pending_;
+    std::vector<std::vector<std::filesystem::path>> pending_;  // each start's files
     std::function<void()> quitStep_;
 };
 

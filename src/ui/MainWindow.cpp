@@ -64,6 +64,34 @@ QString PlainToolTip(const QString& text) {
     return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
 }
 
+// How many of the failed pictures the error line names.
+constexpr std::size_t kNamedFailures = 3;
+
+// A picture that gave no caption: its name and the read's message.
+struct Failure {
+    QString name;
+    QString message;
+};
+
+// The error line after an intake of several pictures of which some gave no
+// caption: "K of N gave no caption: NAME: MESSAGE; ...", the first three
+// named, then "; …".
+QString FailuresLine(const std::vector<Failure>& failures, std::size_t read) {
+    QStringList named;
+    for (std::size_t i = 0; i < failures.size() && i < kNamedFailures; ++i)
+        named << failures[i].name + QStringLiteral(": ") + failures[i].message;
+    if (failures.size() > kNamedFailures) named << QString(QChar(0x2026));
+    return QStringLiteral("%1 of %2 gave no caption: ").arg(failures.size()).arg(read) +
+           named.join(QStringLiteral("; "));
+}
+
+// The error line's note about the pictures of an intake past the limit.
+QString LeftOutLine(std::size_t leftOut) {
+    return QStringLiteral("%1 pictures past the %2th were left out").arg(leftOut).arg(MainWindow::kMaxPictures);
+}
+
+QAction* MenuItem(const char* name) { return MenuBar::Instance()->Item(QString::fromLatin1(name)); }
+
 }  // namespace
 
 MainWindow* MainWindow::Instance() {
@@ -203,6 +231,7 @@ void MainWindow::LoadControls() {
     ShowVersionLabel();
     LoadPictureUrlBox();
     LoadAfterCutButton();
+    LoadCaptionMenu();
     Open();
     SettleLoadedState();
 }
@@ -216,7 +245,10 @@ void MainWindow::SettleLoadedState() {
     loadingUrlBox_ = false;
 }
 
-void MainWindow::LoadBbcodeBox() { bbcodeBox->setChecked(settings_.bbcode); }
+void MainWindow::LoadBbcodeBox() {
+    bbcodeBox->setText(TagsBoxText(settings_.tags));
+    bbcodeBox->setChecked(settings_.bbcode);
+}
 
 void MainWindow::LoadClipboardBox() { clipboardBox->setChecked(settings_.autoCut); }
 
@@ -248,6 +280,35 @@ void MainWindow::LoadAfterCutButton() {
     afterCutMenu_->actions().at(afterCutRow_)->setChecked(true);
 }
 
+void MainWindow::LoadCaptionMenu() {
+    QAction* everyPicture = MenuItem("everyPicture");
+    everyPicture->setChecked(settings_.everyPicture);
+    connect(everyPicture, &QAction::triggered, this, [this](bool on) { EveryPictureToggled(on); });
+    QAction* lens = MenuItem("lens");
+    lens->setChecked(settings_.lens);
+    connect(lens, &QAction::triggered, this, [this](bool on) { LensToggled(on); });
+    for (QAction* choice : MenuItem("tagsMenu")->menu()->actions()) {
+        const auto tags = static_cast<intake::CaptionForm>(choice->data().toInt());
+        choice->setChecked(tags == settings_.tags);
+        connect(choice, &QAction::triggered, this, [this, tags] { TagsChosen(tags); });
+    }
+    for (QAction* choice : MenuItem("languageMenu")->menu()->actions()) {
+        const auto language = static_cast<intake::CaptionLanguage>(choice->data().toInt());
+        choice->setChecked(language == settings_.language);
+        connect(choice, &QAction::triggered, this, [this, language] { LanguageChosen(language); });
+    }
+}
+
+QString MainWindow::TagsBoxText(intake::CaptionForm tags) {
+    switch (tags) {
+    case intake::CaptionForm::Markdown: return QStringLiteral("Include Markdown tags");
+    case intake::CaptionForm::Html: return QStringLiteral("Include HTML tags");
+    case intake::CaptionForm::Plain:
+    case intake::CaptionForm::BBcode: break;
+    }
+    return QStringLiteral("Include BBcode tags");
+}
+
 void MainWindow::Open() {
     // Dropped files of the type set "special/any": any file.
     setAcceptDrops(true);
@@ -263,7 +324,7 @@ void MainWindow::ChooseAfterCutRow(int row) {
 
 void MainWindow::BbcodeBoxChanged() {
     // The caption follows the box first: the composer reads the box itself.
-    if (picture_) ReadPicture(*picture_);
+    ReadPictures();
     const bool changed = settings_.bbcode != bbcodeBox->isChecked();
     settings_.bbcode = bbcodeBox->isChecked();
     pictureUrlBox->setEnabled(settings_.bbcode);
@@ -300,7 +361,7 @@ void MainWindow::PictureUrlBoxChanged() {
         platform::Platform().Beep();
         UrlAlert::Show(this);
     }
-    if (picture_) ReadPicture(*picture_);
+    ReadPictures();
 }
 
 void MainWindow::AfterCutRowChosen(int row) {
@@ -310,15 +371,47 @@ void MainWindow::AfterCutRowChosen(int row) {
     StoreSettings();
 }
 
+void MainWindow::EveryPictureToggled(bool on) {
+    if (settings_.everyPicture == on) return;
+    settings_.everyPicture = on;
+    // From now on a drop gives its first picture alone; so does a recompose.
+    if (!on && pictures_.size() > 1) pictures_.resize(1);
+    StoreSettings();
+}
+
+void MainWindow::TagsChosen(intake::CaptionForm tags) {
+    if (settings_.tags == tags) return;
+    settings_.tags = tags;
+    bbcodeBox->setText(TagsBoxText(tags));
+    CaptionChoiceChanged();
+}
+
+void MainWindow::LanguageChosen(intake::CaptionLanguage language) {
+    if (settings_.language == language) return;
+    settings_.language = language;
+    CaptionChoiceChanged();
+}
+
+void MainWindow::LensToggled(bool on) {
+    if (settings_.lens == on) return;
+    settings_.lens = on;
+    CaptionChoiceChanged();
+}
+
+void MainWindow::CaptionChoiceChanged() {
+    StoreSettings();
+    ReadPictures(Delivery::Recompose);
+}
+
 void MainWindow::StoreSettings() {
     if (App* app = App::Instance()) app->StoreChangedSettings();
 }
 
 void MainWindow::RevealPicture() {
-    if (!picture_) return;
+    if (pictures_.empty()) return;
     // A fresh reference to the item at the path itself (an alias is not
     // followed).
-    const QString path = QFile::decodeName(QByteArray::fromStdString(picture_->AbsolutePath().string()));
+    const QString path = QFile::decodeName(QByteArray::fromStdString(pictures_.front().AbsolutePath().string()));
     platform::PlatformServices& services = platform::Platform();
     // Where the desktop lets no program bring another to the front, the
     // file manager comes forward with the reveal itself.
@@ -336,35 +429,72 @@ void MainWindow::RevealPicture() {
     }
 }
 
-void MainWindow::ReadDroppedFile(const QString& path, bool commandKeyWithDrop) {
-    auto picture = intake::PictureAt(QFile::encodeName(path).toStdString());
-    if (!picture) return;
-    picture_ = std::move(*picture);
-    ReadPicture(*picture_, commandKeyWithDrop);
+void MainWindow::ReadDroppedFiles(const QStringList& paths, bool commandKeyWithDrop) {
+    std::vector<metadata::FileRef> pictures;
+    for (const QString& path : paths) {
+        // Only the first item of a drag, unless every picture is taken: a
+        // folder there is no picture and nothing is read.
+        auto picture = intake::PictureAt(QFile::encodeName(path).toStdString());
+        if (picture) pictures.push_back(std::move(*picture));
+        if (!settings_.everyPicture) break;
+    }
+    if (!pictures.empty()) TakePictures(std::move(pictures), commandKeyWithDrop);
 }
 
 void MainWindow::TakePicture(metadata::FileRef file) {
-    picture_ = std::move(file);
-    ReadPicture(*picture_);
+    std::vector<metadata::FileRef> one;
+    one.push_back(std::move(file));
+    TakePictures(std::move(one));
 }
 
-void MainWindow::ReadPicture(const metadata::FileRef& file, bool commandKeyWithEvent) {
-    const intake::Caption caption = CaptionFor(file);
-    const QString text = QString::fromStdString(caption.text);
-    platform::PlatformServices& services = platform::Platform();
-    if (caption.Failed()) {
-        services.Beep();
-        errorLine->setText(text);
-        return;
+void MainWindow::TakePictures(std::vector<metadata::FileRef> files, bool commandKeyWithEvent) {
+    if (files.empty()) return;
+    picturesLeftOut_ = files.size() > kMaxPictures ? files.size() - kMaxPictures : 0;
+    if (picturesLeftOut_ > 0) files.resize(kMaxPictures);
+    pictures_ = std::move(files);
+    ReadPictures(Delivery::Intake, commandKeyWithEvent);
+}
+
+std::optional<metadata::FileRef> MainWindow::HeldPicture() const {
+    if (pictures_.empty()) return std::nullopt;
+    return pictures_.front();
+}
+
+void MainWindow::ReadPictures(Delivery delivery, bool commandKeyWithEvent) {
+    if (pictures_.empty()) return;
+    const intake::CaptionOptions options = CurrentOptions();
+    std::vector<std::string> captions;
+    std::vector<Failure> failures;
+    QString firstError;
+    for (const metadata::FileRef& file : pictures_) {
+        intake::Caption caption = intake::CaptionForFile(file, options);
+        if (!caption.Failed()) {
+            captions.push_back(std::move(caption.text));
+            continue;
+        }
+        QString message = QString::fromStdString(caption.text);
+        if (firstError.isEmpty()) firstError = message;
+        if (message.startsWith(QStringLiteral("Error: "))) message.remove(0, 7);
+        failures.push_back({FileName(file), message});
     }
+    QStringList errorLines;
+    if (captions.empty()) errorLines << firstError;
+    if (!captions.empty() && !failures.empty()) errorLines << FailuresLine(failures, pictures_.size());
+    if (picturesLeftOut_ > 0) errorLines << LeftOutLine(picturesLeftOut_);
+    platform::PlatformServices& services = platform::Platform();
+    if (!failures.empty()) services.Beep();
+    errorLine->setText(errorLines.join(QLatin1Char('\n')));
+    if (captions.empty()) return;
+
+    const QString text = QString::fromStdString(intake::JoinCaptions(captions, options.form));
     if (clipboardBox->isChecked()) {
         services.SetClipboardText(text);
         if (App* app = App::Instance()) app->NoteClipboardWritten();
     }
-    ShowPictureName(FileName(file));
-    errorLine->setText(QString());
+    ShowPictureName(FileName(pictures_.front()));
     captionField->setPlainText(text);
     captionField->selectAll();
+    if (delivery == Delivery::Recompose) return;
     // The key's state now, not the one stored with the event that started
     // the intake; a drop also brings the state that came with it, the only
     // one the panel learns under Wayland while another window has the
@@ -373,7 +503,10 @@ void MainWindow::ReadPicture(const metadata::FileRef& file, bool commandKeyWithE
         services.Beep();
         const platform::ScriptResult pasted =
             services.RunScript(platform::StoredScript::BringToFrontAndPaste, platform::ScriptTarget::WebBrowser);
-        if (pasted.status != platform::ScriptStatus::Done) errorLine->setText(PasteFailureText(pasted));
+        if (pasted.status != platform::ScriptStatus::Done) {
+            errorLines << PasteFailureText(pasted);
+            errorLine->setText(errorLines.join(QLatin1Char('\n')));
+        }
     }
     if (settings_.autoQuit && settings_.autoCut) {
         if (App* app = App::Instance()) {
@@ -395,12 +528,18 @@ QString MainWindow::PasteFailureText(const platform::ScriptResult& result) {
     return lead + (reason.isEmpty() ? QStringLiteral("the paste was not done") : reason);
 }
 
-intake::Caption MainWindow::CaptionFor(const metadata::FileRef& file) const {
+intake::CaptionOptions MainWindow::CurrentOptions() const {
     intake::CaptionOptions options;
-    options.form = bbcodeBox->isChecked() ? intake::CaptionForm::BBcode : intake::CaptionForm::Plain;
+    options.form = bbcodeBox->isChecked() ? settings_.tags : intake::CaptionForm::Plain;
     options.withUrl = settings_.url;
     options.baseUrl = settings_.urlImage.toStdString();
-    return intake::CaptionForFile(file, options);
+    options.language = settings_.language;
+    options.withLens = settings_.lens;
+    return options;
+}
+
+intake::Caption MainWindow::CaptionFor(const metadata::FileRef& file) const {
+    return intake::CaptionForFile(file, CurrentOptions());
 }
 
 void MainWindow::ShowPictureName(const QString& name) {
@@ -435,6 +574,15 @@ QString MainWindow::FirstDroppedFile(const QDropEvent& event) {
     return urls.first().toLocalFile();
 }
 
+QStringList MainWindow::DroppedFiles(const QDropEvent& event) {
+    QStringList paths;
+    const QMimeData* data = event.mimeData();
+    if (data == nullptr || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    return paths;
+}
+
 void MainWindow::AcceptDrag(QDragMoveEvent* event) {
     const QString path = FirstDroppedFile(*event);
     if (!path.isEmpty() && FileTypes::Matches(path)) {
@@ -458,7 +606,11 @@ void MainWindow::dropEvent(QDropEvent* event) {
     // Qt gives a drop the keyboard state that the panel knows; under
     // Wayland that is the one of the panel's own keyboard focus (see
     // README, "Where it runs").
-    ReadDroppedFile(path, event->modifiers().testFlag(Qt::ControlModifier));
+    const bool commandKey = event->modifiers().testFlag(Qt::ControlModifier);
+    if (settings_.everyPicture)
+        ReadDroppedFiles(DroppedFiles(*event), commandKey);
+    else
+        ReadDroppedFiles({path}, commandKey);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -1,12 +1,17 @@
 #include "ui/MenuBar.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextEdit>
+
+#include <initializer_list>
+
+#include "intake/CaptionComposer.h"
 
 namespace velmora::ui {
 namespace {
@@ -109,6 +114,56 @@ MenuBar::MenuBar() : QMenuBar(nullptr) {
     addEdit({"clear", "&Delete", QKeySequence(), EditCommand::Clear});
     AddSeparator(editMenu, QStringLiteral("separatorBeforeSelectAll"));
     addEdit({"selectAll", "Select &All", QKeySequence(Qt::CTRL | Qt::Key_A), EditCommand::SelectAll});
+
+    // The caption's choices; the main window binds them to its settings.
+    QMenu* captionMenu = addMenu(QStringLiteral("&Caption"));
+    captionMenu->setObjectName(QStringLiteral("captionMenu"));
+    captionMenu->menuAction()->setObjectName(QStringLiteral("captionMenu"));
+    items_.insert(QStringLiteral("captionMenu"), captionMenu->menuAction());
+    names_ << QStringLiteral("captionMenu");
+    AddItem(captionMenu, QStringLiteral("everyPicture"), QStringLiteral("Caption Every Dropped Picture"), {})
+        ->setCheckable(true);
+    AddSeparator(captionMenu, QStringLiteral("separatorAfterEveryPicture"));
+    struct Choice {
+        const char* name;
+        const char* text;
+        int value;
+    };
+    const auto addChoices = [this, captionMenu](
+                                const char* menuName, const QString& title, std::initializer_list<Choice> choices) {
+        QMenu* menu = captionMenu->addMenu(title);
+        menu->setObjectName(QString::fromLatin1(menuName));
+        menu->menuAction()->setObjectName(QString::fromLatin1(menuName));
+        items_.insert(QString::fromLatin1(menuName), menu->menuAction());
+        names_ << QString::fromLatin1(menuName);
+        auto* group = new QActionGroup(menu);
+        group->setExclusive(true);
+        for (const Choice& choice : choices) {
+            QAction* action = AddItem(menu, QString::fromLatin1(choice.name), QString::fromUtf8(choice.text), {});
+            action->setCheckable(true);
+            action->setData(choice.value);
+            group->addAction(action);
+        }
+        group->actions().constFirst()->setChecked(true);
+    };
+    using intake::CaptionForm;
+    using intake::CaptionLanguage;
+    addChoices("tagsMenu",
+               QStringLiteral("Tags"),
+               {{"tagsBBcode", "BBcode", static_cast<int>(CaptionForm::BBcode)},
+                {"tagsMarkdown", "Markdown", static_cast<int>(CaptionForm::Markdown)},
+                {"tagsHtml", "HTML", static_cast<int>(CaptionForm::Html)}});
+    addChoices("languageMenu",
+               QStringLiteral("Language"),
+               {{"languageFrench",
+                 "Fran\xc3\xa7"
+                 "ais",
+                 static_cast<int>(CaptionLanguage::French)},
+                {"languageEnglish", "English", static_cast<int>(CaptionLanguage::English)},
+                {"languageGerman", "Deutsch", static_cast<int>(CaptionLanguage::German)},
+                {"languageSpanish", "Espa\xc3\xb1ol", static_cast<int>(CaptionLanguage::Spanish)},
+                {"languageItalian", "Italiano", static_cast<int>(CaptionLanguage::Italian)}});
+    AddItem(captionMenu, QStringLiteral("lens"), QStringLiteral("Add the Lens"), {})->setCheckable(true);
 }
 
 QAction* MenuBar::AddItem(QMenu* menu, const QString& name, const QString& text, const QKeySequence& shortcut) {

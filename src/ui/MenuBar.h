@@ -19,7 +19,10 @@ public:
     static MenuBar* Instance();
 
     // The item of that name ("readPicture", "separatorBeforeSelectAll", ...):
-    // for the menu titles "fileMenu" and "editMenu", the menu's own action.
+    // for the menu titles "fileMenu", "editMenu", "captionMenu" and its
+    // submenus "tagsMenu" and "languageMenu", the menu's own action. The
+    // items of the submenus hold their choice (intake::CaptionForm,
+    // intake::CaptionLanguage) as an int in their data.
     QAction* Item(const QString& name) const;
 
     // Gives another of the program's windows the items' shortcuts, so that

@@ -76,7 +76,8 @@ from wayland_session import SessionError, wait_for
 SKIP = 77
 DECLARATION_FREE_FIRST_START = (
     "<root><BBcode>yes</BBcode><AutoCut>yes</AutoCut><AutoQuit>no</AutoQuit>"
-    "<URLstate>no</URLstate><URLimage></URLimage><windPos>24,48,0,0</windPos></root>")
+    "<URLstate>no</URLstate><URLimage></URLimage><windPos>24,48,0,0</windPos>"
+    "<Tags>bbcode</Tags><Language>fr</Language><Lens>no</Lens><EveryPicture>no</EveryPicture></root>")
 
 
 def exif_jpeg(model=b"Velmora T1"):
@@ -670,6 +671,36 @@ def scenario_second(desk, program):
     close_main_window(desk, first)
 
 
+def scenario_several(desk, program):
+    """Caption Every Dropped Picture on: a start's pictures give one caption
+    each, in the command line's order, joined by an empty line; a picture
+    without EXIF data and a folder are left out; a later start's pictures,
+    handed over, are one intake too."""
+    with open(desk.prefs_path(), "w") as out:
+        out.write("<root><BBcode>yes</BBcode><AutoCut>yes</AutoCut><AutoQuit>no</AutoQuit><URLstate>no</URLstate>"
+                  "<URLimage></URLimage><windPos>24,48,0,0</windPos><EveryPicture>YES</EveryPicture></root>")
+    without_exif = os.path.join(desk.home, "plain.jpg")
+    with open(without_exif, "wb") as out:
+        out.write(b"\xFF\xD8\xFF\xD9")
+    folder = os.path.join(desk.home, "album")
+    os.makedirs(folder)
+    first = desk.start(program, desk.picture("zeta.jpg"), without_exif, folder,
+                       desk.picture("alpha.jpg", b"Velmora T2"))
+    joined = expected_caption("zeta.jpg") + "\r\r" + expected_caption("alpha.jpg", "Velmora T2")
+    try:
+        wait_for("the start's two captions on the clipboard", lambda: desk.clipboard() == joined)
+    except Failure:
+        raise Failure("clipboard after the start: %r" % desk.clipboard())
+    second = desk.start(program, desk.picture("one.jpg"), desk.picture("two.jpg"), desk.picture("three.jpg"))
+    if exited(second, 20) != 0:
+        raise Failure("the second start did not hand its pictures over:\n" + output_of(second))
+    handed = "\r\r".join(expected_caption(name) for name in ("one.jpg", "two.jpg", "three.jpg"))
+    wait_for("the handed-over pictures' captions on the clipboard", lambda: desk.clipboard() == handed)
+    close_main_window(desk, first)
+    if "<EveryPicture>yes</EveryPicture>" not in desk.prefs():
+        raise Failure("preferences file after the run:\n" + desk.prefs())
+
+
 class Stacking:
     """Watches the program's windows and their place above the panel."""
 
@@ -962,7 +993,8 @@ SCENARIOS = {"normal": scenario_normal, "quick": scenario_quick, "second": scena
              "control": scenario_control,
              "stacking": scenario_stacking, "stacking-bare": scenario_stacking,
              "options": scenario_options, "together": scenario_together, "busy": scenario_busy,
-             "lost": scenario_lost, "refused": scenario_refused, "raise": scenario_raise}
+             "lost": scenario_lost, "refused": scenario_refused, "raise": scenario_raise,
+             "several": scenario_several}
 
 
 def main():

@@ -34,9 +34,12 @@ namespace {
 
 const char kFirstStart[] =
     "<root><BBcode>yes</BBcode><AutoCut>yes</AutoCut><AutoQuit>no</AutoQuit>"
-    "<URLstate>no</URLstate><URLimage></URLimage><windPos>24,48,0,0</windPos></root>";
+    "<URLstate>no</URLstate><URLimage></URLimage><windPos>24,48,0,0</windPos>"
+    "<Tags>bbcode</Tags><Language>fr</Language><Lens>no</Lens><EveryPicture>no</EveryPicture></root>";
 
 using Settings = prefs::Settings;
+using velmora::intake::CaptionForm;
+using velmora::intake::CaptionLanguage;
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
@@ -106,6 +109,10 @@ protected:
         EXPECT_EQ(got.url, expected.url) << where << ": URLstate";
         EXPECT_EQ(got.urlImage, expected.urlImage) << where << ": URLimage";
         EXPECT_EQ(got.windPos, expected.windPos) << where << ": windPos";
+        EXPECT_EQ(static_cast<int>(got.tags), static_cast<int>(expected.tags)) << where << ": Tags";
+        EXPECT_EQ(static_cast<int>(got.language), static_cast<int>(expected.language)) << where << ": Language";
+        EXPECT_EQ(got.lens, expected.lens) << where << ": Lens";
+        EXPECT_EQ(got.everyPicture, expected.everyPicture) << where << ": EveryPicture";
     }
     QString FilePath() const { return configDir_ + QStringLiteral("/Velmora.plist"); }
     void WritePreferencesFile(const QByteArray& bytes) {
@@ -145,7 +152,17 @@ TEST_F(PreferencesTest, FirstStartWritesTheStartValuesOnce) {
 }
 
 TEST_F(PreferencesTest, ANewValueHoldsTheStartValues) {
-    ExpectSettings({true, true, false, false, QString(), QStringLiteral("24,48,0,0")}, "start values");
+    ExpectSettings({true,
+                    true,
+                    false,
+                    false,
+                    QString(),
+                    QStringLiteral("24,48,0,0"),
+                    CaptionForm::BBcode,
+                    CaptionLanguage::French,
+                    false,
+                    false},
+                   "start values");
 }
 
 TEST_F(PreferencesTest, WrittenSettingsReadBackTheSame) {
@@ -161,6 +178,46 @@ TEST_F(PreferencesTest, WrittenSettingsReadBackTheSame) {
          QStringLiteral("ftp://no-http-here/Ünïcode ✓/\"quoted\" 'single'"),
          QStringLiteral("-1,0,,9")},
         {true, true, true, true, QStringLiteral("  padded  "), QStringLiteral("a,b,c,d")},
+        {true,
+         true,
+         false,
+         false,
+         QString(),
+         QStringLiteral("24,48,0,0"),
+         CaptionForm::Markdown,
+         CaptionLanguage::English,
+         true,
+         false},
+        {false,
+         true,
+         false,
+         true,
+         QStringLiteral("http://h.example/"),
+         QStringLiteral("1,2,3,4"),
+         CaptionForm::Html,
+         CaptionLanguage::German,
+         false,
+         true},
+        {true,
+         false,
+         true,
+         false,
+         QString(),
+         QStringLiteral("0,0,0,0"),
+         CaptionForm::BBcode,
+         CaptionLanguage::Spanish,
+         true,
+         true},
+        {true,
+         true,
+         false,
+         false,
+         QString(),
+         QStringLiteral("24,48,0,0"),
+         CaptionForm::Markdown,
+         CaptionLanguage::Italian,
+         false,
+         false},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         Set(cases[i]);
@@ -277,6 +334,46 @@ TEST_F(PreferencesTest, HandMadeFilesReadAsTheRulesSay) {
              s.urlImage = QStringLiteral("data");
          })},
         {"nothing at all in the root", "<root/>", start},
+        {"the caption's choices",
+         "<root><Tags>markdown</Tags><Language>de</Language><Lens>yes</Lens><EveryPicture>yes</EveryPicture></root>",
+         with([](Settings& s) {
+             s.tags = CaptionForm::Markdown;
+             s.language = CaptionLanguage::German;
+             s.lens = true;
+             s.everyPicture = true;
+         })},
+        {"the caption's choices in another letter case",
+         "<root><tags>HTML</tags><LANGUAGE>It</LANGUAGE><lens>YES</lens><everypicture>Yes</everypicture></root>",
+         with([](Settings& s) {
+             s.tags = CaptionForm::Html;
+             s.language = CaptionLanguage::Italian;
+             s.lens = true;
+             s.everyPicture = true;
+         })},
+        {"every language by its word",
+         "<root><Language>en</Language><Language>es</Language></root>",
+         with([](Settings& s) { s.language = CaptionLanguage::Spanish; })},
+        {"unknown choices read as the start values",
+         "<root><Tags>markdown</Tags><Tags>plain</Tags><Language>en</Language><Language>english</Language>"
+         "<Lens>yes</Lens><Lens>1</Lens><EveryPicture>true</EveryPicture></root>",
+         start},
+        {"empty and blank-padded choices read as the start values",
+         "<root><Tags> html</Tags><Language/><Lens></Lens><EveryPicture> yes</EveryPicture></root>",
+         start},
+        {"French and BBcode by their words",
+         "<root><Tags>html</Tags><Tags>BBcode</Tags><Language>de</Language><Language>FR</Language></root>",
+         start},
+        {"the six of an older file with none of the caption's choices",
+         "<root><BBcode>no</BBcode><AutoCut>no</AutoCut><AutoQuit>yes</AutoQuit><URLstate>yes</URLstate>"
+         "<URLimage>http://o.example/</URLimage><windPos>1,2,3,4</windPos></root>",
+         with([](Settings& s) {
+             s.bbcode = false;
+             s.autoCut = false;
+             s.autoQuit = true;
+             s.url = true;
+             s.urlImage = QStringLiteral("http://o.example/");
+             s.windPos = QStringLiteral("1,2,3,4");
+         })},
     };
     for (const HandMadeCase& c : cases) {
         WritePreferencesFile(c.content);
@@ -290,6 +387,73 @@ TEST_F(PreferencesTest, HandMadeFilesReadAsTheRulesSay) {
         ExpectSettings(expected, c.name);
     }
     EXPECT_EQ(created_, 0);
+}
+
+TEST_F(PreferencesTest, TheCaptionsChoicesAreWrittenAfterTheSix) {
+    struct WrittenCase {
+        Settings settings;
+        const char* written;  // behind the XML declaration
+    };
+    const std::vector<WrittenCase> cases = {
+        {{false,
+          false,
+          true,
+          true,
+          QStringLiteral("http://a.example/"),
+          QStringLiteral("1,2,3,4"),
+          CaptionForm::Markdown,
+          CaptionLanguage::English,
+          true,
+          true},
+         "<root><BBcode>no</BBcode><AutoCut>no</AutoCut><AutoQuit>yes</AutoQuit><URLstate>yes</URLstate>"
+         "<URLimage>http://a.example/</URLimage><windPos>1,2,3,4</windPos>"
+         "<Tags>markdown</Tags><Language>en</Language><Lens>yes</Lens><EveryPicture>yes</EveryPicture></root>"},
+        {{true,
+          true,
+          false,
+          false,
+          QString(),
+          QStringLiteral("24,48,0,0"),
+          CaptionForm::Html,
+          CaptionLanguage::German,
+          false,
+          true},
+         "<root><BBcode>yes</BBcode><AutoCut>yes</AutoCut><AutoQuit>no</AutoQuit><URLstate>no</URLstate>"
+         "<URLimage></URLimage><windPos>24,48,0,0</windPos>"
+         "<Tags>html</Tags><Language>de</Language><Lens>no</Lens><EveryPicture>yes</EveryPicture></root>"},
+        {{true,
+          true,
+          false,
+          false,
+          QString(),
+          QStringLiteral("24,48,0,0"),
+          CaptionForm::BBcode,
+          CaptionLanguage::Spanish,
+          true,
+          false},
+         "<root><BBcode>yes</BBcode><AutoCut>yes</AutoCut><AutoQuit>no</AutoQuit><URLstate>no</URLstate>"
+         "<URLimage></URLimage><windPos>24,48,0,0</windPos>"
+         "<Tags>bbcode</Tags><Language>es</Language><Lens>yes</Lens><EveryPicture>no</EveryPicture></root>"},
+        {{true,
+          true,
+          false,
+          false,
+          QString(),
+          QStringLiteral("24,48,0,0"),
+          CaptionForm::BBcode,
+          CaptionLanguage::Italian,
+          false,
+          false},
+         "<root><BBcode>yes</BBcode><AutoCut>yes</AutoCut><AutoQuit>no</AutoQuit><URLstate>no</URLstate>"
+         "<URLimage></URLimage><windPos>24,48,0,0</windPos>"
+         "<Tags>bbcode</Tags><Language>it</Language><Lens>no</Lens><EveryPicture>no</EveryPicture></root>"},
+    };
+    for (const WrittenCase& c : cases) {
+        Set(c.settings);
+        Save();
+        EXPECT_EQ(BehindDeclaration(ReadAll(FilePath())), QByteArray(c.written));
+    }
+    EXPECT_EQ(unsaved_, 0);
 }
 
 TEST_F(PreferencesTest, WindPosIsWrittenAsExactlyFourFields) {

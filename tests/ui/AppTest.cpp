@@ -19,7 +19,8 @@ using cases::PrintTo;
 
 constexpr const char* kFirstStartFile =
     "<root><BBcode>yes</BBcode><AutoCut>yes</AutoCut><AutoQuit>no</AutoQuit><URLstate>no</URLstate>"
-    "<URLimage></URLimage><windPos>24,48,0,0</windPos></root>";
+    "<URLimage></URLimage><windPos>24,48,0,0</windPos>"
+    "<Tags>bbcode</Tags><Language>fr</Language><Lens>no</Lens><EveryPicture>no</EveryPicture></root>";
 
 constexpr const char* kSaveError = "Error : Impossible to save preferences !!! (#2)";
 
@@ -146,7 +147,8 @@ TEST_P(Quitting, EveryWayStoresTheCurrentSettings) {
     EXPECT_EQ(WithoutDeclaration(ReadPrefsFile()),
               "<root><BBcode>no</BBcode><AutoCut>yes</AutoCut><AutoQuit>" + autoQuit +
                   "</AutoQuit><URLstate>no</URLstate><URLimage>http://a.example/&amp;&lt;b>/</URLimage>"
-                  "<windPos>24,48,0,0</windPos></root>");
+                  "<windPos>24,48,0,0</windPos>" +
+                  kCaptionChoices + "</root>");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways,

@@ -19,23 +19,6 @@ using cases::PrintTo;
 
 using intake::CaptionForm;
 
-QString HeldPicturePath() {
-    const std::optional<metadata::FileRef>& held = ui::MainWindow::Instance()->HeldPicture();
-    if (!held) return {};
-    return QFile::decodeName(QByteArray::fromStdString(held->Path().string()));
-}
-
-void Drop(ui::MainWindow& window, const QStringList& paths, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QList<QUrl> urls;
-    for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
-    QMimeData data;
-    data.setUrls(urls);
-    QDragEnterEvent enter(QPoint(90, 90), Qt::CopyAction, &data, Qt::LeftButton, modifiers);
-    QCoreApplication::sendEvent(&window, &enter);
-    QDropEvent drop(QPointF(90, 90), Qt::CopyAction, &data, Qt::LeftButton, modifiers);
-    QCoreApplication::sendEvent(&window, &drop);
-}
-
 enum class Route { OpenDocument, FileOpenEvent, MenuDialog, DropOne, DropThree };
 
 struct RouteCase {
@@ -171,7 +154,7 @@ TEST_F(Intake, FolderIsIgnoredByEveryRoute) {
     Drop(*window, {folder});
     Drop(*window, {folder, picture});
     app_->OpenDocument(folder);
-    window->ReadDroppedFile(folder);
+    window->ReadDroppedFiles({folder});
 
     EXPECT_EQ(fake_->beeps, beeps);
     EXPECT_EQ(window->pictureName->text(), QStringLiteral("kept.jpg"));

@@ -7,6 +7,9 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 
+#include <cstddef>
+#include <vector>
+
 #include "UiTest.h"
 #include "ui/MenuBar.h"
 
@@ -37,18 +40,94 @@ const ItemCase kItems[] = {
 
 class MenuBarTest : public UiTest {};
 
-TEST_F(MenuBarTest, HasTheTwoMenusWithTheirTitlesInOrder) {
+TEST_F(MenuBarTest, HasTheThreeMenusWithTheirTitlesInOrder) {
     ui::MenuBar* bar = ui::MenuBar::Instance();
     const QList<QAction*> menus = bar->actions();
-    ASSERT_EQ(menus.size(), 2);
+    ASSERT_EQ(menus.size(), 3);
     EXPECT_EQ(menus[0]->text(), QStringLiteral("&File"));
     EXPECT_EQ(menus[0]->objectName(), QStringLiteral("fileMenu"));
     EXPECT_EQ(menus[1]->text(), QStringLiteral("&Edit"));
     EXPECT_EQ(menus[1]->objectName(), QStringLiteral("editMenu"));
+    EXPECT_EQ(menus[2]->text(), QStringLiteral("&Caption"));
+    EXPECT_EQ(menus[2]->objectName(), QStringLiteral("captionMenu"));
     EXPECT_EQ(bar->Item(QStringLiteral("fileMenu")), menus[0]);
     EXPECT_EQ(bar->Item(QStringLiteral("editMenu")), menus[1]);
-    EXPECT_NE(menus[0]->menu(), nullptr);
-    EXPECT_NE(menus[1]->menu(), nullptr);
+    EXPECT_EQ(bar->Item(QStringLiteral("captionMenu")), menus[2]);
+    for (QAction* menu : menus) EXPECT_NE(menu->menu(), nullptr) << menu->objectName().toStdString();
+}
+
+// One row of the Caption menu or of one of its submenus: its name, its text
+// (empty for a separator), whether it is checkable, and for a submenu the
+// rows inside it.
+struct CaptionRow {
+    const char* name;
+    const char* text;
+    bool checkable;
+    std::vector<CaptionRow> inside = {};
+};
+
+void ExpectRows(const QMenu& menu, const std::vector<CaptionRow>& rows) {
+    const QList<QAction*> actions = menu.actions();
+    ASSERT_EQ(actions.size(), static_cast<qsizetype>(rows.size())) << menu.objectName().toStdString();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const CaptionRow& row = rows[i];
+        QAction* action = actions[static_cast<qsizetype>(i)];
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(action->objectName(), QString::fromLatin1(row.name));
+        EXPECT_EQ(ui::MenuBar::Instance()->Item(QString::fromLatin1(row.name)), action);
+        if (*row.text == '\0') {
+            EXPECT_TRUE(action->isSeparator());
+            continue;
+        }
+        EXPECT_EQ(action->text(), QString::fromUtf8(row.text));
+        EXPECT_EQ(action->isCheckable(), row.checkable);
+        EXPECT_TRUE(action->shortcut().isEmpty());
+        if (!row.inside.empty()) {
+            ASSERT_NE(action->menu(), nullptr);
+            ExpectRows(*action->menu(), row.inside);
+        }
+    }
+}
+
+TEST_F(MenuBarTest, TheCaptionMenuHoldsItsItemsInOrder) {
+    QMenu* caption = ui::MenuBar::Instance()->Item(QStringLiteral("captionMenu"))->menu();
+    ASSERT_NE(caption, nullptr);
+    ExpectRows(*caption,
+               {
+                   {"everyPicture", "Caption Every Dropped Picture", true},
+                   {"separatorAfterEveryPicture", "", false},
+                   {"tagsMenu",
+                    "Tags",
+                    false,
+                    {{"tagsBBcode", "BBcode", true}, {"tagsMarkdown", "Markdown", true}, {"tagsHtml", "HTML", true}}},
+                   {"languageMenu",
+                    "Language",
+                    false,
+                    {{"languageFrench",
+                      "Fran\xC3\xA7"
+                      "ais",
+                      true},
+                     {"languageEnglish", "English", true},
+                     {"languageGerman", "Deutsch", true},
+                     {"languageSpanish", "Espa\xC3\xB1ol", true},
+                     {"languageItalian", "Italiano", true}}},
+                   {"lens", "Add the Lens", true},
+               });
+}
+
+TEST_F(MenuBarTest, TheTagsAndTheLanguageAreChosenOneAtATime) {
+    ui::MenuBar* bar = ui::MenuBar::Instance();
+    for (const char* menuName : {"tagsMenu", "languageMenu"}) {
+        SCOPED_TRACE(menuName);
+        const QList<QAction*> choices = bar->Item(QString::fromLatin1(menuName))->menu()->actions();
+        ASSERT_GE(choices.size(), 3);
+        EXPECT_TRUE(choices.first()->isChecked());  // BBcode, Français
+        for (QAction* choice : choices) {
+            choice->trigger();
+            for (QAction* other : choices)
+                EXPECT_EQ(other->isChecked(), other == choice) << other->text().toStdString();
+        }
+    }
 }
 
 TEST_F(MenuBarTest, ItemsHaveTheirTextsShortcutsAndRolesInOrder) {

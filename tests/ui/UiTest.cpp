@@ -1,8 +1,29 @@
 #include "UiTest.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QUrl>
 
 namespace velmora::uitest {
+
+void Drop(ui::MainWindow& window, const QStringList& paths, Qt::KeyboardModifiers modifiers) {
+    QList<QUrl> urls;
+    for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(90, 90), Qt::CopyAction, &data, Qt::LeftButton, modifiers);
+    QCoreApplication::sendEvent(&window, &enter);
+    QDropEvent drop(QPointF(90, 90), Qt::CopyAction, &data, Qt::LeftButton, modifiers);
+    QCoreApplication::sendEvent(&window, &drop);
+}
+
+QString HeldPicturePath() {
+    const std::optional<metadata::FileRef> held = ui::MainWindow::Instance()->HeldPicture();
+    if (!held) return {};
+    return QFile::decodeName(QByteArray::fromStdString(held->Path().string()));
+}
 
 QString UiTest::FieldCaption(const ui::MainWindow& window) {
     QString text = window.captionField->toPlainText();

@@ -50,6 +50,13 @@ struct ParamName {
     }
 };
 
+// Drops these files on the window, in this order, as one drag, with these
+// keys held.
+void Drop(ui::MainWindow& window, const QStringList& paths, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// The path of the main window's first held picture; empty when none.
+QString HeldPicturePath();
+
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -80,11 +87,16 @@ protected:
         ASSERT_TRUE(WriteFile(PrefsPath(), xml));
     }
 
+    // The Caption menu's choices at their start values, as the file holds them.
+    static constexpr const char* kCaptionChoices =
+        "<Tags>bbcode</Tags><Language>fr</Language><Lens>no</Lens><EveryPicture>no</EveryPicture>";
+
+    // A preferences file of these settings (the Caption menu's at their start values).
     static QByteArray Prefs(bool bbcode, bool autoCut, bool autoQuit, bool url, const QString& image) {
         const auto yes = [](bool b) { return QByteArray(b ? "yes" : "no"); };
         return "<root><BBcode>" + yes(bbcode) + "</BBcode><AutoCut>" + yes(autoCut) + "</AutoCut><AutoQuit>" +
                yes(autoQuit) + "</AutoQuit><URLstate>" + yes(url) + "</URLstate><URLimage>" +
-               image.toHtmlEscaped().toUtf8() + "</URLimage><windPos>24,48,0,0</windPos></root>";
+               image.toHtmlEscaped().toUtf8() + "</URLimage><windPos>24,48,0,0</windPos>" + kCaptionChoices + "</root>";
     }
 
     static QByteArray ReadPrefsFile() {

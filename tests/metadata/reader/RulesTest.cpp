@@ -355,6 +355,27 @@ TEST(ReaderWalk, TagsAfterSensingMethodAreNotRead) {
     EXPECT_EQ(record.values.imageSensorType, "One chip color area sensor");
 }
 
+// The lens (LensModel) is no value of the record: it is looked for in the
+// whole EXIF directory, past the sensing method where the values stop, and
+// trimmed as the model is; IFD0's is not taken.
+TEST(ReaderWalk, TheLensIsLookedForPastTheSensingMethod) {
+    TiffBuilder b(true);
+    b.Ifd0(b.Ascii(42036, "IFD0 lens"));
+    b.Exif(b.Short(34855, 200)).Exif(b.Short(41495, 2)).Exif(b.Short(34855, 800));
+    b.Exif(b.Ascii(42036, "  EF50mm f/1.8 II \t"));
+    ScratchDir dir;
+    const auto record = ReadPath(dir.Write("lens.jpg", Jpeg(b.Build())));
+    ASSERT_EQ(ErrorOf(record), "");
+    EXPECT_EQ(record.values.lens, "EF50mm f/1.8 II");
+    EXPECT_EQ(record.values.isoRating, 200);
+
+    TiffBuilder ifd0Only(false);
+    ifd0Only.Ifd0(ifd0Only.Ascii(42036, "IFD0 lens")).Exif(ifd0Only.Short(34855, 100));
+    const auto without = ReadPath(dir.Write("ifd0.jpg", Jpeg(ifd0Only.Build())));
+    ASSERT_EQ(ErrorOf(without), "");
+    EXPECT_EQ(without.values.lens, "");
+}
+
 TEST(ReaderWalk, Ifd0GoesOnAfterTheExifWalk) {
     // A phone that stores Make after the EXIF pointer.
     TiffBuilder b(false);
