@@ -1,6 +1,7 @@
 #include "intake/CaptionComposer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -339,7 +340,43 @@ void AddShutter(Line& line, double exposure, bool french, std::string_view unkno
     line.Text(french ? (exposure > 1 ? "s" : "") : " s");
 }
 
+constexpr std::array<std::pair<CaptionForm, std::string_view>, 4> kFormNames{{
+    {CaptionForm::Plain, "plain"},
+    {CaptionForm::BBcode, "bbcode"},
+    {CaptionForm::Markdown, "markdown"},
+    {CaptionForm::Html, "html"},
+}};
+
+constexpr std::array<std::pair<CaptionLanguage, std::string_view>, 5> kLanguageNames{{
+    {CaptionLanguage::French, "fr"},
+    {CaptionLanguage::English, "en"},
+    {CaptionLanguage::German, "de"},
+    {CaptionLanguage::Spanish, "es"},
+    {CaptionLanguage::Italian, "it"},
+}};
+
+template <typename T, std::size_t N>
+std::string_view NameOf(const std::array<std::pair<T, std::string_view>, N>& names, T value) {
+    for (const auto& [held, name] : names) {
+        if (held == value) return name;
+    }
+    return {};
+}
+
+template <typename T, std::size_t N>
+std::optional<T> Named(const std::array<std::pair<T, std::string_view>, N>& names, std::string_view name) {
+    for (const auto& [value, held] : names) {
+        if (metadata::EqualsIgnoringAsciiCase(held, name)) return value;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::string_view FormName(CaptionForm form) { return NameOf(kFormNames, form); }
+std::optional<CaptionForm> FormNamed(std::string_view name) { return Named(kFormNames, name); }
+std::string_view LanguageName(CaptionLanguage language) { return NameOf(kLanguageNames, language); }
+std::optional<CaptionLanguage> LanguageNamed(std::string_view name) { return Named(kLanguageNames, name); }
 
 std::string TrimZeroFraction(std::string_view text) {
     const std::size_t first = text.find(',');

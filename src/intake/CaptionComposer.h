@@ -22,6 +22,14 @@ enum class CaptionForm { Plain, BBcode, Markdown, Html };
 
 enum class CaptionLanguage { French, English, German, Spanish, Italian };
 
+// The names by which the tool's options and the preferences file give the
+// forms ("plain", "bbcode", "markdown", "html") and the languages ("fr",
+// "en", "de", "es", "it"); a name is read ignoring the case of its letters.
+std::string_view FormName(CaptionForm form);
+std::optional<CaptionForm> FormNamed(std::string_view name);
+std::string_view LanguageName(CaptionLanguage language);
+std::optional<CaptionLanguage> LanguageNamed(std::string_view name);
+
 struct CaptionOptions {
     CaptionForm form = CaptionForm::BBcode;
     bool withUrl = false;  // the picture line (the tagged forms only)

@@ -36,7 +36,7 @@ if has_binary velmora-caption; then
   # The options that the page describes: the tags of the OPTIONS section.
   man_options=$(awk '/^[A-Z]/ { s = $0 } s == "OPTIONS" && /^       --/ { print $1 }' <<<"$text" |
                 LC_ALL=C sort -u)
-  want_options=$(printf '%s\n' --bbcode --help --json --url --version)
+  want_options=$(printf '%s\n' --bbcode --help --json --lang --lens --tags --url --version | LC_ALL=C sort)
   [[ "$man_options" == "$want_options" ]] ||
     fail "velmora-caption.1 describes options '$(echo $man_options)', expected '$(echo $want_options)'"
 

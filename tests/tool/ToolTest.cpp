@@ -38,7 +38,8 @@ using velmora::testing::RunProcess;
 const std::string kTool = VELMORA_CAPTION_EXE;
 const fs::path kData = VELMORA_TOOL_DATA;
 constexpr const char* kUsage =
-    "usage: velmora-caption [--bbcode] [--url BASE] [--json] [-r] [-j N] [--version] [--help] PATH...";
+    "usage: velmora-caption [--tags FORM] [--bbcode] [--lang LANG] [--lens] [--url BASE] [--json] [-r] [-j N] "
+    "[--version] [--help] PATH...";
 constexpr const char* kAgrave = "\xC3\xA0";
 
 ProcessResult RunTool(const std::vector<std::string>& args, const std::vector<EnvChange>& env = {}) {
@@ -205,6 +206,96 @@ TEST(Tool, UrlLineInBBcodeFormOnly) {
     EXPECT_EQ(plain.out, "Nom de l'image: DSC.1.JPG\n" + kNikonPlain + "\n");
 }
 
+// The usage error of a bad form or language names the choices.
+TEST(Tool, BadTagsOrLanguageNamesTheChoices) {
+    const ProcessResult tags = RunTool({"--tags=bb", "a.jpg"});
+    EXPECT_EQ(tags.status, 2);
+    EXPECT_EQ(
+        Lines(tags.err).at(0).rfind("velmora-caption: --tags takes plain, bbcode, markdown or html, not \"bb\"", 0), 0U)
+        << tags.err;
+    const ProcessResult lang = RunTool({"--lang", "EN-GB", "a.jpg"});
+    EXPECT_EQ(lang.status, 2);
+    EXPECT_EQ(Lines(lang.err).at(0).rfind("velmora-caption: --lang takes fr, en, de, es or it, not \"EN-GB\"", 0), 0U)
+        << lang.err;
+}
+
+// --tags in both spellings, --bbcode as --tags bbcode, the last of them
+// chosen; --lang and --lens; the picture line in each tagged form and none
+// in plain text.
+TEST(Tool, TagsLanguageAndLens) {
+    const std::string nikon = (kData / "lens" / "nikon-d70-lens.jpg").string();
+    const std::string url = "http://example.org/a&b/my photos (1)/";
+    const std::string html =
+        "<img src=\"http://example.org/a&amp;b/my photos (1)/nikon-d70-lens.jpg\" alt=\"nikon-d70-lens.jpg\"><br>\n"
+        "<span style=\"font-family:'Trebuchet MS';color:#666666\"><b>Nome dell'immagine:</b> nikon-d70-lens.jpg"
+        "</span><br>\n"
+        "<span style=\"font-family:'Trebuchet MS';color:#666666\"><b>Fotocamera:</b> NIKON D70 (NIKON CORPORATION) - "
+        "<b>Tempo:</b> 1/200 s <b>a</b> f/9 - ISO 200 - <b>Focale:</b> 100 mm. - <b>Obiettivo:</b> AF-S DX "
+        "Zoom-Nikkor 18-70mm f/3.5-4.5G IF-ED - <b>Compensazione:</b> -1 - <b>Flash:</b> Yes, and return light "
+        "detected</span>\n";
+    const std::string markdown =
+        "![nikon-d70-lens.jpg](http://example.org/a&b/my%20photos%20%281%29/nikon-d70-lens.jpg)  \n"
+        "**Bildname:** nikon-d70-lens.jpg  \n"
+        "**Kamera:** NIKON D70 (NIKON CORPORATION) - **Belichtungszeit:** 1/200 s **bei** f/9 - ISO 200 - "
+        "**Brennweite:** 100 mm. - **Belichtungskorrektur:** -1 - **Blitz:** Yes, and return light detected\n";
+    const std::string plain =
+        "Nombre de la imagen: nikon-d70-lens.jpg\n"
+        "C\xC3\xA1mara: NIKON D70 (NIKON CORPORATION) - Velocidad: 1/200 s a f/9 - ISO 200 - Focal: 100 mm. - "
+        "Objetivo: AF-S DX Zoom-Nikkor 18-70mm f/3.5-4.5G IF-ED - Compensaci\xC3\xB3n: -1 - Flash: Yes, and return "
+        "light detected\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {{"--tags", "html", "--lang", "it", "--lens", "--url", url, nikon}, html},
+        {{"--bbcode", "--lang=it", "--tags=html", "--lens", "--url=" + url, nikon}, html},
+        {{"--tags", "HTML", "--lang", "IT", "--url", url, "--lens", nikon}, html},
+        {{"--tags=html", "--tags", "markdown", "--lang", "de", "--url", url, nikon}, markdown},
+        {{"--lang", "es", "--tags", "bbcode", "--tags", "plain", "--lens", "--url", url, nikon}, plain},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args) shown += a + " ";
+        const ProcessResult r = RunTool(c.args);
+        EXPECT_EQ(r.status, 0) << shown << r.err;
+        EXPECT_EQ(r.out, c.out) << shown;
+    }
+    // --bbcode after another form chooses BBcode again.
+    const ProcessResult bbcode = RunTool({"--tags", "markdown", "--bbcode", "--lang", "en", nikon});
+    EXPECT_EQ(Lines(bbcode.out).at(0),
+              "[font=Trebuchet Ms][color=#666666][b]Image name:[/b] nikon-d70-lens.jpg[/color][/font]");
+}
+
+// With --lens the JSON object gains "lens" after the record, whose keys do
+// not change; without it the object is as before.
+TEST(Tool, JsonLensMemberOnlyWithTheOption) {
+    TempDir dir;
+    const std::string nikon = (kData / "lens" / "nikon-d70-lens.jpg").string();
+    const std::string canon = (kData / "Canon_40D.jpg").string();
+    const std::string missing = (dir.Path() / "missing.jpg").string();
+    const ProcessResult with = RunTool({"--json", "--lens", nikon, canon, missing});
+    const auto lines = Lines(with.out);
+    ASSERT_EQ(lines.size(), 3U) << with.out;
+    const std::vector<std::string> lenses = {"AF-S DX Zoom-Nikkor 18-70mm f/3.5-4.5G IF-ED", "", ""};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto value = ParseJson(lines[i]);
+        ASSERT_TRUE(value.has_value()) << lines[i];
+        EXPECT_EQ(Keys(*value), (std::vector<std::string>{"file", "caption", "record", "lens"}));
+        EXPECT_EQ(value->at("lens").get<std::string>(), lenses[i]);
+        std::vector<std::string> keys = Keys(value->at("record"));
+        keys.resize(kRecordKeys.size());
+        EXPECT_EQ(keys, kRecordKeys);
+    }
+    EXPECT_NE(lines[0].find("- Objectif: AF-S DX Zoom-Nikkor"), std::string::npos) << lines[0];
+
+    const ProcessResult without = RunTool({"--json", nikon});
+    const auto value = ParseJson(Lines(without.out).at(0));
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(Keys(*value), (std::vector<std::string>{"file", "caption", "record"}));
+    EXPECT_EQ(without.out.find("Objectif"), std::string::npos);
+}
+
 TEST(Tool, LongExposureAndFractionalBias) {
     TempDir dir;
     const ProcessResult r = RunTool({dir.Write("long.jpg", LongExposureJpeg())});
@@ -368,6 +459,13 @@ TEST(Tool, BadUsageExitsTwoWithOneUsageLine) {
         {"-j", "", "a.jpg"},
         {"a.jpg", "-j"},  // -j without its number
         {"-R", "a.jpg"},
+        {"--tags", "xml", "a.jpg"},  // no such form
+        {"--tags=", "a.jpg"},
+        {"a.jpg", "--tags"},  // --tags without its form
+        {"--lang", "fr_FR", "a.jpg"},
+        {"--lang=", "a.jpg"},
+        {"a.jpg", "--lang"},
+        {"--lens=yes", "a.jpg"},
     };
     for (const auto& args : cases) {
         std::string shown;
@@ -397,7 +495,8 @@ TEST(Tool, HelpStartsWithTheUsage) {
     const ProcessResult r = RunTool({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(Lines(r.out).at(0), kUsage);
-    for (const char* option : {"--bbcode", "--url BASE", "--json", "-r ", "-j N", "--version"}) {
+    for (const char* option :
+         {"--tags FORM", "--bbcode", "--lang LANG", "--lens", "--url BASE", "--json", "-r ", "-j N", "--version"}) {
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }
 }

@@ -63,7 +63,8 @@ using velmora::tool::Progress;
 
 constexpr std::string_view kProgram = "velmora-caption";
 constexpr std::string_view kUsage =
-    "usage: velmora-caption [--bbcode] [--url BASE] [--json] [-r] [-j N] [--version] [--help] PATH...";
+    "usage: velmora-caption [--tags FORM] [--bbcode] [--lang LANG] [--lens] [--url BASE] [--json] [-r] [-j N] "
+    "[--version] [--help] PATH...";
 // More threads than this cannot keep any disk busier.
 constexpr std::size_t kMostThreads = 1024;
 // The files in flight per reader thread: enough that a file slow to come
@@ -104,8 +105,14 @@ std::string VersionLine() {
 constexpr std::string_view kHelp =
     "Prints the caption that Velmora composes for each picture.\n"
     "\n"
-    "  --bbcode      the forum BBcode form (default: plain text)\n"
-    "  --url BASE    put an [img]BASE<file name>[/img] line first (BBcode form only)\n"
+    "  --tags FORM   plain (the default), or a forum's tags: bbcode, markdown or html\n"
+    "  --bbcode      the same as --tags bbcode\n"
+    "  --lang LANG   the caption's language: fr (the default), en, de, es or it\n"
+    "  --lens        add the lens, when the picture names it (and, with --json, a\n"
+    "                \"lens\" member after the record)\n"
+    "  --url BASE    put a line first that shows the picture BASE<file name>, in\n"
+    "                the tags' own way ([img]...[/img], ![...](...), <img>); none\n"
+    "                in plain text\n"
     "  --json        one JSON object per file and line: file, caption, record\n"
     "  -r            read the files in each PATH that is a folder, and in its\n"
     "                folders, in the order of their names\n"
@@ -151,12 +158,12 @@ std::optional<std::string> ShownPlain(std::string_view bytes) {
 
 // The caption for the plain output, which prints its lines as lines: a
 // control character inside a value that it shows (the camera's model and
-// maker, the flash's words, the file's name, the base address) becomes a
-// space, so that each caption stays its own lines and no value can begin a
-// line of its own. The record's texts are replaced in place when they hold
+// maker, the flash's words, the lens, the file's name, the base address)
+// becomes a space, so that each caption stays its own lines and no value can
+// begin a line of its own. The record's texts are replaced in place when they hold
 // one.
 std::string PlainCaption(velmora::metadata::ExifRecord& record, std::string_view name, CaptionOptions options) {
-    for (std::string* text : {&record.model, &record.manufacturer, &record.flash}) {
+    for (std::string* text : {&record.model, &record.manufacturer, &record.flash, &record.lens}) {
         if (auto shown = ShownPlain(*text)) *text = std::move(*shown);
     }
     if (auto shown = ShownPlain(options.baseUrl)) options.baseUrl = std::move(*shown);
@@ -193,8 +200,35 @@ std::size_t Processors() {
     return std::max(1U, std::thread::hardware_concurrency());
 }
 
+// The value given to an option, for its usage error: ", not "VALUE"", or
+// nothing when none was given.
+std::string Given(const std::optional<std::string_view>& value) {
+    return value ? ", not \"" + velmora::metadata::BytesToUtf8(*value) + "\"" : std::string();
+}
+
+// An option that takes a value, given as "NAME VALUE" or "NAME=VALUE":
+// whether arg is that option. Its value, none when it is missing, goes to
+// value.
+bool ValueOption(std::string_view name,
+                 std::string_view arg,
+                 int& i,
+                 int argc,
+                 char** argv,
+                 std::optional<std::string_view>& value) {
+    if (arg == name) {
+        value = i + 1 < argc ? std::optional<std::string_view>(argv[++i]) : std::nullopt;
+        return true;
+    }
+    if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=') {
+        value = arg.substr(name.size() + 1);
+        return true;
+    }
+    return false;
+}
+
 // Parses the command line; returns the exit status of bad usage, or -1.
 int Parse(int argc, char** argv, Arguments& args) {
+    std::optional<std::string_view> value;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -210,13 +244,20 @@ int Parse(int argc, char** argv, Arguments& args) {
             args.help = true;
         } else if (arg == "--version") {
             args.version = true;
-        } else if (arg == "--url") {
-            if (i + 1 >= argc) return BadUsage("--url needs a base address");
+        } else if (ValueOption("--url", arg, i, argc, argv, value)) {
+            if (!value) return BadUsage("--url needs a base address");
             args.options.withUrl = true;
-            args.options.baseUrl = argv[++i];
-        } else if (arg.starts_with("--url=")) {
-            args.options.withUrl = true;
-            args.options.baseUrl = std::string(arg.substr(6));
+            args.options.baseUrl = std::string(*value);
+        } else if (ValueOption("--tags", arg, i, argc, argv, value)) {
+            const auto form = value ? velmora::intake::FormNamed(*value) : std::nullopt;
+            if (!form) return BadUsage("--tags takes plain, bbcode, markdown or html" + Given(value));
+            args.options.form = *form;
+        } else if (ValueOption("--lang", arg, i, argc, argv, value)) {
+            const auto language = value ? velmora::intake::LanguageNamed(*value) : std::nullopt;
+            if (!language) return BadUsage("--lang takes fr, en, de, es or it" + Given(value));
+            args.options.language = *language;
+        } else if (arg == "--lens") {
+            args.options.withLens = true;
         } else if (arg == "-r") {
             args.recursive = true;
         } else if (arg.starts_with("-j")) {
@@ -257,17 +298,23 @@ std::vector<std::string> Utf8Arguments() {
 }
 #endif
 
-// One file's output line of --json: file, caption, record.
+// One file's output line of --json: file, caption, record, and the lens
+// when asked for.
 void WriteJsonLine(Output& out,
                    std::string_view path,
                    std::string_view caption,
-                   const velmora::metadata::ReadResult& read) {
+                   const velmora::metadata::ReadResult& read,
+                   bool withLens) {
     out.Append("{\"file\": ");
     velmora::tool::WriteJsonText(out, path);
     out.Append(", \"caption\": ");
     velmora::tool::WriteJsonString(out, caption);
     out.Append(", \"record\": ");
     velmora::tool::WriteJsonRecord(out, read);
+    if (withLens) {
+        out.Append(", \"lens\": ");
+        velmora::tool::WriteJsonText(out, read.values.lens);
+    }
     out.Append("}\n");
 }
 
@@ -309,7 +356,7 @@ FileOutput ReadFile(std::string path, const Arguments& args) {
         } else {
             // One buffer per thread, reused from file to file.
             thread_local Output made;
-            WriteJsonLine(made, path, result.caption, read);
+            WriteJsonLine(made, path, result.caption, read, args.options.withLens);
             result.text = made.Take();
         }
     } else if (!result.failed) {
@@ -397,7 +444,7 @@ int main(int argc, char** argv) {
         [&args](std::string&& path) { return ReadFile(std::move(path), args); },
         [&](FileOutput&& file) {
             if (file.longRecord) {
-                WriteJsonLine(out, file.path, file.caption, *file.longRecord);
+                WriteJsonLine(out, file.path, file.caption, *file.longRecord, args.options.withLens);
             } else if (args.json) {
                 out.Append(file.text);
             } else if (!file.failed) {
