@@ -2,7 +2,9 @@
 // HEIF/AVIF, CR3, JPEG XL, PNG, WebP, RAF or ORF/RW2 file. Whatever the
 // bytes, a block that is found must lie whole in the input (or be held, and
 // no larger than the walkers' limit), and the blocks that must begin with a
-// TIFF header do.
+// TIFF header do, and the walk takes a few steps per byte of the input,
+// whatever its sizes and counts claim. A HEIF item joined from several
+// extents is no larger than the input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -38,7 +40,9 @@ std::string BlockHead(const containers::Block& block, const std::string& input) 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     const auto stream = BinaryStream::FromBytes(input);
+    const std::uint64_t before = containers::WalkSteps();
     const containers::ContainerExif found = containers::FindContainerExif(*stream);
+    if (containers::WalkSteps() - before > 8 * std::uint64_t{size} + 64) std::abort();
     const auto length = static_cast<std::int64_t>(size);
     if (found.route == Route::NoExif) {
         if (found.canonIfd0) std::abort();
@@ -52,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // HEIF and JPEG XL items are taken only when a TIFF header begins them.
     if (found.kind == ContainerKind::Heif || found.kind == ContainerKind::JpegXl) {
+        if (found.kind == ContainerKind::Heif && found.block.held && found.block.length > length) std::abort();
         const std::string head = BlockHead(found.block, input);
         if (head != std::string("II\x2A\x00", 4) && head != std::string("MM\x00\x2A", 4)) std::abort();
     }

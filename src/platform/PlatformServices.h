@@ -44,8 +44,10 @@ public:
     virtual void SetClipboardText(const QString& text) = 0;
     virtual QString ClipboardText() = 0;
     // Called just before the program quits after a cut: the clipboard must
-    // outlive the program (handed to a clipboard manager or a keeper process).
-    // Returns once a keeper has taken the clipboard over (bounded).
+    // outlive the program (handed to a clipboard manager or a keeper process;
+    // under Wayland wl-copy keeps each caption from the start, as long as
+    // nobody copied since). Returns once a keeper has taken the clipboard
+    // over (bounded).
     virtual void KeepClipboardAfterExit() = 0;
 };
 

@@ -11,8 +11,6 @@
 #include <optional>
 #include <vector>
 
-#include "platform/PlatformServices.h"
-
 #if defined(Q_OS_UNIX)
 #include <cerrno>
 
@@ -29,8 +27,6 @@ namespace {
 // also bounds the XML reader's work: it compares each attribute of an element
 // with those before it, so a file of attributes costs the square of its size.
 constexpr qint64 kMaxFileBytes = 64 * 1024;
-
-const QString kSaveError = QStringLiteral("Error : Impossible to save preferences !!! (#2)");
 
 QString YesNo(bool value) { return value ? QStringLiteral("yes") : QStringLiteral("no"); }
 
@@ -104,23 +100,23 @@ std::optional<std::vector<Setting>> ReadSettings(const QByteArray& bytes) {
     return settings;
 }
 
-void Apply(const QString& name, const QString& value) {
+void Apply(const QString& name, const QString& value, Settings& settings) {
     const auto is = [&name](QLatin1String wanted) { return name.compare(wanted, Qt::CaseInsensitive) == 0; };
     if (is(QLatin1String("BBcode")))
-        g_ButtBBcode = IsYes(value);
+        settings.bbcode = IsYes(value);
     else if (is(QLatin1String("AutoCut")))
-        g_ButtAutoCut = IsYes(value);
+        settings.autoCut = IsYes(value);
     else if (is(QLatin1String("AutoQuit")))
-        g_autoQuit = IsYes(value);
+        settings.autoQuit = IsYes(value);
     else if (is(QLatin1String("URLstate")))
-        g_ButtURL = IsYes(value);
+        settings.url = IsYes(value);
     else if (is(QLatin1String("URLimage")))
-        g_URLimage = value;
+        settings.urlImage = value;
     else if (is(QLatin1String("windPos")))
-        g_windPos = value;
+        settings.windPos = value;
 }
 
-QByteArray PreferencesXml() {
+QByteArray PreferencesXml(const Settings& settings) {
     QDomDocument document;
     document.appendChild(document.createProcessingInstruction(QStringLiteral("xml"),
                                                               QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
@@ -131,12 +127,12 @@ QByteArray PreferencesXml() {
         element.appendChild(document.createTextNode(text));
         root.appendChild(element);
     };
-    add(QStringLiteral("BBcode"), YesNo(g_ButtBBcode));
-    add(QStringLiteral("AutoCut"), YesNo(g_ButtAutoCut));
-    add(QStringLiteral("AutoQuit"), YesNo(g_autoQuit));
-    add(QStringLiteral("URLstate"), YesNo(g_ButtURL));
-    add(QStringLiteral("URLimage"), g_URLimage);
-    add(QStringLiteral("windPos"), FourFields(g_windPos));
+    add(QStringLiteral("BBcode"), YesNo(settings.bbcode));
+    add(QStringLiteral("AutoCut"), YesNo(settings.autoCut));
+    add(QStringLiteral("AutoQuit"), YesNo(settings.autoQuit));
+    add(QStringLiteral("URLstate"), YesNo(settings.url));
+    add(QStringLiteral("URLimage"), settings.urlImage);
+    add(QStringLiteral("windPos"), FourFields(settings.windPos));
     // No indentation: nothing between the elements.
     return document.toByteArray(-1);
 }
@@ -257,6 +253,19 @@ KeptCopy KeepAside(const QString& file) {
     return {};
 }
 
+// Syncs the folder's entries to the disc, so that the rename that put the
+// new file in place survives a crash of the machine as the file's bytes do.
+void SyncFolder(const QString& folder) {
+#if defined(Q_OS_UNIX)
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+#else
+    Q_UNUSED(folder);
+#endif
+}
+
 // After a failed write: the file is as it was, and no copy is left of it.
 void UndoKeep(const KeptCopy& kept, const QString& file) {
     if (kept.way == KeptCopy::Way::SecondName)
@@ -267,45 +276,33 @@ void UndoKeep(const KeptCopy& kept, const QString& file) {
 
 }  // namespace
 
-void AssignStartValues() {
-    g_prefname = QStringLiteral("Velmora.plist");
-    g_ButtBBcode = true;
-    g_ButtAutoCut = true;
-    g_URLimage.clear();
-    g_autoQuit = false;
-    g_windPos = QStringLiteral("24,48,0,0");
-}
-
 QString PreferencesFilePath() {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (folder.isEmpty() || g_prefname.isEmpty()) return {};
-    return QDir(folder).filePath(g_prefname);
+    if (folder.isEmpty()) return {};
+    return QDir(folder).filePath(QStringLiteral("Velmora.plist"));
 }
 
-void LoadPreferences() {
-    const QString path = PreferencesFilePath();
-    if (path.isEmpty()) return;
+LoadOutcome LoadPreferences(const QString& path, Settings& settings) {
+    if (path.isEmpty()) return LoadOutcome::NoPlace;
     if (!QFileInfo::exists(path)) {
-        platform::Platform().Beep();
-        SavePreferences();
-        return;
+        return StorePreferences(settings, path) ? LoadOutcome::Created : LoadOutcome::NotCreated;
     }
-    // A file that is not taken leaves the start values; the quit keeps a
-    // copy of it before it writes the settings.
-    const std::optional<std::vector<Setting>> settings = LoadSettings(path);
-    if (!settings) return;
-    for (const auto& [name, value] : *settings) Apply(name, value);
+    // A file that is not taken leaves the settings; the next write keeps a
+    // copy of it before it replaces it.
+    const std::optional<std::vector<Setting>> read = LoadSettings(path);
+    if (!read) return LoadOutcome::NotTaken;
+    for (const auto& [name, value] : *read) Apply(name, value, settings);
+    return LoadOutcome::Read;
 }
 
-bool StorePreferences() {
-    const QString path = PreferencesFilePath();
+bool StorePreferences(const Settings& settings, const QString& path) {
     if (path.isEmpty()) return true;
     const std::optional<QString> replaced = ReplacedFile(path);
     if (!replaced) return false;
     const QString& file = *replaced;
-    const QByteArray xml = PreferencesXml();
-    // A quit that changed nothing: the file already holds these settings, and
-    // stays as it is. Rewriting it would only make the program wait for the
+    const QByteArray xml = PreferencesXml(settings);
+    // A write that changes nothing: the file already holds these settings,
+    // and stays as it is. Rewriting it would only make the program wait for the
     // disc (the replace below syncs the new file before renaming it).
     if (HoldsExactly(file, xml)) return true;
     QDir().mkpath(QFileInfo(file).absolutePath());
@@ -319,8 +316,8 @@ bool StorePreferences() {
         if (kept.way == KeptCopy::Way::None) return false;
     }
 
-    // Written beside the file, then renamed over it: a failed or interrupted
-    // write leaves the previous file whole.
+    // Written beside the file, synced, then renamed over it: a failed or
+    // interrupted write leaves the previous file whole.
     // Unbuffered, so that a short write (full disc, size limit) shows in
     // write() itself: QSaveFile's commit does not see errors of its buffer.
     QSaveFile saved(file);
@@ -331,12 +328,9 @@ bool StorePreferences() {
         UndoKeep(kept, file);
         return false;
     }
+    SyncFolder(QFileInfo(file).absolutePath());
     // No type and creator codes here: the file is known by its name.
     return true;
-}
-
-void SavePreferences() {
-    if (!StorePreferences()) platform::Platform().ShowMessage(kSaveError);
 }
 
 }  // namespace velmora::preferences

@@ -2,31 +2,29 @@
 
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QTimer>
 
 #include <velmora/Version.h>
 
 #include "platform/WindowStacking.h"
-#include "settings/Globals.h"
+#include "ui/FindWindow.h"
 #include "ui/MenuBar.h"
 #include "ui/SplashPicture.h"
 
 namespace velmora::ui {
 
-namespace {
-QPointer<AboutWindow>& Shared() {
-    static QPointer<AboutWindow> shared;
-    return shared;
-}
-}  // namespace
-
 AboutWindow* AboutWindow::Instance() {
-    if (!Shared()) Shared() = new AboutWindow();
-    return Shared();
+    if (AboutWindow* window = Existing()) return window;
+    return new AboutWindow();
 }
 
-AboutWindow* AboutWindow::Existing() { return Shared(); }
+AboutWindow* AboutWindow::Existing() { return FindWindow<AboutWindow>(); }
+
+void AboutWindow::ShowSplash() {
+    AboutWindow* window = Instance();
+    if (!window->opened_) window->splash_ = true;
+    window->show();
+}
 
 AboutWindow::AboutWindow() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("AboutWindow"));
@@ -89,7 +87,7 @@ void AboutWindow::ShowVersionLine() {
 }
 
 void AboutWindow::SplashTimeUp() {
-    Globals::splash = true;
+    splash_ = false;
     hide();
 }
 
@@ -102,7 +100,7 @@ void AboutWindow::showEvent(QShowEvent* event) {
     opened_ = true;
     // The first opening decides: the start-up splash goes away by itself,
     // the About window stays until clicked.
-    if (!Globals::splash) {
+    if (splash_) {
         splashTimer->start();
     } else {
         splashTimer->stop();

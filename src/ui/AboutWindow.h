@@ -18,6 +18,9 @@ public:
     static AboutWindow* Instance();
     // The shared window when one exists, else nullptr (nothing is made).
     static AboutWindow* Existing();
+    // The start-up splash: the shared window, shown, going away by itself
+    // after 3 seconds unless it has been opened before.
+    static void ShowSplash();
 
     AboutWindow();
 
@@ -30,6 +33,9 @@ public:
 
     QTimer* splashTimer = nullptr;
     QLabel* versionLine = nullptr;
+    // True once the start-up splash has gone by its timer, and for a window
+    // that never was the splash.
+    bool SplashOver() const { return !splash_; }
     // True when the window has its splash picture as background.
     bool HasBackground() const { return hasBackground_; }
 
@@ -42,6 +48,7 @@ protected:
 
 private:
     bool opened_ = false;
+    bool splash_ = false;
     bool hasBackground_ = false;
 };
 

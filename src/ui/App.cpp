@@ -7,18 +7,17 @@
 #include <QFileOpenEvent>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "intake/Intake.h"
 #include "platform/PlatformServices.h"
 #include "platform/WindowStacking.h"
-#include "settings/Globals.h"
 #include "settings/Preferences.h"
 #include "ui/AppStyle.h"
 #include "ui/FileTypes.h"
 #include "ui/MenuBar.h"
 #include "ui/AboutWindow.h"
 #include "ui/MainWindow.h"
+#include "ui/UrlWindow.h"
 #include "update/VersionCheck.h"
 
 namespace velmora::ui {
@@ -59,11 +58,18 @@ void App::Open() {
         // The version-check client: made and released here, no request sent.
         update::VersionCheck versionCheck;
     }
-    prefs::AssignStartValues();
-    prefs::LoadPreferences();
-    // Qt ends a program whose display went away with exit(): the settings
-    // are stored on the way out.
-    [[maybe_unused]] static const bool storedAtExit = std::atexit(&App::StoreAtExit) == 0;
+    settings_ = prefs::Settings{};
+    preferencesFile_ = prefs::PreferencesFilePath();
+    switch (prefs::LoadPreferences(preferencesFile_, settings_)) {
+    case prefs::LoadOutcome::Created: platform::Platform().Beep(); break;
+    case prefs::LoadOutcome::NotCreated:
+        platform::Platform().Beep();
+        platform::Platform().ShowMessage(kSaveError);
+        break;
+    case prefs::LoadOutcome::Read:
+    case prefs::LoadOutcome::NotTaken:
+    case prefs::LoadOutcome::NoPlace: break;
+    }
 
     // The main window takes its state from the settings just read.
     MainWindow* window = MainWindow::Instance();
@@ -81,12 +87,8 @@ void App::Open() {
     if (quitting_) return;
     window->show();
 
-    if (prefs::g_autoQuit && prefs::g_ButtAutoCut) {
-        Globals::splash = true;
-    } else {
-        AboutWindow::Instance()->show();
-    }
-    Globals::g_alertURLerror = false;
+    // In the quick cut-and-quit mode there is no splash.
+    if (!(settings_.autoQuit && settings_.autoCut)) AboutWindow::ShowSplash();
 }
 
 void App::Close() {
@@ -101,7 +103,7 @@ void App::Close() {
     }
     // Before the start-up handler read the file, the settings are only the
     // start values: the file is not the place for them.
-    if (opened_ && !prefs::StorePreferences()) ReportUnsavedAtQuit();
+    if (opened_ && !StoreSettings()) ReportUnsavedAtQuit();
 }
 
 void App::ReportUnsavedAtQuit() {
@@ -118,14 +120,16 @@ bool App::CommitData() {
     // Nothing shown here: the session may be ending. A failure that remains
     // shows at the quit.
     if (!opened_ || closed_) return true;
-    return prefs::StorePreferences();
+    return StoreSettings();
 }
 
-void App::StoreAtExit() {
-    App* app = Instance();
-    if (app == nullptr || !app->opened_ || app->closed_) return;
-    app->closed_ = true;
-    prefs::StorePreferences();
+bool App::StoreSettings() const { return prefs::StorePreferences(settings_, preferencesFile_); }
+
+void App::StoreChangedSettings() {
+    if (!opened_ || UrlWindow::IsOpen()) return;
+    if (StoreSettings() || unsavedChangeShown_ || quitting_) return;
+    unsavedChangeShown_ = true;
+    platform::Platform().ShowMessage(kSaveError);
 }
 
 void App::OpenDocument(const std::filesystem::path& path) {
@@ -136,9 +140,7 @@ void App::OpenDocument(const std::filesystem::path& path) {
     }
     if (quitting_) return;
     auto picture = intake::PictureAt(path);
-    if (!picture) return;
-    Globals::globalf = std::move(picture);
-    MainWindow::Instance()->ReadPicture(*Globals::globalf);
+    if (picture) MainWindow::Instance()->TakePicture(std::move(*picture));
 }
 
 void App::OpenDocument(const QString& path) {
@@ -157,9 +159,7 @@ void App::ChooseAndReadPicture() {
     const QString path =
         QFileDialog::getOpenFileName(platform::DialogParent(), QString(), QString(), FileTypes::DialogFilter());
     auto picture = intake::PictureAt(QFile::encodeName(path).toStdString());
-    if (!picture) return;
-    Globals::globalf = std::move(picture);
-    MainWindow::Instance()->ReadPicture(*Globals::globalf);
+    if (picture) MainWindow::Instance()->TakePicture(std::move(*picture));
 }
 
 void App::BindMenuActions(MenuBar& menuBar) {

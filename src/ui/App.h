@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "settings/Preferences.h"
+
 namespace velmora::ui {
 
 class MenuBar;
@@ -54,6 +56,18 @@ public:
     // end): the quit, once, and nothing that waits for the user. A request
     // that comes while the quit's message box is up ends that box.
     void QuitAtSystemRequest();
+    // A setting changed: the preferences file is written now, so that no
+    // way of ending loses the change (a display or compositor that goes
+    // away ends the program with exit(), without a quit). While the URL
+    // window is up the write waits: it follows the window's end. A write
+    // that fails shows the message once a run.
+    void StoreChangedSettings();
+
+    // The program's settings: the start values until the start-up handler
+    // has read the preferences file, then what it read, as the main window
+    // changes them.
+    preferences::Settings& CurrentSettings() { return settings_; }
+
     // True once a quit has been asked for.
     bool Quitting() const { return quitting_; }
 
@@ -69,18 +83,19 @@ protected:
 
 private:
     void HandOverClipboard(bool afterCut);
+    // Writes the settings to the preferences file; false when it could not.
+    bool StoreSettings() const;
     // The settings could not be stored at quit: a message box for a quit
     // by the user, a line on standard error for one the system asked for.
     void ReportUnsavedAtQuit();
-    // At exit() without a quit (Qt's end when the display is lost): the
-    // preferences file is written, without a message.
-    static void StoreAtExit();
-
+    preferences::Settings settings_;
+    QString preferencesFile_;
     bool opened_ = false;
     bool closed_ = false;
     bool quitting_ = false;
     bool systemQuit_ = false;
     bool unsavedBoxShown_ = false;
+    bool unsavedChangeShown_ = false;
     bool clipboardWritten_ = false;
     std::vector<std::filesystem::path> pending_;
     std::function<void()> quitStep_;

@@ -22,17 +22,14 @@
 #include "intake/CaptionComposer.h"
 #include "intake/Intake.h"
 #include "platform/PlatformServices.h"
-#include "settings/Globals.h"
-#include "settings/Preferences.h"
 #include "ui/App.h"
 #include "ui/FileTypes.h"
+#include "ui/FindWindow.h"
 #include "ui/MenuBar.h"
 #include "ui/UrlAlert.h"
 #include "ui/UrlWindow.h"
 
 namespace velmora::ui {
-
-namespace prefs = velmora::preferences;
 
 namespace {
 
@@ -70,13 +67,11 @@ QString PlainToolTip(const QString& text) {
 }  // namespace
 
 MainWindow* MainWindow::Instance() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* window = qobject_cast<MainWindow*>(widget)) return window;
-    }
-    return new MainWindow();
+    if (MainWindow* window = FindWindow<MainWindow>()) return window;
+    return new MainWindow(App::Instance()->CurrentSettings());
 }
 
-MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
+MainWindow::MainWindow(preferences::Settings& settings, QWidget* parent) : QWidget(parent), settings_(settings) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Velmora"));
     // A floating panel above the windows of every application, with close
@@ -216,14 +211,14 @@ void MainWindow::SettleLoadedState() {
     // A box raises its change only when its value changes: whatever the
     // stored values, the dependent controls follow the settings now, and
     // the first tick of "Add pict URL..." by the user opens the URL window.
-    pictureUrlBox->setEnabled(prefs::g_ButtBBcode);
-    afterCutButton->setEnabled(prefs::g_ButtAutoCut);
+    pictureUrlBox->setEnabled(settings_.bbcode);
+    afterCutButton->setEnabled(settings_.autoCut);
     loadingUrlBox_ = false;
 }
 
-void MainWindow::LoadBbcodeBox() { bbcodeBox->setChecked(prefs::g_ButtBBcode); }
+void MainWindow::LoadBbcodeBox() { bbcodeBox->setChecked(settings_.bbcode); }
 
-void MainWindow::LoadClipboardBox() { clipboardBox->setChecked(prefs::g_ButtAutoCut); }
+void MainWindow::LoadClipboardBox() { clipboardBox->setChecked(settings_.autoCut); }
 
 void MainWindow::ShowVersionLabel() {
     versionLabel->setText(
@@ -232,7 +227,7 @@ void MainWindow::ShowVersionLabel() {
 
 void MainWindow::LoadPictureUrlBox() {
     loadingUrlBox_ = true;
-    pictureUrlBox->setChecked(prefs::g_ButtURL);
+    pictureUrlBox->setChecked(settings_.url);
 }
 
 void MainWindow::LoadAfterCutButton() {
@@ -249,7 +244,7 @@ void MainWindow::LoadAfterCutButton() {
             connect(action, &QAction::triggered, this, [this, row] { ChooseAfterCutRow(row); });
         }
     }
-    afterCutRow_ = prefs::g_autoQuit ? 1 : 0;
+    afterCutRow_ = settings_.autoQuit ? 1 : 0;
     afterCutMenu_->actions().at(afterCutRow_)->setChecked(true);
 }
 
@@ -268,41 +263,62 @@ void MainWindow::ChooseAfterCutRow(int row) {
 
 void MainWindow::BbcodeBoxChanged() {
     // The caption follows the box first: the composer reads the box itself.
-    if (Globals::globalf) ReadPicture(*Globals::globalf);
-    prefs::g_ButtBBcode = bbcodeBox->isChecked();
-    pictureUrlBox->setEnabled(prefs::g_ButtBBcode);
+    if (picture_) ReadPicture(*picture_);
+    const bool changed = settings_.bbcode != bbcodeBox->isChecked();
+    settings_.bbcode = bbcodeBox->isChecked();
+    pictureUrlBox->setEnabled(settings_.bbcode);
+    if (changed) StoreSettings();
 }
 
 void MainWindow::ClipboardBoxChanged() {
-    prefs::g_ButtAutoCut = clipboardBox->isChecked();
-    afterCutButton->setEnabled(prefs::g_ButtAutoCut);
+    const bool changed = settings_.autoCut != clipboardBox->isChecked();
+    settings_.autoCut = clipboardBox->isChecked();
+    afterCutButton->setEnabled(settings_.autoCut);
+    if (changed) StoreSettings();
 }
 
 void MainWindow::PictureUrlBoxChanged() {
     const bool ticked = pictureUrlBox->isChecked();
+    bool asked = false;
     if (ticked && !loadingUrlBox_) {
         platform::Platform().Beep();
         // The window has no Cancel, and a quit while it is up is no choice
         // of address: the setting stays as it was before the tick.
-        if (!UrlWindow::Show(this)) return;
+        const std::optional<UrlWindow::Answer> answer = UrlWindow::Show(this, settings_.urlImage);
+        if (!answer) return;
+        settings_.urlImage = answer->address;
+        addressRejected_ = !answer->acceptable;
+        asked = true;
     } else {
         loadingUrlBox_ = false;
     }
-    prefs::g_ButtURL = ticked;
-    if (Globals::g_alertURLerror && prefs::g_ButtURL) {
+    const bool changed = asked || settings_.url != ticked;
+    settings_.url = ticked;
+    // Stored once the window has closed: the address and the state together.
+    if (changed) StoreSettings();
+    if (addressRejected_ && settings_.url) {
         platform::Platform().Beep();
         UrlAlert::Show(this);
     }
-    if (Globals::globalf) ReadPicture(*Globals::globalf);
+    if (picture_) ReadPicture(*picture_);
 }
 
-void MainWindow::AfterCutRowChosen(int row) { prefs::g_autoQuit = row != 0; }
+void MainWindow::AfterCutRowChosen(int row) {
+    const bool quit = row != 0;
+    if (settings_.autoQuit == quit) return;
+    settings_.autoQuit = quit;
+    StoreSettings();
+}
+
+void MainWindow::StoreSettings() {
+    if (App* app = App::Instance()) app->StoreChangedSettings();
+}
 
 void MainWindow::RevealPicture() {
-    if (!Globals::globalf) return;
+    if (!picture_) return;
     // A fresh reference to the item at the path itself (an alias is not
     // followed).
-    const QString path = QFile::decodeName(QByteArray::fromStdString(Globals::globalf->AbsolutePath().string()));
+    const QString path = QFile::decodeName(QByteArray::fromStdString(picture_->AbsolutePath().string()));
     platform::PlatformServices& services = platform::Platform();
     const QString result = services.RunScript(platform::kScriptRevealApplToFront, {QStringLiteral("FINDER")});
     if (result.compare(QStringLiteral("ok"), Qt::CaseInsensitive) != 0) services.Beep();
@@ -317,9 +333,12 @@ void MainWindow::RevealPicture() {
 
 void MainWindow::ReadDroppedFile(const QString& path) {
     auto picture = intake::PictureAt(QFile::encodeName(path).toStdString());
-    if (!picture) return;
-    Globals::globalf = std::move(picture);
-    ReadPicture(*Globals::globalf);
+    if (picture) TakePicture(std::move(*picture));
+}
+
+void MainWindow::TakePicture(metadata::FileRef file) {
+    picture_ = std::move(file);
+    ReadPicture(*picture_);
 }
 
 void MainWindow::ReadPicture(const metadata::FileRef& file) {
@@ -345,7 +364,7 @@ void MainWindow::ReadPicture(const metadata::FileRef& file) {
         services.Beep();
         services.RunScript(platform::kScriptRevealApplToFrontAndPasteClipboard, {QStringLiteral("Safari")});
     }
-    if (prefs::g_autoQuit && prefs::g_ButtAutoCut) {
+    if (settings_.autoQuit && settings_.autoCut) {
         if (App* app = App::Instance()) {
             app->QuitProgram(true);
         } else {
@@ -357,8 +376,8 @@ void MainWindow::ReadPicture(const metadata::FileRef& file) {
 intake::Caption MainWindow::CaptionFor(const metadata::FileRef& file) const {
     intake::CaptionOptions options;
     options.form = bbcodeBox->isChecked() ? intake::CaptionForm::BBcode : intake::CaptionForm::Plain;
-    options.withUrl = prefs::g_ButtURL;
-    options.baseUrl = prefs::g_URLimage.toStdString();
+    options.withUrl = settings_.url;
+    options.baseUrl = settings_.urlImage.toStdString();
     return intake::CaptionForFile(file, options);
 }
 

@@ -6,8 +6,11 @@
 #include <QWidget>
 #include <QString>
 
+#include <optional>
+
 #include "intake/CaptionComposer.h"
 #include "metadata/FileRef.h"
+#include "settings/Preferences.h"
 
 class QAction;
 class QActionGroup;
@@ -27,10 +30,11 @@ public:
     static constexpr int kWidth = 196;
     static constexpr int kHeight = 198;
 
-    // The implicit-instance accessor: the open main window, or a new one.
+    // The implicit-instance accessor: the open main window, or a new one
+    // that shows and changes the application's settings.
     static MainWindow* Instance();
 
-    explicit MainWindow(QWidget* parent = nullptr);
+    explicit MainWindow(preferences::Settings& settings, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Runs the open handlers once: the controls take their state from the
@@ -55,6 +59,12 @@ public:
     // The dropped item (only the first file of a drag is taken).
     void ReadDroppedFile(const QString& path);
 
+    // The picture handed over most recently (by the desktop, the open
+    // dialog or a drop): held for a recompose and a click on its name,
+    // then read.
+    void TakePicture(metadata::FileRef file);
+    const std::optional<metadata::FileRef>& HeldPicture() const { return picture_; }
+
     // Intake of one picture: its caption (shown, and on the clipboard when
     // the clipboard box is ticked) or its error.
     void ReadPicture(const metadata::FileRef& file);
@@ -67,6 +77,10 @@ public:
 
     // "v." major "." minor "." bug "r" non-release.
     static QString VersionLabel(int major, int minor, int bug, int nonRelease);
+
+    // The address last entered in the URL window does not begin with
+    // "http://" or "https://": the alert follows while "Add pict URL..." is on.
+    bool AddressRejected() const { return addressRejected_; }
 
     // The chosen row of afterCutButton's menu.
     int AfterCutRow() const { return afterCutRow_; }
@@ -95,10 +109,15 @@ protected:
 private:
     void Open();
     void SettleLoadedState();
+    // A setting changed: the application stores the settings.
+    void StoreSettings();
     static QString FirstDroppedFile(const QDropEvent& event);
     static void AcceptDrag(QDragMoveEvent* event);
 
+    preferences::Settings& settings_;
+    std::optional<metadata::FileRef> picture_;
     bool loadingUrlBox_ = false;
+    bool addressRejected_ = false;
     bool opened_ = false;
     int afterCutRow_ = 0;
     QMenu* afterCutMenu_ = nullptr;

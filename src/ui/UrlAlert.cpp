@@ -4,22 +4,15 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 
 #include "platform/PlatformServices.h"
 #include "platform/WindowStacking.h"
+#include "ui/FindWindow.h"
 #include "ui/MenuBar.h"
 
 namespace velmora::ui {
-
-namespace {
-QPointer<UrlAlert>& Current() {
-    static QPointer<UrlAlert> current;
-    return current;
-}
-}  // namespace
 
 AlertIcon::AlertIcon(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
@@ -34,8 +27,8 @@ void AlertIcon::paintEvent(QPaintEvent* /*event*/) {
 }
 
 UrlAlert* UrlAlert::Instance(QWidget* parent) {
-    if (!Current()) Current() = new UrlAlert(parent);
-    return Current();
+    if (UrlAlert* alert = FindWindow<UrlAlert>()) return alert;
+    return new UrlAlert(parent);
 }
 
 void UrlAlert::Show(QWidget* parent) { Instance(parent)->exec(); }

@@ -4,34 +4,34 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QPushButton>
 
 #include "platform/PlatformServices.h"
 #include "platform/WindowStacking.h"
-#include "settings/Globals.h"
-#include "settings/Preferences.h"
+#include "ui/FindWindow.h"
 #include "ui/MenuBar.h"
 
 namespace velmora::ui {
 
-namespace prefs = velmora::preferences;
-
-namespace {
-QPointer<UrlWindow>& Current() {
-    static QPointer<UrlWindow> current;
-    return current;
-}
-}  // namespace
-
-UrlWindow* UrlWindow::Instance(QWidget* parent) {
-    if (!Current()) Current() = new UrlWindow(parent);
-    return Current();
+UrlWindow* UrlWindow::Instance(QWidget* parent, const QString& address) {
+    if (UrlWindow* window = FindWindow<UrlWindow>()) return window;
+    return new UrlWindow(parent, address);
 }
 
-bool UrlWindow::Show(QWidget* parent) { return Instance(parent)->exec() == QDialog::Accepted; }
+std::optional<UrlWindow::Answer> UrlWindow::Show(QWidget* parent, const QString& address) {
+    UrlWindow* window = Instance(parent, address);
+    std::optional<Answer> answer;
+    connect(window, &UrlWindow::Answered, window, [&answer](const Answer& given) { answer = given; });
+    window->exec();
+    return answer;
+}
 
-UrlWindow::UrlWindow(QWidget* parent) : QDialog(parent, Qt::Sheet) {
+bool UrlWindow::IsOpen() {
+    const UrlWindow* window = FindWindow<UrlWindow>();
+    return window != nullptr && window->isVisible();
+}
+
+UrlWindow::UrlWindow(QWidget* parent, const QString& address) : QDialog(parent, Qt::Sheet) {
     setObjectName(QStringLiteral("UrlWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
@@ -62,7 +62,7 @@ UrlWindow::UrlWindow(QWidget* parent) : QDialog(parent, Qt::Sheet) {
     okButton->setGeometry(214, 62, 80, 20);
     okButton->setAutoDefault(false);
     okButton->setDefault(false);
-    LoadAddress();
+    LoadAddress(address);
     MenuBar::Instance()->ShareShortcuts(this);
     connect(okButton, &QPushButton::clicked, this, &UrlWindow::OkClicked);
 }
@@ -72,12 +72,12 @@ bool UrlWindow::AcceptableAddress(const QString& address) {
            address.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
 }
 
-void UrlWindow::LoadAddress() { addressField->setText(prefs::g_URLimage); }
+void UrlWindow::LoadAddress(const QString& address) { addressField->setText(address); }
 
 void UrlWindow::OkClicked() {
-    prefs::g_URLimage = addressField->text();
-    Globals::g_alertURLerror = !AcceptableAddress(prefs::g_URLimage);
-    if (!prefs::g_URLimage.endsWith(QLatin1Char('/'))) prefs::g_URLimage += QLatin1Char('/');
+    Answer answer{addressField->text(), AcceptableAddress(addressField->text())};
+    if (!answer.address.endsWith(QLatin1Char('/'))) answer.address += QLatin1Char('/');
+    emit Answered(answer);
     accept();
 }
 

@@ -14,12 +14,16 @@ Scenarios:
            it quits as by its menu (the preferences file holds the change,
            the caption stays on the clipboard)
   unsaved  the preferences cannot be written (a full disc, every name for a
-           kept copy taken, a read-only folder): a quit signal ends the
+           kept copy taken, a read-only folder): the change says so in a
+           message box; a quit signal (while that box is up) ends the
            program at once with the message on standard error and the old
-           file whole; a quit from the menu shows the message box, and a
-           signal that comes while it is up ends the program too
-  display  untick the box, then the X server goes away: the preferences file
-           holds the change
+           file whole; a quit from the menu shows the message box again,
+           and a signal that comes while it is up ends the program too
+  display  untick the box: the preferences file holds the change while the
+           program runs; then the X server crashes (killed) and the file
+           still holds it
+  killed   untick the box, then the program itself is killed: the
+           preferences file holds the change
   signals  untick the box, then quit signals close together (two at once, two
            10 ms apart, a storm of a thousand): the quit runs once, the
            program ends with 0 and the preferences file holds the change
@@ -253,8 +257,11 @@ class Desktop:
         fields = dict(line.split("=", 1) for line in result.stdout.split())
         return int(fields["HEIGHT"])
 
-    def end_x_server(self):
-        self.xvfb.terminate()
+    def end_x_server(self, crash=False):
+        if crash:
+            self.xvfb.kill()
+        else:
+            self.xvfb.terminate()
         self.xvfb.wait(timeout=10)
 
     def program_windows(self, process):
@@ -476,8 +483,15 @@ def scenario_unsaved(desk, program):
             picture = desk.picture("unsaved.jpg")
             process = desk.start(program, picture, preexec_fn=limit)
             wait_for(what + ": the caption", lambda: desk.clipboard() == expected_caption("unsaved.jpg"))
+            known = set(desk.program_windows(process))
             untick_bbcode(desk, "unsaved.jpg")
+            # The change cannot be stored either: it says so in a box of its own.
+            box = wait_for(what + ": the change's message box",
+                           lambda: [w for w in desk.program_windows(process) if w not in known])[0]
             if by_menu:
+                desk.focus(box)
+                desk.xdotool("key", "Return")
+                wait_for(what + ": the change's message box to go", lambda: box not in desk.program_windows(process))
                 known = set(desk.program_windows(process))
                 desk.focus(main_window(desk))
                 desk.xdotool("key", "ctrl+q")
@@ -502,16 +516,32 @@ def scenario_unsaved(desk, program):
             print("%s: ended %.2f s after SIGTERM" % (what, seconds))
 
 
+def start_and_change(desk, program, name):
+    """Starts the program with a picture and unticks the box; the change is
+    stored as it is made, before any quit. Returns the running program."""
+    process = desk.start(program, desk.picture(name))
+    wait_for("the caption on the clipboard", lambda: desk.clipboard() == expected_caption(name))
+    untick_bbcode(desk, name)
+    wait_for("the change in the preferences file", lambda: "<BBcode>no</BBcode>" in desk.prefs())
+    return process
+
+
 def scenario_display(desk, program):
-    picture = desk.picture("display.jpg")
-    process = desk.start(program, picture)
-    wait_for("the caption on the clipboard", lambda: desk.clipboard() == expected_caption("display.jpg"))
-    untick_bbcode(desk, "display.jpg")
-    desk.end_x_server()
+    process = start_and_change(desk, program, "display.jpg")
+    desk.end_x_server(crash=True)
     if exited(process, 20) is None:
         raise Failure("the program did not end with its display")
     if "<BBcode>no</BBcode>" not in desk.prefs():
         raise Failure("preferences file after the display went away:\n%s\n%s" % (desk.prefs(), output_of(process)))
+
+
+def scenario_killed(desk, program):
+    process = start_and_change(desk, program, "killed.jpg")
+    process.kill()
+    if exited(process, 20) is None:
+        raise Failure("the program did not end when killed")
+    if desk.prefs().replace("<BBcode>no</BBcode>", "<BBcode>yes</BBcode>") != DECLARATION_FREE_FIRST_START:
+        raise Failure("preferences file after the kill:\n%s" % desk.prefs())
 
 
 def scenario_control(desk, program):
@@ -928,7 +958,8 @@ def scenario_raise(desk, program):
 SCENARIOS = {"normal": scenario_normal, "quick": scenario_quick, "second": scenario_second,
              "sigterm": lambda desk, program: scenario_signal(desk, program, signal.SIGTERM),
              "sighup": lambda desk, program: scenario_signal(desk, program, signal.SIGHUP),
-             "signals": scenario_signals, "unsaved": scenario_unsaved, "display": scenario_display, "control": scenario_control,
+             "signals": scenario_signals, "unsaved": scenario_unsaved, "display": scenario_display, "killed": scenario_killed,
+             "control": scenario_control,
              "stacking": scenario_stacking, "stacking-bare": scenario_stacking,
              "options": scenario_options, "together": scenario_together, "busy": scenario_busy,
              "lost": scenario_lost, "refused": scenario_refused, "raise": scenario_raise}

@@ -18,6 +18,10 @@ Scenarios:
            without wl-copy the program says once that the caption does not
            outlive it, its quit does not hang, and no keeper of its own is
            left behind
+  compositor  (sway) a box is unticked from the keyboard: the preferences
+           file holds the change while the program runs; then the
+           compositor crashes (killed), the program ends with its display,
+           and the file still holds the change
 
 Exit status 77 (skipped) only when the compositor or a tool the session
 needs is not installed.
@@ -25,6 +29,7 @@ needs is not installed.
 
 import argparse
 import os
+import shutil
 import signal
 import sys
 import time
@@ -54,6 +59,12 @@ class Run:
                                 "<root><BBcode>yes</BBcode><AutoCut>yes</AutoCut><AutoQuit>%s</AutoQuit>"
                                 "<URLstate>no</URLstate><URLimage></URLimage><windPos>24,48,0,0</windPos></root>"
                                 % ("yes" if auto_quit else "no"))
+
+    def prefs(self):
+        """The preferences file's text, behind its XML declaration."""
+        with open(os.path.join(self.session.config, "Velmora.plist")) as source:
+            text = source.read()
+        return text[text.index("?>") + 2:].strip() if text.startswith("<?xml") else text.strip()
 
     def start(self, *arguments, path=wayland_session.SYSTEM_PATH, extra_env=None):
         process = self.session.run([self.program, *arguments], xwayland=self.xwayland, path=path,
@@ -103,6 +114,26 @@ def scenario_smoke(run):
     if not got:
         raise Failure("clipboard: %r" % run.session.paste())
     run.end(process)
+
+
+def scenario_compositor(run):
+    # The quick cut-and-quit mode shows no splash: the panel has the keyboard
+    # at once, on its first control, "Include BBcode tags".
+    run.write_prefs(auto_quit=True)
+    process = run.start()
+    run.panel(process)
+    changed = "<BBcode>no</BBcode><AutoCut>yes</AutoCut><AutoQuit>yes</AutoQuit>"
+    # A virtual keyboard's first events can be lost before the compositor
+    # has its keymap: wtype waits first.
+    typed = run.session.call(["wtype", "-s", "300", "-k", "space"])
+    if typed.returncode != 0:
+        raise Failure("wtype: %s" % typed.stderr.decode("utf-8", "replace"))
+    wait_for("the change in the preferences file", lambda: run.prefs().startswith("<root>" + changed))
+    run.session.kill_compositor()
+    if exited(process, 20) is None:
+        raise Failure("the program did not end with its compositor")
+    if not run.prefs().startswith("<root>" + changed):
+        raise Failure("preferences file after the compositor went away:\n%s\n%s" % (run.prefs(), output_of(process)))
 
 
 # A quit is done within GOAL seconds; tests allow BOUND on a loaded machine.
@@ -213,7 +244,8 @@ def scenario_no_wl_copy(run):
 
 
 SCENARIOS = {"smoke": scenario_smoke, "handover": scenario_handover, "keep": scenario_keep,
-             "quick": scenario_quick, "no-wl-copy": scenario_no_wl_copy}
+             "quick": scenario_quick, "no-wl-copy": scenario_no_wl_copy,
+             "compositor": scenario_compositor}
 
 
 def main():
@@ -226,6 +258,8 @@ def main():
     parser.add_argument("--xwayland", action="store_true", help="the program through Xwayland (QT_QPA_PLATFORM=xcb)")
     args = parser.parse_args()
     missing = wayland_session.missing_tools(args.compositor, args.xwayland)
+    if args.scenario == "compositor" and shutil.which("wtype", path=wayland_session.SYSTEM_PATH) is None:
+        missing.append("wtype")
     if missing:
         print("not installed: %s: skipped" % " ".join(missing))
         return wayland_session.SKIP

@@ -21,7 +21,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "FakePlatform.h"
 #include "settings/Preferences.h"
 
 // Readable lists of names in the failure messages.
@@ -30,7 +29,6 @@ inline void PrintTo(const QStringList& names, std::ostream* out) {
 }
 
 namespace prefs = velmora::preferences;
-using velmora::testing::PlatformLog;
 
 namespace {
 
@@ -38,42 +36,7 @@ const char kFirstStart[] =
     "<root><BBcode>yes</BBcode><AutoCut>yes</AutoCut><AutoQuit>no</AutoQuit>"
     "<URLstate>no</URLstate><URLimage></URLimage><windPos>24,48,0,0</windPos></root>";
 
-struct Settings {
-    bool bbcode = true;
-    bool autoCut = true;
-    bool autoQuit = false;
-    bool url = false;
-    QString urlImage;
-    QString windPos = QStringLiteral("24,48,0,0");
-};
-
-Settings Current() {
-    return {prefs::g_ButtBBcode,
-            prefs::g_ButtAutoCut,
-            prefs::g_autoQuit,
-            prefs::g_ButtURL,
-            prefs::g_URLimage,
-            prefs::g_windPos};
-}
-
-void Set(const Settings& s) {
-    prefs::g_ButtBBcode = s.bbcode;
-    prefs::g_ButtAutoCut = s.autoCut;
-    prefs::g_autoQuit = s.autoQuit;
-    prefs::g_ButtURL = s.url;
-    prefs::g_URLimage = s.urlImage;
-    prefs::g_windPos = s.windPos;
-}
-
-void ExpectSettings(const Settings& expected, const std::string& where) {
-    const Settings got = Current();
-    EXPECT_EQ(got.bbcode, expected.bbcode) << where << ": BBcode";
-    EXPECT_EQ(got.autoCut, expected.autoCut) << where << ": AutoCut";
-    EXPECT_EQ(got.autoQuit, expected.autoQuit) << where << ": AutoQuit";
-    EXPECT_EQ(got.url, expected.url) << where << ": URLstate";
-    EXPECT_EQ(got.urlImage, expected.urlImage) << where << ": URLimage";
-    EXPECT_EQ(got.windPos, expected.windPos) << where << ": windPos";
-}
+using Settings = prefs::Settings;
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
@@ -115,12 +78,34 @@ protected:
         configDir_ = home_.filePath(QStringLiteral("config"));
         savedConfig_ = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(configDir_));
-        prefs::g_ButtURL = false;
-        prefs::AssignStartValues();
     }
-    void TearDown() override {
-        velmora::platform::SetPlatform(nullptr);
-        qputenv("XDG_CONFIG_HOME", savedConfig_);
+    void TearDown() override { qputenv("XDG_CONFIG_HOME", savedConfig_); }
+
+    // Writes settings_ to the file; a failure is counted in unsaved_.
+    void Save() {
+        if (!prefs::StorePreferences(settings_, prefs::PreferencesFilePath())) ++unsaved_;
+    }
+    // Reads the file into settings_; a file written because there was none
+    // is counted in created_, one that could not be written in unsaved_ too.
+    void Load() {
+        switch (prefs::LoadPreferences(prefs::PreferencesFilePath(), settings_)) {
+        case prefs::LoadOutcome::NotCreated: ++unsaved_; [[fallthrough]];
+        case prefs::LoadOutcome::Created: ++created_; break;
+        case prefs::LoadOutcome::Read:
+        case prefs::LoadOutcome::NotTaken:
+        case prefs::LoadOutcome::NoPlace: break;
+        }
+    }
+    void Set(const Settings& settings) { settings_ = settings; }
+    const Settings& Current() const { return settings_; }
+    void ExpectSettings(const Settings& expected, const std::string& where) const {
+        const Settings& got = settings_;
+        EXPECT_EQ(got.bbcode, expected.bbcode) << where << ": BBcode";
+        EXPECT_EQ(got.autoCut, expected.autoCut) << where << ": AutoCut";
+        EXPECT_EQ(got.autoQuit, expected.autoQuit) << where << ": AutoQuit";
+        EXPECT_EQ(got.url, expected.url) << where << ": URLstate";
+        EXPECT_EQ(got.urlImage, expected.urlImage) << where << ": URLimage";
+        EXPECT_EQ(got.windPos, expected.windPos) << where << ": windPos";
     }
     QString FilePath() const { return configDir_ + QStringLiteral("/Velmora.plist"); }
     void WritePreferencesFile(const QByteArray& bytes) {
@@ -137,33 +122,30 @@ protected:
     QTemporaryDir home_;
     QString configDir_;
     QByteArray savedConfig_;
-    PlatformLog& log_ = velmora::testing::UseFakePlatform();
+    Settings settings_;
+    int created_ = 0;  // files written by a read because there was none
+    int unsaved_ = 0;  // writes that failed
 };
 
 TEST_F(PreferencesTest, FileLiesInTheUsersConfigFolder) { EXPECT_EQ(prefs::PreferencesFilePath(), FilePath()); }
 
-TEST_F(PreferencesTest, FirstStartBeepsOnceAndWritesTheStartValues) {
+TEST_F(PreferencesTest, FirstStartWritesTheStartValuesOnce) {
     ASSERT_FALSE(QDir(configDir_).exists());
-    prefs::LoadPreferences();
-    EXPECT_EQ(log_.beeps, 1);
-    EXPECT_TRUE(log_.messages.isEmpty());
+    Load();
+    EXPECT_EQ(created_, 1);
+    EXPECT_EQ(unsaved_, 0);
     const QByteArray content = ReadAll(FilePath());
     EXPECT_EQ(BehindDeclaration(content), QByteArray(kFirstStart)) << content.constData();
     ExpectSettings(Settings{}, "first start");
 
-    // The file now exists: the next start reads it without a beep.
-    prefs::LoadPreferences();
-    EXPECT_EQ(log_.beeps, 1);
+    // The file now exists: the next start reads it and writes nothing.
+    Load();
+    EXPECT_EQ(created_, 1);
     EXPECT_EQ(ReadAll(FilePath()), content);
 }
 
-TEST_F(PreferencesTest, StartValuesAreAssignedAgain) {
-    Set({false, false, true, true, QStringLiteral("http://x/"), QStringLiteral("1,2,3,4")});
-    prefs::g_prefname = QStringLiteral("Other.plist");
-    prefs::AssignStartValues();
-    EXPECT_EQ(prefs::g_prefname, QStringLiteral("Velmora.plist"));
-    // g_ButtURL keeps its value: it is only set when the program loads.
-    ExpectSettings({true, true, false, true, QString(), QStringLiteral("24,48,0,0")}, "start values");
+TEST_F(PreferencesTest, ANewValueHoldsTheStartValues) {
+    ExpectSettings({true, true, false, false, QString(), QStringLiteral("24,48,0,0")}, "start values");
 }
 
 TEST_F(PreferencesTest, WrittenSettingsReadBackTheSame) {
@@ -182,19 +164,19 @@ TEST_F(PreferencesTest, WrittenSettingsReadBackTheSame) {
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         Set(cases[i]);
-        prefs::SavePreferences();
-        prefs::AssignStartValues();
-        prefs::g_ButtURL = !cases[i].url;
-        prefs::LoadPreferences();
+        Save();
+        settings_ = Settings{};
+        settings_.url = !cases[i].url;
+        Load();
         ExpectSettings(cases[i], "round trip " + std::to_string(i));
     }
-    EXPECT_EQ(log_.beeps, 0);
-    EXPECT_TRUE(log_.messages.isEmpty());
+    EXPECT_EQ(created_, 0);
+    EXPECT_EQ(unsaved_, 0);
 }
 
 TEST_F(PreferencesTest, SpecialCharactersAreEscapedInTheFile) {
-    prefs::g_URLimage = QStringLiteral("http://a/b?c=1&d=<e>");
-    prefs::SavePreferences();
+    settings_.urlImage = QStringLiteral("http://a/b?c=1&d=<e>");
+    Save();
     const QByteArray content = ReadAll(FilePath());
     EXPECT_TRUE(content.contains("<URLimage>http://a/b?c=1&amp;d=&lt;e></URLimage>") ||
                 content.contains("<URLimage>http://a/b?c=1&amp;d=&lt;e&gt;</URLimage>"))
@@ -298,16 +280,16 @@ TEST_F(PreferencesTest, HandMadeFilesReadAsTheRulesSay) {
     };
     for (const HandMadeCase& c : cases) {
         WritePreferencesFile(c.content);
-        prefs::AssignStartValues();
-        prefs::g_ButtURL = false;
-        prefs::g_URLimage = QStringLiteral("before");  // an empty URLimage must replace it
-        prefs::LoadPreferences();
+        settings_ = Settings{};
+        settings_.url = false;
+        settings_.urlImage = QStringLiteral("before");  // an empty URLimage must replace it
+        Load();
         Settings expected = c.expected;
         if (!QByteArray(c.content).contains("URLimage") && !QByteArray(c.content).contains("URLIMAGE"))
             expected.urlImage = QStringLiteral("before");
         ExpectSettings(expected, c.name);
     }
-    EXPECT_EQ(log_.beeps, 0);
+    EXPECT_EQ(created_, 0);
 }
 
 TEST_F(PreferencesTest, WindPosIsWrittenAsExactlyFourFields) {
@@ -321,11 +303,11 @@ TEST_F(PreferencesTest, WindPosIsWrittenAsExactlyFourFields) {
         {QStringLiteral(",,,,,,"), QStringLiteral(",,,")},
     };
     for (const auto& [stored, written] : cases) {
-        prefs::g_windPos = stored;
-        prefs::SavePreferences();
+        settings_.windPos = stored;
+        Save();
         EXPECT_EQ(WrittenElement(QStringLiteral("windPos")), written) << stored.toStdString();
         // Written, not kept: the setting itself is left as it was.
-        EXPECT_EQ(prefs::g_windPos, stored);
+        EXPECT_EQ(settings_.windPos, stored);
     }
 }
 
@@ -354,34 +336,34 @@ TEST_F(PreferencesTest, FilesThatAreNotOursLeaveTheStartValues) {
     };
     for (const auto& [name, content] : cases) {
         WritePreferencesFile(content);
-        prefs::AssignStartValues();
-        prefs::LoadPreferences();
+        settings_ = Settings{};
+        Load();
         ExpectSettings(Settings{}, name);
         // Left as it was (it is replaced at quit, not at start).
         EXPECT_EQ(ReadAll(FilePath()), content) << name;
     }
-    EXPECT_EQ(log_.beeps, 0);
-    EXPECT_TRUE(log_.messages.isEmpty());
+    EXPECT_EQ(created_, 0);
+    EXPECT_EQ(unsaved_, 0);
 }
 
 TEST_F(PreferencesTest, AFolderInPlaceOfTheFileLeavesTheStartValues) {
     ASSERT_TRUE(QDir().mkpath(FilePath()));
-    prefs::LoadPreferences();
+    Load();
     ExpectSettings(Settings{}, "folder");
-    EXPECT_EQ(log_.beeps, 0);
-    // And writing over it fails with the message.
-    prefs::SavePreferences();
-    EXPECT_EQ(log_.messages, QStringList{QStringLiteral("Error : Impossible to save preferences !!! (#2)")});
+    EXPECT_EQ(created_, 0);
+    // And writing over it fails.
+    Save();
+    EXPECT_EQ(unsaved_, 1);
 }
 
 TEST_F(PreferencesTest, ReplacingTheFileLeavesNothingElseBehind) {
     WritePreferencesFile("<root><BBcode>yes</BBcode></root>");
-    prefs::g_ButtBBcode = false;
-    prefs::SavePreferences();
+    settings_.bbcode = false;
+    Save();
     EXPECT_EQ(WrittenElement(QStringLiteral("BBcode")), QStringLiteral("no"));
     EXPECT_EQ(QDir(configDir_).entryList(QDir::Files | QDir::Hidden | QDir::System),
               QStringList{QStringLiteral("Velmora.plist")});
-    EXPECT_TRUE(log_.messages.isEmpty());
+    EXPECT_EQ(unsaved_, 0);
 }
 
 // A write that fails half-way (the file size limit stops it) leaves the old
@@ -389,24 +371,24 @@ TEST_F(PreferencesTest, ReplacingTheFileLeavesNothingElseBehind) {
 TEST_F(PreferencesTest, AFailedWriteLeavesTheOldFileWhole) {
     const QByteArray old = "<root><BBcode>no</BBcode></root>";
     WritePreferencesFile(old);
-    prefs::g_URLimage = QString(4096, QLatin1Char('u'));
+    settings_.urlImage = QString(4096, QLatin1Char('u'));
 
-    WithFileSizeLimit(64, [] { prefs::SavePreferences(); });
+    WithFileSizeLimit(64, [this] { Save(); });
 
-    EXPECT_EQ(log_.messages, QStringList{QStringLiteral("Error : Impossible to save preferences !!! (#2)")});
+    EXPECT_EQ(unsaved_, 1);
     EXPECT_EQ(ReadAll(FilePath()), old);
     EXPECT_EQ(QDir(configDir_).entryList(QDir::Files | QDir::Hidden | QDir::System),
               QStringList{QStringLiteral("Velmora.plist")});
 }
 
-TEST_F(PreferencesTest, AnUnwritableFolderShowsTheMessageAndKeepsTheOldFile) {
+TEST_F(PreferencesTest, AnUnwritableFolderFailsAndKeepsTheOldFile) {
     if (geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind root";
     const QByteArray old = "<root><AutoCut>no</AutoCut></root>";
     WritePreferencesFile(old);
     ASSERT_TRUE(QFile::setPermissions(configDir_, QFile::ReadOwner | QFile::ExeOwner));
-    prefs::SavePreferences();
+    Save();
     QFile::setPermissions(configDir_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(log_.messages, QStringList{QStringLiteral("Error : Impossible to save preferences !!! (#2)")});
+    EXPECT_EQ(unsaved_, 1);
     EXPECT_EQ(ReadAll(FilePath()), old);
 }
 
@@ -433,7 +415,7 @@ void Backdate(const QString& path) {
 
 // Runs work while no process may write a single byte to any file (the size
 // limit is 0 and its signal ignored: every write fails): a write that is
-// attempted fails and shows the message.
+// attempted fails and counts as unsaved.
 void WithoutAnyWrite(const std::function<void()>& work) { WithFileSizeLimit(0, work); }
 
 TEST_F(PreferencesTest, AQuitThatChangedNothingLeavesTheFileUntouched) {
@@ -445,32 +427,32 @@ TEST_F(PreferencesTest, AQuitThatChangedNothingLeavesTheFileUntouched) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const std::string where = "settings " + std::to_string(i);
         Set(cases[i]);
-        prefs::SavePreferences();
+        Save();
         const QByteArray content = ReadAll(FilePath());
         Backdate(FilePath());
         const FileStamp before = Stamp(FilePath());
         ASSERT_TRUE(before.exists) << where;
 
         // The start reads it, the quit writes the same settings back.
-        prefs::AssignStartValues();
-        prefs::LoadPreferences();
-        WithoutAnyWrite([] { prefs::SavePreferences(); });
+        settings_ = Settings{};
+        Load();
+        WithoutAnyWrite([this] { Save(); });
 
-        EXPECT_TRUE(log_.messages.isEmpty()) << where << ": a write was attempted";
+        EXPECT_EQ(unsaved_, 0) << where << ": a write was attempted";
         EXPECT_EQ(Stamp(FilePath()), before) << where << ": the file was replaced or written";
         EXPECT_EQ(ReadAll(FilePath()), content) << where;
         EXPECT_EQ(QDir(configDir_).entryList(QDir::Files | QDir::Hidden | QDir::System),
                   QStringList{QStringLiteral("Velmora.plist")})
             << where;
     }
-    EXPECT_EQ(log_.beeps, 0);
+    EXPECT_EQ(created_, 0);
 }
 
 // Anything but the exact text of the settings is replaced, atomically: the
 // new text goes to a new file renamed into place, so that another name of
 // the old file (a hard link elsewhere) keeps the old text whole.
 TEST_F(PreferencesTest, AFileThatDiffersInAnyByteIsReplacedAtomically) {
-    prefs::SavePreferences();
+    Save();
     const QByteArray current = ReadAll(FilePath());
     ASSERT_GT(current.size(), 40);
     const qsizetype yes = current.indexOf("<AutoCut>yes<");
@@ -501,8 +483,8 @@ TEST_F(PreferencesTest, AFileThatDiffersInAnyByteIsReplacedAtomically) {
             << name;
         const FileStamp before = Stamp(FilePath());
 
-        prefs::AssignStartValues();
-        prefs::SavePreferences();
+        settings_ = Settings{};
+        Save();
 
         EXPECT_EQ(ReadAll(FilePath()), current) << name;
         const FileStamp after = Stamp(FilePath());
@@ -516,65 +498,62 @@ TEST_F(PreferencesTest, AFileThatDiffersInAnyByteIsReplacedAtomically) {
         }
         EXPECT_EQ(QDir(configDir_).entryList(QDir::Files | QDir::Hidden | QDir::System), expected) << name;
     }
-    EXPECT_TRUE(log_.messages.isEmpty());
+    EXPECT_EQ(unsaved_, 0);
 }
 
 TEST_F(PreferencesTest, AChangedSettingIsWrittenAtQuit) {
-    prefs::SavePreferences();
+    Save();
     const FileStamp first = Stamp(FilePath());
     Backdate(FilePath());
     const FileStamp before = Stamp(FilePath());
     ASSERT_NE(first, before);
     const std::vector<std::pair<const char*, std::function<void()>>> changes = {
-        {"BBcode", [] { prefs::g_ButtBBcode = false; }},
-        {"AutoCut", [] { prefs::g_ButtAutoCut = false; }},
-        {"AutoQuit", [] { prefs::g_autoQuit = true; }},
-        {"URLstate", [] { prefs::g_ButtURL = true; }},
-        {"URLimage", [] { prefs::g_URLimage = QStringLiteral("http://x/"); }},
-        {"windPos", [] { prefs::g_windPos = QStringLiteral("24,48,0,1"); }},
+        {"BBcode", [this] { settings_.bbcode = false; }},
+        {"AutoCut", [this] { settings_.autoCut = false; }},
+        {"AutoQuit", [this] { settings_.autoQuit = true; }},
+        {"URLstate", [this] { settings_.url = true; }},
+        {"URLimage", [this] { settings_.urlImage = QStringLiteral("http://x/"); }},
+        {"windPos", [this] { settings_.windPos = QStringLiteral("24,48,0,1"); }},
     };
     for (const auto& [name, change] : changes) {
-        prefs::g_ButtURL = false;
-        prefs::AssignStartValues();
-        prefs::SavePreferences();  // back to the start values
+        settings_ = Settings{};
+        Save();  // back to the start values
         const QByteArray start = ReadAll(FilePath());
         Backdate(FilePath());
         const FileStamp unchanged = Stamp(FilePath());
 
         change();
-        prefs::SavePreferences();
+        Save();
         EXPECT_NE(ReadAll(FilePath()), start) << name;
         EXPECT_NE(Stamp(FilePath()), unchanged) << name;
         // And it reads back as changed.
         const Settings written = Current();
-        prefs::AssignStartValues();
-        prefs::g_ButtURL = !written.url;
-        prefs::LoadPreferences();
+        settings_ = Settings{};
+        settings_.url = !written.url;
+        Load();
         ExpectSettings(written, name);
     }
-    EXPECT_TRUE(log_.messages.isEmpty());
+    EXPECT_EQ(unsaved_, 0);
 }
 
 // With the settings stored as they are, there is nothing to save, so nothing
-// can fail to be saved: no message, even where no file may be written.
-TEST_F(PreferencesTest, AnUnchangedFileInAnUnwritableFolderNeedsNoMessage) {
+// can fail to be saved, even where no file may be written.
+TEST_F(PreferencesTest, AnUnchangedFileInAnUnwritableFolderNeedsNoWrite) {
     if (geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind root";
-    prefs::SavePreferences();
+    Save();
     const QByteArray content = ReadAll(FilePath());
     ASSERT_TRUE(QFile::setPermissions(configDir_, QFile::ReadOwner | QFile::ExeOwner));
-    prefs::SavePreferences();
-    EXPECT_TRUE(log_.messages.isEmpty());
+    Save();
+    EXPECT_EQ(unsaved_, 0);
     // A change cannot be stored there, and says so.
-    prefs::g_ButtBBcode = false;
-    prefs::SavePreferences();
+    settings_.bbcode = false;
+    Save();
     QFile::setPermissions(configDir_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(log_.messages, QStringList{QStringLiteral("Error : Impossible to save preferences !!! (#2)")});
+    EXPECT_EQ(unsaved_, 1);
     EXPECT_EQ(ReadAll(FilePath()), content);
 }
 
 // --- what stands in the file's place -----------------------------------------
-
-const QString kSaveError = QStringLiteral("Error : Impossible to save preferences !!! (#2)");
 
 std::string KindOf(mode_t mode) {
     if (S_ISLNK(mode)) return "link";
@@ -637,7 +616,7 @@ protected:
         QDir(Elsewhere()).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(configDir_));
         ASSERT_TRUE(QDir().mkpath(Elsewhere()));
-        log_.messages.clear();
+        unsaved_ = 0;
     }
     QString Elsewhere() const { return home_.filePath(QStringLiteral("elsewhere")); }
     QString There(const char* name) const { return Elsewhere() + QLatin1Char('/') + QLatin1String(name); }
@@ -710,9 +689,9 @@ TEST_F(ThePlaceOfTheFile, AnythingButARegularFileOfTheUsersIsLeftAlone) {
         Clear();
         c.make(FilePath(), Elsewhere());
         const std::string before = Snapshot();
-        prefs::g_ButtBBcode = false;  // something to save
-        prefs::SavePreferences();
-        EXPECT_EQ(log_.messages, QStringList{kSaveError}) << c.name;
+        settings_.bbcode = false;  // something to save
+        Save();
+        EXPECT_EQ(unsaved_, 1) << c.name;
         EXPECT_EQ(Snapshot(), before) << c.name;
     }
 }
@@ -744,13 +723,13 @@ TEST_F(ThePlaceOfTheFile, ALinkToARegularFileOfTheUsersHasThatFileReplaced) {
         MakeLink(linkText, FilePath());
         const FileStamp before = Stamp(target);
 
-        prefs::AssignStartValues();
-        prefs::LoadPreferences();
-        EXPECT_EQ(prefs::g_URLimage, QStringLiteral("http://kept.example/")) << c.name;
-        prefs::g_ButtBBcode = false;
-        prefs::SavePreferences();
+        settings_ = Settings{};
+        Load();
+        EXPECT_EQ(settings_.urlImage, QStringLiteral("http://kept.example/")) << c.name;
+        settings_.bbcode = false;
+        Save();
 
-        EXPECT_TRUE(log_.messages.isEmpty()) << c.name;
+        EXPECT_EQ(unsaved_, 0) << c.name;
         EXPECT_EQ(LinkText(FilePath()), linkText) << c.name << ": the link was replaced";
         const FileStamp after = Stamp(target);
         EXPECT_NE(after.inode, before.inode) << c.name << ": written in place";
@@ -785,11 +764,11 @@ protected:
     // A start that does not take the file, and a quit after a change.
     void RunWith(const QByteArray& content) {
         WriteAll(FilePath(), content);
-        prefs::AssignStartValues();
-        prefs::LoadPreferences();
+        settings_ = Settings{};
+        Load();
         ExpectSettings(Settings{}, "start values while the file is not taken");
-        prefs::g_ButtAutoCut = false;
-        prefs::SavePreferences();
+        settings_.autoCut = false;
+        Save();
     }
 };
 
@@ -809,7 +788,7 @@ TEST_F(NotTaken, IsKeptBesideTheNewFileAndStaysThere) {
     for (const Case& c : cases) {
         Clear();
         RunWith(c.content);
-        EXPECT_TRUE(log_.messages.isEmpty()) << c.name;
+        EXPECT_EQ(unsaved_, 0) << c.name;
         EXPECT_EQ(ReadAll(Kept()), c.content) << c.name;
         EXPECT_EQ(WrittenElement(QStringLiteral("AutoCut")), QStringLiteral("no")) << c.name;
         EXPECT_EQ(Names(), (QStringList{QStringLiteral("Velmora.plist"), QStringLiteral("Velmora.plist.unread")}))
@@ -817,11 +796,11 @@ TEST_F(NotTaken, IsKeptBesideTheNewFileAndStaysThere) {
 
         // The next runs read the new file and leave the copy as it is.
         for (int run = 0; run < 2; ++run) {
-            prefs::AssignStartValues();
-            prefs::LoadPreferences();
-            EXPECT_FALSE(prefs::g_ButtAutoCut) << c.name;
-            prefs::g_ButtBBcode = run == 0;
-            prefs::SavePreferences();
+            settings_ = Settings{};
+            Load();
+            EXPECT_FALSE(settings_.autoCut) << c.name;
+            settings_.bbcode = run == 0;
+            Save();
             EXPECT_EQ(ReadAll(Kept()), c.content) << c.name << ", run " << run;
             EXPECT_EQ(Names().size(), 2) << c.name << ", run " << run;
         }
@@ -836,7 +815,7 @@ TEST_F(NotTaken, KeptCopiesAreNeverOverwritten) {
     const QByteArray b = WithAddress({}, "<unclosed>");
     const QByteArray c = "not XML at all";
     for (const QByteArray& content : {a, b, a, b, c}) RunWith(content);
-    EXPECT_TRUE(log_.messages.isEmpty());
+    EXPECT_EQ(unsaved_, 0);
     EXPECT_EQ(ReadAll(Kept(1)), a);
     EXPECT_EQ(ReadAll(Kept(2)), b);
     EXPECT_EQ(ReadAll(Kept(3)), c);
@@ -850,7 +829,7 @@ TEST_F(NotTaken, KeptCopiesAreNeverOverwritten) {
 TEST_F(NotTaken, AnEmptyFileIsReplacedWithoutACopy) {
     Clear();
     RunWith(QByteArray());
-    EXPECT_TRUE(log_.messages.isEmpty());
+    EXPECT_EQ(unsaved_, 0);
     EXPECT_EQ(Names(), QStringList{QStringLiteral("Velmora.plist")});
     EXPECT_EQ(WrittenElement(QStringLiteral("AutoCut")), QStringLiteral("no"));
 }
@@ -860,13 +839,13 @@ TEST_F(NotTaken, AFailedWriteLeavesTheFileAndNoCopy) {
     Clear();
     const QByteArray old = WithAddress("<!DOCTYPE root>");
     WriteAll(FilePath(), old);
-    prefs::AssignStartValues();
-    prefs::LoadPreferences();
-    prefs::g_URLimage = QString(4096, QLatin1Char('u'));
+    settings_ = Settings{};
+    Load();
+    settings_.urlImage = QString(4096, QLatin1Char('u'));
 
-    WithFileSizeLimit(64, [] { prefs::SavePreferences(); });
+    WithFileSizeLimit(64, [this] { Save(); });
 
-    EXPECT_EQ(log_.messages, QStringList{kSaveError});
+    EXPECT_EQ(unsaved_, 1);
     EXPECT_EQ(ReadAll(FilePath()), old);
     EXPECT_EQ(Names(), QStringList{QStringLiteral("Velmora.plist")});
 }
@@ -878,7 +857,7 @@ TEST_F(NotTaken, AFileThatCannotBeKeptIsNotReplaced) {
     for (int n = 1; n <= 99; ++n) WriteAll(Kept(n), "other " + QByteArray::number(n));
     const QByteArray old = WithAddress("<!DOCTYPE root>");
     RunWith(old);
-    EXPECT_EQ(log_.messages, QStringList{kSaveError});
+    EXPECT_EQ(unsaved_, 1);
     EXPECT_EQ(ReadAll(FilePath()), old);
     EXPECT_EQ(ReadAll(Kept(1)), "other 1");
     EXPECT_EQ(Names().size(), 100);
@@ -891,11 +870,11 @@ TEST_F(NotTaken, ThroughALinkTheCopyLiesBesideTheLinkedFile) {
     const QByteArray old = WithAddress("<!DOCTYPE root>");
     WriteAll(target, old);
     MakeLink(target, FilePath());
-    prefs::AssignStartValues();
-    prefs::LoadPreferences();
-    prefs::g_ButtAutoCut = false;
-    prefs::SavePreferences();
-    EXPECT_TRUE(log_.messages.isEmpty());
+    settings_ = Settings{};
+    Load();
+    settings_.autoCut = false;
+    Save();
+    EXPECT_EQ(unsaved_, 0);
     EXPECT_EQ(LinkText(FilePath()), target);
     EXPECT_EQ(ReadAll(There("velmora.plist.unread")), old);
     EXPECT_EQ(WrittenElement(QStringLiteral("AutoCut")), QStringLiteral("no"));
@@ -908,11 +887,11 @@ TEST_F(NotTaken, AnUnreadableFileIsKept) {
     const QByteArray old = WithAddress({});
     WriteAll(FilePath(), old);
     ASSERT_TRUE(QFile::setPermissions(FilePath(), QFileDevice::WriteOwner));
-    prefs::AssignStartValues();
-    prefs::LoadPreferences();
+    settings_ = Settings{};
+    Load();
     ExpectSettings(Settings{}, "unreadable");
-    prefs::SavePreferences();
-    EXPECT_TRUE(log_.messages.isEmpty());
+    Save();
+    EXPECT_EQ(unsaved_, 0);
     ASSERT_TRUE(QFile::setPermissions(Kept(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     EXPECT_EQ(ReadAll(Kept()), old);
 }

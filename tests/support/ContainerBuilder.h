@@ -187,6 +187,19 @@ inline std::string HeifOfAlternatingExtents(std::string exifItem, std::uint32_t 
         Ftyp("heic"), Iinf(0, 1, Infe(2, 1, "Exif")), {}, {std::move(item)}, evens + std::string(gap, 'p') + odds);
 }
 
+// The EXIF item, padded with zeros to `extents` bytes, in one-byte extents
+// that move forward through mdat, each `stride` bytes after the one before.
+inline std::string HeifOfSpacedExtents(std::string exifItem, std::uint32_t extents, std::size_t stride) {
+    exifItem.resize(extents, '\0');
+    std::string mdat(exifItem.size() * stride, 'p');
+    IlocItem item{1, 0, 0, {}, {}};
+    for (std::size_t i = 0; i < exifItem.size(); ++i) {
+        mdat[i * stride] = exifItem[i];
+        item.extents.emplace_back(i * stride, 1);
+    }
+    return HeifFile(Ftyp("heic"), Iinf(0, 1, Infe(2, 1, "Exif")), {}, {std::move(item)}, mdat);
+}
+
 inline const std::string kCanonUuid("\x85\xc0\xb6\x87\x82\x0f\x11\xe0\x81\x11\xf4\xce\x46\x2b\x6a\x48", 16);
 
 inline std::string Cr3(const std::string& canonBoxes, const std::string& beforeUuid = {}) {

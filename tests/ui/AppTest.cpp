@@ -1,6 +1,8 @@
 // The application's start and quit: the preferences file read at start and
-// written at quit, the start-up splash and the About item.
+// written at each change and at quit, the start-up splash and the About item.
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -8,6 +10,7 @@
 #include "UiTest.h"
 #include "ui/MenuBar.h"
 #include "ui/AboutWindow.h"
+#include "ui/UrlWindow.h"
 
 namespace velmora::uitest {
 namespace {
@@ -17,6 +20,8 @@ using cases::PrintTo;
 constexpr const char* kFirstStartFile =
     "<root><BBcode>yes</BBcode><AutoCut>yes</AutoCut><AutoQuit>no</AutoQuit><URLstate>no</URLstate>"
     "<URLimage></URLimage><windPos>24,48,0,0</windPos></root>";
+
+constexpr const char* kSaveError = "Error : Impossible to save preferences !!! (#2)";
 
 QByteArray WithoutDeclaration(QByteArray xml) {
     if (xml.startsWith("<?xml")) xml = xml.mid(xml.indexOf("?>") + 2);
@@ -47,8 +52,22 @@ TEST_F(Startup, FirstStartBeepsOnceWritesTheFileAndShowsTheSplash) {
     ASSERT_NE(about, nullptr);
     EXPECT_TRUE(about->isVisible());
     EXPECT_TRUE(about->splashTimer->isActive());
-    EXPECT_FALSE(Globals::splash);
-    EXPECT_FALSE(Globals::g_alertURLerror);
+    EXPECT_FALSE(about->SplashOver());
+    EXPECT_FALSE(window->AddressRejected());
+}
+
+// There is no file, and none can be written (a file stands in the settings
+// folder's place): the start beeps, says so, and runs on with the start
+// values.
+TEST_F(Startup, AFirstStartThatCannotWriteTheFileSaysSo) {
+    ASSERT_TRUE(WriteFile(ConfigFolder(), "not a folder"));
+    ui::MainWindow* window = Start();
+    EXPECT_EQ(fake_->beeps, 1);
+    EXPECT_EQ(fake_->messages, QStringList{QString::fromLatin1(kSaveError)});
+    EXPECT_TRUE(window->bbcodeBox->isChecked());
+    EXPECT_TRUE(window->clipboardBox->isChecked());
+    EXPECT_EQ(app_->CurrentSettings(), preferences::Settings{});
+    EXPECT_TRUE(QFileInfo(ConfigFolder()).isFile());
 }
 
 struct StoredCase {
@@ -71,13 +90,17 @@ TEST_P(StoredSettings, AreShownByTheWindowAndDecideTheSplash) {
     EXPECT_EQ(window->afterCutButton->isEnabled(), c.autoCut);
     EXPECT_EQ(window->AfterCutRow(), c.autoQuit ? 1 : 0);
     EXPECT_FALSE(window->loadingUrlBox());
-    EXPECT_EQ(preferences::g_URLimage, QStringLiteral("ftp://not-checked.example/"));
+    // The controls taking the stored values is no change: the file stays
+    // as it was, byte for byte.
+    EXPECT_EQ(ReadPrefsFile(),
+              Prefs(c.bbcode, c.autoCut, c.autoQuit, c.url, QStringLiteral("ftp://not-checked.example/")));
+    EXPECT_EQ(app_->CurrentSettings().urlImage, QStringLiteral("ftp://not-checked.example/"));
     // A stored address is not judged at start.
-    EXPECT_FALSE(Globals::g_alertURLerror);
+    EXPECT_FALSE(window->AddressRejected());
     EXPECT_TRUE(fake_->messages.isEmpty());
     ui::AboutWindow* about = ui::AboutWindow::Existing();
     EXPECT_EQ(about != nullptr && about->isVisible(), c.splashShown);
-    EXPECT_EQ(Globals::splash, !c.splashShown);
+    EXPECT_EQ(about != nullptr && !about->SplashOver(), c.splashShown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files,
@@ -133,11 +156,95 @@ INSTANTIATE_TEST_SUITE_P(Ways,
                                            QuitCase{"QuitAfterCut", QuitWay::QuitAfterCut}),
                          ParamName());
 
+// Each change of a setting is in the file at once, with no quit: a display
+// or compositor that goes away ends the program without one.
+enum class Change { BbcodeBox, ClipboardBox, AfterCutRow, UrlBoxUntick };
+
+struct ChangeCase {
+    const char* name;
+    Change change;
+    bool bbcode, autoCut, autoQuit, url;  // the settings after the change
+};
+
+class StoredOnChange : public UiTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(StoredOnChange, TheFileHoldsTheChangeWithoutAQuit) {
+    const ChangeCase& c = GetParam();
+    const QString address = QStringLiteral("http://a.example/");
+    WritePreferencesFile(Prefs(true, true, false, true, address));
+    ui::MainWindow* window = Start();
+    switch (c.change) {
+    case Change::BbcodeBox: QTest::mouseClick(window->bbcodeBox, Qt::LeftButton); break;
+    case Change::ClipboardBox: QTest::mouseClick(window->clipboardBox, Qt::LeftButton); break;
+    case Change::AfterCutRow: window->ChooseAfterCutRow(1); break;
+    case Change::UrlBoxUntick: QTest::mouseClick(window->pictureUrlBox, Qt::LeftButton); break;
+    }
+    EXPECT_EQ(quits_, 0);
+    EXPECT_EQ(WithoutDeclaration(ReadPrefsFile()), Prefs(c.bbcode, c.autoCut, c.autoQuit, c.url, address));
+    EXPECT_TRUE(fake_->messages.isEmpty());
+    // Choosing what is already chosen changes nothing and writes nothing.
+    ASSERT_TRUE(QFile::remove(PrefsPath()));
+    window->ChooseAfterCutRow(c.autoQuit ? 1 : 0);
+    EXPECT_FALSE(QFile::exists(PrefsPath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes,
+                         StoredOnChange,
+                         ::testing::Values(ChangeCase{"BbcodeBox", Change::BbcodeBox, false, true, false, true},
+                                           ChangeCase{"ClipboardBox", Change::ClipboardBox, true, false, false, true},
+                                           ChangeCase{"AfterCutRow", Change::AfterCutRow, true, true, true, true},
+                                           ChangeCase{"UrlBoxUntick", Change::UrlBoxUntick, true, true, false, false}),
+                         ParamName());
+
+// Ticking "Add pict URL..." is stored once the URL window has closed, with
+// the address typed there; a change made while the window is up waits for
+// it too.
+TEST_F(Startup, TheUrlBoxIsStoredOnceTheUrlWindowHasClosed) {
+    WritePreferencesFile(Prefs(true, true, false, false, QStringLiteral("http://old.example/")));
+    const QByteArray before = ReadPrefsFile();
+    ui::MainWindow* window = Start();
+    bool answered = false;
+    AnswerModal([&](QWidget* modal) {
+        auto* url = qobject_cast<ui::UrlWindow*>(modal);
+        ASSERT_NE(url, nullptr);
+        window->ChooseAfterCutRow(1);
+        url->addressField->setText(QStringLiteral("http://new.example"));
+        EXPECT_EQ(ReadPrefsFile(), before);
+        QTest::mouseClick(url->okButton, Qt::LeftButton);
+        answered = true;
+    });
+    QTest::mouseClick(window->pictureUrlBox, Qt::LeftButton);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(quits_, 0);
+    EXPECT_EQ(WithoutDeclaration(ReadPrefsFile()),
+              Prefs(true, true, true, true, QStringLiteral("http://new.example/")));
+}
+
+// A change that cannot be stored (a folder stands in the file's place) says
+// so once a run, not at every change; the next change that can be stored is.
+TEST_F(Startup, AChangeThatCannotBeStoredSaysSoOnceARun) {
+    ASSERT_TRUE(QDir().mkpath(PrefsPath()));
+    ui::MainWindow* window = Start();
+    ASSERT_TRUE(fake_->messages.isEmpty());
+    QTest::mouseClick(window->bbcodeBox, Qt::LeftButton);  // BBcode off
+    EXPECT_EQ(fake_->messages, QStringList{QString::fromLatin1(kSaveError)});
+    QTest::mouseClick(window->clipboardBox, Qt::LeftButton);  // AutoCut off
+    window->ChooseAfterCutRow(1);
+    EXPECT_EQ(fake_->messages.size(), 1);
+    EXPECT_TRUE(QFileInfo(PrefsPath()).isDir());
+
+    ASSERT_TRUE(QDir(PrefsPath()).removeRecursively());
+    QTest::mouseClick(window->bbcodeBox, Qt::LeftButton);  // BBcode on
+    EXPECT_EQ(WithoutDeclaration(ReadPrefsFile()), Prefs(true, false, true, false, {}));
+    EXPECT_EQ(fake_->messages.size(), 1);
+    EXPECT_EQ(quits_, 0);
+}
+
 TEST_F(Startup, QuitHandlerRunsOnce) {
     Start();
-    preferences::g_windPos = QStringLiteral("1,2");
+    app_->CurrentSettings().windPos = QStringLiteral("1,2");
     app_->Close();
-    preferences::g_windPos = QStringLiteral("9,9,9,9");
+    app_->CurrentSettings().windPos = QStringLiteral("9,9,9,9");
     app_->Close();
     EXPECT_TRUE(ReadPrefsFile().contains("<windPos>1,2,,</windPos>"));
 }
@@ -177,8 +284,6 @@ TEST_F(Startup, TheSessionsEndStoresTheSettingsAndTheProgramRunsOn) {
 // place). A quit that the user asked for says so in a message box; one that
 // the system asked for (a signal, the session's end) cannot wait for a
 // click: it says so on standard error and ends.
-constexpr const char* kSaveError = "Error : Impossible to save preferences !!! (#2)";
-
 enum class UnsavedWay { QuitItem, SystemRequest, QuitEvent, SystemRequestWhileTheBoxIsUp };
 
 struct UnsavedCase {
@@ -246,7 +351,7 @@ TEST_F(Splash, HidesItselfWhenItsTimerFires) {
     // Let the running timer come due at once.
     about->splashTimer->start(0);
     EXPECT_TRUE(ProcessUntil([about] { return !about->isVisible(); }));
-    EXPECT_TRUE(Globals::splash);
+    EXPECT_TRUE(about->SplashOver());
     EXPECT_EQ(ui::AboutWindow::Existing(), about);  // hidden, not closed
 }
 
@@ -257,7 +362,7 @@ TEST_F(Splash, ClickHidesItAndTheAboutItemBringsTheSameWindowBackUntilTheTimer) 
     QTest::mouseClick(about, Qt::LeftButton, Qt::NoModifier, QPoint(300, 60));
     EXPECT_FALSE(about->isVisible());
     EXPECT_TRUE(about->splashTimer->isActive());
-    EXPECT_FALSE(Globals::splash);
+    EXPECT_FALSE(about->SplashOver());
 
     ui::MenuBar::Instance()->Item(QStringLiteral("about"))->trigger();
     EXPECT_EQ(ui::AboutWindow::Existing(), about);
@@ -266,7 +371,7 @@ TEST_F(Splash, ClickHidesItAndTheAboutItemBringsTheSameWindowBackUntilTheTimer) 
 
     about->splashTimer->start(0);
     EXPECT_TRUE(ProcessUntil([about] { return !about->isVisible(); }));
-    EXPECT_TRUE(Globals::splash);
+    EXPECT_TRUE(about->SplashOver());
     EXPECT_FALSE(about->splashTimer->isActive());
 }
 
@@ -275,7 +380,7 @@ TEST_F(Splash, AboutItemAfterTheSplashStaysUntilClicked) {
     ui::AboutWindow* about = ui::AboutWindow::Existing();
     ASSERT_NE(about, nullptr);
     about->splashTimer->start(0);
-    ASSERT_TRUE(ProcessUntil([] { return Globals::splash; }));
+    ASSERT_TRUE(ProcessUntil([about] { return about->SplashOver(); }));
     ASSERT_FALSE(about->isVisible());
     for (int i = 0; i < 2; ++i) {
         app_->ShowAbout();
@@ -291,10 +396,10 @@ TEST_F(Splash, QuickModeShowsNoSplashAndTheFirstAboutStays) {
     WritePreferencesFile(Prefs(true, true, true, false, {}));
     Start(true);
     EXPECT_EQ(ui::AboutWindow::Existing(), nullptr);
-    EXPECT_TRUE(Globals::splash);
     ui::MenuBar::Instance()->Item(QStringLiteral("about"))->trigger();
     ui::AboutWindow* about = ui::AboutWindow::Existing();
     ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->SplashOver());
     EXPECT_TRUE(about->isVisible());
     EXPECT_FALSE(about->splashTimer->isActive());
 }

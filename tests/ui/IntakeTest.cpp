@@ -19,9 +19,10 @@ using cases::PrintTo;
 
 using intake::CaptionForm;
 
-QString GlobalfPath() {
-    if (!Globals::globalf) return {};
-    return QFile::decodeName(QByteArray::fromStdString(Globals::globalf->Path().string()));
+QString HeldPicturePath() {
+    const std::optional<metadata::FileRef>& held = ui::MainWindow::Instance()->HeldPicture();
+    if (!held) return {};
+    return QFile::decodeName(QByteArray::fromStdString(held->Path().string()));
 }
 
 void Drop(ui::MainWindow& window, const QStringList& paths) {
@@ -82,7 +83,7 @@ TEST_P(IntakeRoute, ReadsThePictureAndDeliversItsCaption) {
     EXPECT_EQ(fake_->clipboard, caption);
     EXPECT_EQ(fake_->clipboardWrites, 1);
     EXPECT_EQ(fake_->beeps, beepsBefore);
-    EXPECT_EQ(GlobalfPath(), first);
+    EXPECT_EQ(HeldPicturePath(), first);
     EXPECT_EQ(quits_, 0);
 }
 
@@ -176,7 +177,7 @@ TEST_F(Intake, FolderIsIgnoredByEveryRoute) {
     EXPECT_EQ(window->pictureName->text(), QStringLiteral("kept.jpg"));
     EXPECT_EQ(FieldCaption(*window), caption);
     EXPECT_EQ(fake_->clipboardWrites, 1);
-    EXPECT_EQ(GlobalfPath(), picture);
+    EXPECT_EQ(HeldPicturePath(), picture);
 }
 
 TEST_F(Intake, CancelledOpenDialogChangesNothing) {
@@ -187,7 +188,7 @@ TEST_F(Intake, CancelledOpenDialogChangesNothing) {
         static_cast<QDialog*>(dialog)->reject();
     });
     app_->ChooseAndReadPicture();
-    EXPECT_FALSE(Globals::globalf.has_value());
+    EXPECT_FALSE(ui::MainWindow::Instance()->HeldPicture().has_value());
     EXPECT_TRUE(window->pictureName->text().isEmpty());
     EXPECT_EQ(fake_->clipboardWrites, 0);
 }
@@ -210,7 +211,7 @@ TEST_F(Intake, PictureWithoutExifBeepsAndShowsTheErrorLineOnly) {
     EXPECT_EQ(FieldCaption(*window), caption);
     EXPECT_EQ(fake_->clipboard, caption);
     EXPECT_EQ(fake_->clipboardWrites, 1);
-    EXPECT_EQ(GlobalfPath(), bad);
+    EXPECT_EQ(HeldPicturePath(), bad);
 
     // The next good picture clears the error line.
     app_->OpenDocument(Picture(QStringLiteral("again.jpg")));
@@ -329,10 +330,10 @@ INSTANTIATE_TEST_SUITE_P(Modes,
 TEST_F(Intake, FilesHandedOverBeforeStartUpAreReadAfterIt) {
     const QString picture = Picture(QStringLiteral("early.jpg"));
     app_->OpenDocument(picture);
-    EXPECT_FALSE(Globals::globalf.has_value());
+    EXPECT_FALSE(ui::MainWindow::Instance()->HeldPicture().has_value());
     ui::MainWindow* window = Start();
     EXPECT_EQ(window->pictureName->text(), QStringLiteral("early.jpg"));
-    EXPECT_EQ(GlobalfPath(), picture);
+    EXPECT_EQ(HeldPicturePath(), picture);
 }
 
 TEST_F(Intake, QuickModeWithAFileAtStartQuitsWithoutShowingAnyWindow) {
@@ -358,14 +359,14 @@ TEST_F(Intake, TheCaptionFollowsTheBoxesNotTheSettings) {
         const QSignalBlocker blocker(window->bbcodeBox);
         window->bbcodeBox->setChecked(false);
     }
-    preferences::g_ButtBBcode = true;
+    app_->CurrentSettings().bbcode = true;
     EXPECT_EQ(QString::fromStdString(window->CaptionFor(file).text), ExpectedCaption(picture, CaptionForm::Plain));
     {
         const QSignalBlocker blocker(window->bbcodeBox);
         window->bbcodeBox->setChecked(true);
     }
-    preferences::g_ButtURL = true;
-    preferences::g_URLimage = QStringLiteral("http://example.org/p/");
+    app_->CurrentSettings().url = true;
+    app_->CurrentSettings().urlImage = QStringLiteral("http://example.org/p/");
     EXPECT_EQ(QString::fromStdString(window->CaptionFor(file).text),
               ExpectedCaption(picture, CaptionForm::BBcode, true, QStringLiteral("http://example.org/p/")));
     EXPECT_TRUE(window->CaptionFor(file).text.starts_with("[img]http://example.org/p/form.jpg[/img]\r"));

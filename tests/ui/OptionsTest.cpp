@@ -73,12 +73,12 @@ TEST_F(Options, BBcodeBoxRecomposesAtOnceAndGovernsTheUrlBox) {
     EXPECT_FALSE(window->bbcodeBox->isChecked());
     EXPECT_EQ(FieldCaption(*window), ExpectedCaption(picture, CaptionForm::Plain));
     EXPECT_EQ(fake_->clipboard, ExpectedCaption(picture, CaptionForm::Plain));
-    EXPECT_FALSE(preferences::g_ButtBBcode);
+    EXPECT_FALSE(app_->CurrentSettings().bbcode);
     EXPECT_FALSE(window->pictureUrlBox->isEnabled());
 
     QTest::mouseClick(window->bbcodeBox, Qt::LeftButton);
     EXPECT_EQ(FieldCaption(*window), ExpectedCaption(picture, CaptionForm::BBcode));
-    EXPECT_TRUE(preferences::g_ButtBBcode);
+    EXPECT_TRUE(app_->CurrentSettings().bbcode);
     EXPECT_TRUE(window->pictureUrlBox->isEnabled());
 }
 
@@ -89,13 +89,13 @@ TEST_F(Options, ClipboardBoxDoesNotRecomposeAndGovernsTheQuitMenu) {
     const QString shown = FieldCaption(*window);
 
     QTest::mouseClick(window->clipboardBox, Qt::LeftButton);
-    EXPECT_FALSE(preferences::g_ButtAutoCut);
+    EXPECT_FALSE(app_->CurrentSettings().autoCut);
     EXPECT_FALSE(window->afterCutButton->isEnabled());
     EXPECT_EQ(fake_->clipboardWrites, writes);
     EXPECT_EQ(FieldCaption(*window), shown);
 
     QTest::mouseClick(window->clipboardBox, Qt::LeftButton);
-    EXPECT_TRUE(preferences::g_ButtAutoCut);
+    EXPECT_TRUE(app_->CurrentSettings().autoCut);
     EXPECT_TRUE(window->afterCutButton->isEnabled());
     EXPECT_EQ(fake_->clipboardWrites, writes);
 }
@@ -111,7 +111,7 @@ TEST_F(Options, QuitMenuRowsSetTheQuitAfterACut) {
     EXPECT_EQ(window->AfterCutRow(), 0);
 
     menu->actions()[1]->trigger();
-    EXPECT_TRUE(preferences::g_autoQuit);
+    EXPECT_TRUE(app_->CurrentSettings().autoQuit);
     EXPECT_EQ(window->AfterCutRow(), 1);
     EXPECT_TRUE(menu->actions()[1]->isChecked());
 
@@ -120,7 +120,7 @@ TEST_F(Options, QuitMenuRowsSetTheQuitAfterACut) {
     EXPECT_EQ(quits_, 1);
 
     menu->actions()[0]->trigger();
-    EXPECT_FALSE(preferences::g_autoQuit);
+    EXPECT_FALSE(app_->CurrentSettings().autoQuit);
     EXPECT_EQ(window->AfterCutRow(), 0);
 }
 
@@ -136,9 +136,9 @@ TEST_F(Options, TickingTheUrlBoxBeepsAndAsksForTheAddressAsASheet) {
     EXPECT_EQ(seen.alerts, 0);
     EXPECT_TRUE(seen.urlWasSheetOnMainWindow);
     EXPECT_TRUE(seen.fieldAtOpen.isEmpty());
-    EXPECT_TRUE(preferences::g_ButtURL);
-    EXPECT_EQ(preferences::g_URLimage, QStringLiteral("http://example.org/photos/"));
-    EXPECT_FALSE(Globals::g_alertURLerror);
+    EXPECT_TRUE(app_->CurrentSettings().url);
+    EXPECT_EQ(app_->CurrentSettings().urlImage, QStringLiteral("http://example.org/photos/"));
+    EXPECT_FALSE(window->AddressRejected());
     // The beep comes before the window, which brings the program to the front.
     ASSERT_GE(fake_->log.size(), 2);
     EXPECT_EQ(fake_->log[0], QStringLiteral("beep"));
@@ -152,7 +152,7 @@ TEST_F(Options, TickingTheUrlBoxBeepsAndAsksForTheAddressAsASheet) {
     // Unticking opens nothing and drops the line again.
     const int beeps = fake_->beeps;
     QTest::mouseClick(window->pictureUrlBox, Qt::LeftButton);
-    EXPECT_FALSE(preferences::g_ButtURL);
+    EXPECT_FALSE(app_->CurrentSettings().url);
     EXPECT_EQ(fake_->beeps, beeps);
     EXPECT_EQ(FieldCaption(*window), ExpectedCaption(picture, CaptionForm::BBcode));
 
@@ -161,7 +161,7 @@ TEST_F(Options, TickingTheUrlBoxBeepsAndAsksForTheAddressAsASheet) {
     TickUrlBox(*window, QStringLiteral("http://example.org/photos/"), again);
     EXPECT_EQ(again.urlWindows, 1);
     EXPECT_EQ(again.fieldAtOpen, QStringLiteral("http://example.org/photos/"));
-    EXPECT_EQ(preferences::g_URLimage, QStringLiteral("http://example.org/photos/"));
+    EXPECT_EQ(app_->CurrentSettings().urlImage, QStringLiteral("http://example.org/photos/"));
 }
 
 struct AddressCase {
@@ -179,15 +179,15 @@ TEST_P(UrlAddress, IsStoredWithASlashAndJudged) {
     ModalAnswers seen;
     const int beeps = fake_->beeps;
     TickUrlBox(*window, QString::fromUtf8(c.typed), seen);
-    EXPECT_EQ(preferences::g_URLimage, QString::fromUtf8(c.stored));
-    EXPECT_EQ(Globals::g_alertURLerror, c.alert);
+    EXPECT_EQ(app_->CurrentSettings().urlImage, QString::fromUtf8(c.stored));
+    EXPECT_EQ(window->AddressRejected(), c.alert);
     EXPECT_EQ(seen.alerts, c.alert ? 1 : 0);
     // One beep before the URL window, one more before the alert.
     EXPECT_EQ(fake_->beeps, beeps + (c.alert ? 2 : 1));
     if (c.alert) {
         EXPECT_TRUE(seen.alertWasSheetOnMainWindow);
         // The alert changes nothing.
-        EXPECT_TRUE(preferences::g_ButtURL);
+        EXPECT_TRUE(app_->CurrentSettings().url);
     }
 }
 
@@ -210,8 +210,8 @@ TEST_F(Options, AlertIsASheetThatChangesNothing) {
     ModalAnswers seen;
     TickUrlBox(*window, QStringLiteral("www.example.org"), seen);
     EXPECT_EQ(seen.alerts, 1);
-    EXPECT_TRUE(Globals::g_alertURLerror);
-    EXPECT_EQ(preferences::g_URLimage, QStringLiteral("www.example.org/"));
+    EXPECT_TRUE(window->AddressRejected());
+    EXPECT_EQ(app_->CurrentSettings().urlImage, QStringLiteral("www.example.org/"));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     // The alert too brings the program to the front when it opens.
     int fronts = 0;
@@ -238,11 +238,11 @@ TEST_P(UrlBoxAtStart, NoStartOpensTheUrlWindowAndTheFirstUserTickDoes) {
     EXPECT_FALSE(window->loadingUrlBox());
     EXPECT_EQ(window->pictureUrlBox->isChecked(), GetParam().storedUrl);
     EXPECT_TRUE(window->pictureUrlBox->isEnabled());
-    EXPECT_EQ(preferences::g_ButtURL, GetParam().storedUrl);
+    EXPECT_EQ(app_->CurrentSettings().url, GetParam().storedUrl);
 
     if (GetParam().storedUrl) {
         QTest::mouseClick(window->pictureUrlBox, Qt::LeftButton);  // untick: no window
-        EXPECT_FALSE(preferences::g_ButtURL);
+        EXPECT_FALSE(app_->CurrentSettings().url);
         EXPECT_EQ(fake_->beeps, 0);
     }
     ModalAnswers seen;
@@ -281,10 +281,10 @@ TEST_F(Options, QuickModeQuitsAfterARecomposeByTheBoxes) {
     ui::MainWindow* window = Start();
     const QString picture = Picture(QStringLiteral("q.jpg"));
     // Read without the quick mode, then turn it on.
-    preferences::g_autoQuit = false;
+    app_->CurrentSettings().autoQuit = false;
     app_->OpenDocument(picture);
     ASSERT_EQ(quits_, 0);
-    preferences::g_autoQuit = true;
+    app_->CurrentSettings().autoQuit = true;
     QTest::mouseClick(window->bbcodeBox, Qt::LeftButton);
     EXPECT_EQ(quits_, 1);
     EXPECT_EQ(FieldCaption(*window), ExpectedCaption(picture, CaptionForm::Plain));
@@ -305,7 +305,7 @@ TEST_F(Options, CommandKeyHeldWhileABoxRecomposesPastesTheNewCaption) {
 TEST_F(Options, PlainCaptionIgnoresAStoredAddress) {
     WritePreferencesFile(Prefs(false, true, false, true, QStringLiteral("http://site.example/p/")));
     ui::MainWindow* window = Start();
-    ASSERT_TRUE(preferences::g_ButtURL);
+    ASSERT_TRUE(app_->CurrentSettings().url);
     EXPECT_FALSE(window->pictureUrlBox->isEnabled());
     const QString picture = Picture(QStringLiteral("plain.jpg"));
     app_->OpenDocument(picture);
@@ -316,11 +316,11 @@ TEST_F(Options, PlainCaptionIgnoresAStoredAddress) {
 
 TEST_F(Options, UrlWindowBeepsOnAClickOutsideItsControls) {
     ui::MainWindow* window = Start();
-    ui::UrlWindow* url = ui::UrlWindow::Instance(window);
+    ui::UrlWindow* url = ui::UrlWindow::Instance(window, QString());
     const int beeps = fake_->beeps;
     QTest::mouseClick(url, Qt::LeftButton, Qt::NoModifier, QPoint(5, 90));
     EXPECT_EQ(fake_->beeps, beeps + 1);
-    EXPECT_EQ(preferences::g_URLimage, QString());
+    EXPECT_EQ(app_->CurrentSettings().urlImage, QString());
     delete url;
 }
 
@@ -348,22 +348,22 @@ TEST_F(Options, AQuitWhileTheUrlWindowIsUpKeepsTheSettingsFromBefore) {
     ASSERT_TRUE(answered);
     EXPECT_TRUE(ReadPrefsFile().contains("<URLstate>no</URLstate><URLimage>http://before.example/</URLimage>"))
         << ReadPrefsFile().toStdString();
-    EXPECT_FALSE(preferences::g_ButtURL);
-    EXPECT_EQ(preferences::g_URLimage, QStringLiteral("http://before.example/"));
-    EXPECT_FALSE(Globals::g_alertURLerror);
+    EXPECT_FALSE(app_->CurrentSettings().url);
+    EXPECT_EQ(app_->CurrentSettings().urlImage, QStringLiteral("http://before.example/"));
+    EXPECT_FALSE(window->AddressRejected());
     EXPECT_EQ(FieldCaption(*window), ExpectedCaption(picture, CaptionForm::BBcode));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(Options, UrlWindowHasNoWayOutButOk) {
     ui::MainWindow* window = Start();
-    ui::UrlWindow* url = ui::UrlWindow::Instance(window);
+    ui::UrlWindow* url = ui::UrlWindow::Instance(window, QString());
     url->show();
     url->reject();
     EXPECT_TRUE(url->isVisible());
     QTest::keyClick(url, Qt::Key_Escape);
     EXPECT_TRUE(url->isVisible());
-    EXPECT_EQ(ui::UrlWindow::Instance(window), url);
+    EXPECT_EQ(ui::UrlWindow::Instance(window, QStringLiteral("http://other.example/")), url);
     url->hide();
     delete url;
 }

@@ -24,7 +24,6 @@
 #include "intake/CaptionComposer.h"
 #include "metadata/FileRef.h"
 #include "platform/PlatformServices.h"
-#include "settings/Globals.h"
 #include "settings/Preferences.h"
 #include "ui/App.h"
 #include "ui/AboutWindow.h"

@@ -235,9 +235,8 @@ TEST_F(Windows, VersionLabel) {
 
 TEST_F(Windows, UrlWindow) {
     ui::MainWindow* window = Start();
-    preferences::g_URLimage = QStringLiteral("http://stored.example/");
-    ui::UrlWindow* url = ui::UrlWindow::Instance(window);
-    EXPECT_EQ(ui::UrlWindow::Instance(window), url);
+    ui::UrlWindow* url = ui::UrlWindow::Instance(window, QStringLiteral("http://stored.example/"));
+    EXPECT_EQ(ui::UrlWindow::Instance(window, QString()), url);
     EXPECT_EQ(url->windowTitle(), QStringLiteral("Untitled"));
     EXPECT_EQ(url->size(), QSize(311, 95));
     EXPECT_EQ(url->minimumSize(), url->maximumSize());

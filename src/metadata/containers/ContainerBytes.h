@@ -134,6 +134,17 @@ public:
     bool U8(std::uint32_t& value) { return Uint(1, value); }
     bool U16(std::uint32_t& value) { return Uint(2, value); }
     bool U32(std::uint32_t& value) { return Uint(4, value); }
+    bool Skip(std::int64_t n) {
+        ++walkSteps;
+        if (!ok_) return false;
+        if (n < 0 || position_ > end_ || end_ - position_ < n) return ok_ = false;
+        position_ += n;
+        return true;
+    }
+    std::int64_t Position() const { return position_; }
+    bool Ok() const { return ok_; }
+
+private:
     // The next n (> 0) bytes, valid until the stream's next read; empty
     // when they do not fit.
     std::string_view Bytes(std::int64_t n) {
@@ -149,17 +160,7 @@ public:
         position_ += n;
         return raw;
     }
-    bool Skip(std::int64_t n) {
-        ++walkSteps;
-        if (!ok_) return false;
-        if (n < 0 || position_ > end_ || end_ - position_ < n) return ok_ = false;
-        position_ += n;
-        return true;
-    }
-    std::int64_t Position() const { return position_; }
-    bool Ok() const { return ok_; }
 
-private:
     BinaryStream& stream_;
     std::int64_t position_;
     std::int64_t end_;

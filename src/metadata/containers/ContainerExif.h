@@ -61,9 +61,10 @@ struct ContainerExif {
 ContainerExif FindContainerExif(BinaryStream& stream);
 
 // The steps that the container walkers have taken on this thread so far:
-// each read they ask of a stream, and each field of no bytes that they
-// read, is one. A walk takes at most a few steps per byte of the file it
-// walks, whatever its sizes and counts claim.
+// each read they ask of a stream, each field of no bytes that they read,
+// and each item and extent of a HEIF iloc box that they look at, is one. A
+// walk takes at most a few steps per byte of the file it walks, whatever
+// its sizes and counts claim.
 std::uint64_t WalkSteps();
 
 // Whether JPEG XL's Brotli-compressed boxes (brob) are read: false in a

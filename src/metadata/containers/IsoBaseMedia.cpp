@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <utility>
 
 #include "metadata/BinaryStream.h"
@@ -72,16 +73,17 @@ bool FindExifItem(BinaryStream& stream, const Box& iinf, std::uint32_t& item) {
         if (!ReadBox(stream, at, iinf.end, infe)) return false;
         at = infe.end;
         if (infe.type != FourCC("infe")) continue;
-        Cursor entry(stream, infe.payload, infe.end);
-        std::uint32_t entryVersion = 0;
-        std::uint32_t id = 0;
-        std::uint32_t protection = 0;
-        std::uint32_t type = 0;
-        if (!entry.U8(entryVersion) || !entry.Skip(3)) return false;
+        // Version and flags, the item's ID (16 or 32 bits), the protection
+        // index and the item type, read at once.
+        const std::string_view entry =
+            BytesAt(stream, infe.payload, std::min<std::int64_t>(infe.end - infe.payload, 14));
+        if (entry.size() < 4) return false;
+        const auto entryVersion = static_cast<unsigned char>(entry[0]);
         if (entryVersion != 2 && entryVersion != 3) continue;
-        if (!entry.Uint(entryVersion == 2 ? 2 : 4, id) || !entry.U16(protection) || !entry.U32(type)) return false;
-        if (type == FourCC("Exif")) {
-            item = id;
+        const std::uint32_t idSize = entryVersion == 2 ? 2 : 4;
+        if (entry.size() < 4 + idSize + 2 + 4) return false;
+        if (Be32(entry, 4 + idSize + 2) == FourCC("Exif")) {
+            item = static_cast<std::uint32_t>(BeNumber(entry.data() + 4, idSize));
             return true;
         }
     }
@@ -231,65 +233,89 @@ bool ForEachExtent(BinaryStream& stream,
     return true;
 }
 
+// The stream's bytes in blocks of 64 KiB, each read once, when a copy
+// first asks for it: extents that jump back and forth between two places
+// cost one read of each place, not a read of the stream's window at each
+// jump, and a file's blocks are at most the file.
+class BlockCache {
+public:
+    explicit BlockCache(BinaryStream& stream) : stream_(stream) {}
+
+    // Copies [offset, offset + length) of the stream to out; false when the
+    // stream holds fewer bytes there.
+    bool Copy(std::uint64_t offset, std::uint64_t length, char* out) {
+        while (length > 0) {
+            const std::uint64_t index = offset / kBlockBytes;
+            const std::string& block = Block(index);
+            const std::uint64_t within = offset - index * kBlockBytes;
+            if (within >= block.size()) return false;
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(length, block.size() - within));
+            // Byte by byte when short: extents of a few bytes are not worth
+            // a call each.
+            if (n <= 16) {
+                for (std::size_t i = 0; i < n; ++i) out[i] = block[within + i];
+            } else {
+                std::memcpy(out, block.data() + within, n);
+            }
+            out += n;
+            offset += n;
+            length -= n;
+        }
+        return true;
+    }
+
+private:
+    static constexpr std::uint64_t kBlockBytes = 64 * 1024;
+
+    // The block, read when first asked for; the two asked for last are
+    // found without a look-up.
+    const std::string& Block(std::uint64_t index) {
+        for (const Recent& recent : recent_) {
+            if (recent.block != nullptr && recent.index == index) return *recent.block;
+        }
+        const auto [at, added] = blocks_.try_emplace(index);
+        if (added) {
+            stream_.SetPosition(static_cast<std::int64_t>(index * kBlockBytes));
+            at->second = stream_.Read(static_cast<std::int64_t>(kBlockBytes));
+        }
+        recent_[1] = recent_[0];
+        recent_[0] = {index, &at->second};
+        return at->second;
+    }
+
+    struct Recent {
+        std::uint64_t index = 0;
+        const std::string* block = nullptr;
+    };
+
+    BinaryStream& stream_;
+    std::map<std::uint64_t, std::string> blocks_;
+    std::array<Recent, 2> recent_{};
+};
+
 // The item's bytes joined from its extents, held in memory; false when
 // they cannot be read. The item is no more than the file holds (`limit`):
 // extents that come back to the same bytes again and again make an item of
-// no use, however large. Extents that move forward through the stream are
-// read one by one; extents that jump back and forth are taken from one copy
-// of the stretch that they span, read once (a read at each would read the
-// stream's window anew each time), which is no larger than the file.
+// no use, however large.
 bool JoinExtents(BinaryStream& stream,
                  const ItemLocation& location,
                  std::int64_t areaStart,
                  std::int64_t areaLength,
                  std::uint64_t limit,
                  std::string& joined) {
-    std::uint64_t total = 0;
-    std::uint64_t first = UINT64_MAX;
-    std::uint64_t last = 0;
-    std::uint64_t previous = 0;
-    bool forward = true;
-    const bool fits = ForEachExtent(stream, location, areaStart, areaLength, [&](const Extent& extent) {
-        if (extent.length > limit - total) return false;
-        total += extent.length;
-        forward = forward && extent.offset >= previous;
-        previous = extent.offset;
-        first = std::min(first, extent.offset);
-        last = std::max(last, extent.offset + extent.length);
-        return true;
-    });
-    if (!fits) return false;
-
-    std::string span;
-    if (!forward) {
-        stream.SetPosition(static_cast<std::int64_t>(first));
-        span = stream.Read(static_cast<std::int64_t>(last - first));
-        if (span.size() != last - first) return false;
-    }
-    joined.assign(static_cast<std::size_t>(total), '\0');
-    char* out = joined.data();
-    const char* end = out + joined.size();
-    return ForEachExtent(stream, location, areaStart, areaLength, [&](const Extent& extent) {
+    BlockCache blocks(stream);
+    joined.clear();
+    std::size_t used = 0;  // of joined, which grows ahead in doubling steps
+    const bool read = ForEachExtent(stream, location, areaStart, areaLength, [&](const Extent& extent) {
+        if (extent.length > limit - used) return false;
         const auto length = static_cast<std::size_t>(extent.length);
-        if (length == 0) return true;
-        if (length > static_cast<std::size_t>(end - out)) return false;  // the file changed under the walk
-        const char* from = nullptr;
-        if (forward) {
-            from = BytesAt(stream, static_cast<std::int64_t>(extent.offset), static_cast<std::int64_t>(length)).data();
-            if (from == nullptr) return false;
-        } else {
-            from = span.data() + (extent.offset - first);
-        }
-        // Byte by byte when short: extents of a few bytes are not worth a
-        // call each.
-        if (length <= 16) {
-            for (std::size_t i = 0; i < length; ++i) out[i] = from[i];
-        } else {
-            std::memcpy(out, from, length);
-        }
-        out += length;
+        if (length > joined.size() - used) joined.resize(std::max(2 * joined.size(), used + length));
+        if (!blocks.Copy(extent.offset, extent.length, joined.data() + used)) return false;
+        used += length;
         return true;
     });
+    joined.resize(used);
+    return read;
 }
 
 ContainerExif HeifExif(BinaryStream& stream, const Box& ftyp) {

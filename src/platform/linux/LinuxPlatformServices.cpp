@@ -100,10 +100,11 @@ void LinuxPlatformServices::KeepOnWaylandClipboard(WaylandClipboard& wayland) {
     }
     // The caption that wl-copy serves outlives the program already, and
     // only while nobody copied since: a copy still on its way is waited for.
-    if (!wayland.Settle(kWlCopyTakeOverMs)) return;
-    // A caption that only Qt could set is kept while the program still owns
-    // the clipboard, never over a newer copy.
-    if (QGuiApplication::clipboard()->ownsClipboard()) wayland.SetText(ClipboardText(), kWlCopyTakeOverMs);
+    // Nothing is copied again here, not even a caption that only Qt could
+    // set: the program cannot tell for sure that nobody copied since (the
+    // news that it lost the clipboard may still be on its way), and a newer
+    // copy must never be overwritten.
+    wayland.Settle(kWlCopyTakeOverMs);
 }
 
 void LinuxPlatformServices::KeepClipboardAfterExit() {

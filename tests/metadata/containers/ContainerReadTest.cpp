@@ -259,20 +259,30 @@ TEST(ContainerReadTest, LargeHeicReadByItsBoxesAndItem) {
     EXPECT_LT(read->bytes, 512 * 1024);
 }
 
-// The EXIF item in 65,535 one-byte extents that jump between the start of
-// mdat and the end of the file, 128 KiB apart: the item is read in one pass
-// over the bytes that its extents cover, not with a read at each extent.
-TEST(ContainerReadTest, HeifExtentsBackAndForthAreReadOnce) {
+// The EXIF item in one-byte extents: 65,535 that jump between the start of
+// mdat and the end of the file, 128 KiB apart, or 8,192 that move forward
+// 128 bytes apart. Each is read in one pass over the bytes that its extents
+// cover, not with a read of the stream's window at each extent.
+TEST(ContainerReadTest, HeifItemsOfManyExtentsReadTheFileOnce) {
+    const std::string item = ExifItem(Camera("Phone", 50).Build());
+    struct Case {
+        const char* name;
+        std::string file;
+    };
+    const std::vector<Case> cases{
+        {"back and forth", HeifOfAlternatingExtents(item, 65535, 128 * 1024)},
+        {"forward", HeifOfSpacedExtents(item, 8192, 128)},
+    };
     ScratchDir d;
-    const std::string file = HeifOfAlternatingExtents(ExifItem(Camera("Phone", 50).Build()), 65535, 128 * 1024);
-    const auto path = d.Write("alternating.heic", file);
-    const auto read = ReadCounted(path);
-    if (!read) GTEST_SKIP() << "this system does not count a process's reads";
-    ASSERT_EQ(ErrorOf(read->record), "");
-    EXPECT_EQ(read->record.values.model, "Phone");
-    const auto fileBytes = static_cast<long long>(file.size());
-    EXPECT_LE(read->bytes, 4 * fileBytes) << "bytes read from a file of " << fileBytes;
-    EXPECT_LE(read->calls, 100) << "read calls";
+    for (const Case& c : cases) {
+        const auto read = ReadCounted(d.Write("extents.heic", c.file));
+        if (!read) GTEST_SKIP() << "this system does not count a process's reads";
+        ASSERT_EQ(ErrorOf(read->record), "") << c.name;
+        EXPECT_EQ(read->record.values.model, "Phone") << c.name;
+        const auto fileBytes = static_cast<long long>(c.file.size());
+        EXPECT_LE(read->bytes, 4 * fileBytes) << c.name << ": bytes read from a file of " << fileBytes;
+        EXPECT_LE(read->calls, 200) << c.name << ": read calls";
+    }
 }
 
 }  // namespace

@@ -255,6 +255,15 @@ TEST(HeifTest, JoinedItemIsNoLargerThanTheFile) {
     EXPECT_EQ(Find(HeifOfEmptyExtents(1, 4, 1, static_cast<std::uint32_t>(fits) + 1, item)).route, Route::NoExif);
 }
 
+// iloc's items (here of version 2, with 32-bit counts) are examined up to
+// one level's budget of boxes, 65,536, as iinf's entries are: an EXIF item
+// listed after them is not looked for.
+TEST(HeifTest, ItemsBeyondTheBudgetAreNotExamined) {
+    const std::string item = ExifItem(SmallTiff());
+    EXPECT_EQ(Find(HeifOfEmptyExtents(2, 4, 65536, 1, item)).route, Route::Tiff);
+    EXPECT_EQ(Find(HeifOfEmptyExtents(2, 4, 65537, 1, item)).route, Route::NoExif);
+}
+
 // ---------------------------------------------------------------------------
 // CR3
 

@@ -30,7 +30,6 @@
 #include <thread>
 #include <vector>
 
-#include "FakePlatform.h"
 #include "Settings.h"
 #include "settings/Preferences.h"
 
@@ -49,12 +48,8 @@ protected:
                 ("velmora-prefs-faults-" + std::to_string(random()) + "-" + std::to_string(counter++));
         fs::create_directories(home_);
         ::setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
-        testing::UseFakePlatform();
-        prefs::g_ButtURL = false;
-        prefs::AssignStartValues();
     }
     void TearDown() override {
-        platform::SetPlatform(nullptr);
         std::error_code ec;
         fs::remove_all(home_, ec);
     }
@@ -63,17 +58,15 @@ protected:
 
     // The file's bytes as SavePreferences writes them for these settings.
     std::string Written(const Settings& settings) {
-        settings.Assign();
-        prefs::SavePreferences();
+        prefs::StorePreferences(settings, prefs::PreferencesFilePath());
         std::ifstream in(File(), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     static Settings ReadBack() {
-        prefs::g_ButtURL = false;
-        prefs::AssignStartValues();
-        prefs::LoadPreferences();
-        return Settings::Current();
+        Settings settings;
+        prefs::LoadPreferences(prefs::PreferencesFilePath(), settings);
+        return settings;
     }
 
     fs::path home_;
@@ -245,10 +238,8 @@ ChildResult ReadInChild() {
     if (pid == 0) {
         ::close(pipe[0]);
         ::alarm(kTimeLimitSeconds);
-        prefs::g_ButtURL = false;
-        prefs::AssignStartValues();
-        prefs::LoadPreferences();
-        const Settings now = Settings::Current();
+        Settings now;
+        prefs::LoadPreferences(prefs::PreferencesFilePath(), now);
         const std::string report = std::to_string(now.bbcode) + std::to_string(now.autoCut) + std::to_string(now.url) +
                                    std::to_string(now.autoQuit) + " " + now.urlImage.toStdString() + "\n" +
                                    now.windPos.toStdString();

@@ -15,7 +15,6 @@
 #include <cstring>
 #include <memory>
 
-#include "FakePlatform.h"
 #include "Settings.h"
 #include "settings/Preferences.h"
 
@@ -46,15 +45,13 @@ bool PutNotTakenInPlace(const QString& file) {
 
 int main(int argc, char** argv) {
     using namespace velmora;
-    velmora::testing::UseFakePlatform();
     const bool keep = argc > 1 && std::strcmp(argv[1], "keep") == 0;
     const prefsfaults::Settings sets[] = {prefsfaults::SetA(), prefsfaults::SetB()};
     const QString file = preferences::PreferencesFilePath();
     if (!Report('R')) return 1;
     for (unsigned round = 0;; ++round) {
         if (keep && !(PutNotTakenInPlace(file) && Report('K'))) return 1;
-        sets[round % 2].Assign();
-        preferences::SavePreferences();
+        preferences::StorePreferences(sets[round % 2], file);
         if (!Report(static_cast<char>('A' + round % 2))) return 1;
     }
 }
