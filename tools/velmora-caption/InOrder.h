@@ -53,11 +53,12 @@ void RunInOrder(std::size_t threads, std::size_t window, Next&& next, Work&& wor
     };
     std::vector<Slot> slots(window);
     std::mutex mutex;
-    std::condition_variable itemReady;    // for the helpers: an item was taken, or the run ends
+    std::condition_variable itemReady;    // for the helpers: an item was taken, next() gave all, or the run ends
     std::condition_variable resultReady;  // for the caller: the result it waits for is there
     std::size_t taken = 0;                // items taken so far
     std::size_t started = 0;              // items a thread has begun on
     std::size_t sunk = 0;                 // results sunk so far
+    bool nextGaveAll = false;             // written by the calling thread only, under the lock
     bool ending = false;
 
     // Works on the next item that no thread has begun on, with the lock
@@ -83,8 +84,10 @@ void RunInOrder(std::size_t threads, std::size_t window, Next&& next, Work&& wor
     const auto serve = [&] {
         std::unique_lock lock(mutex);
         for (;;) {
-            itemReady.wait(lock, [&] { return ending || started < taken; });
-            if (ending) return;
+            itemReady.wait(lock, [&] { return ending || nextGaveAll || started < taken; });
+            // Once every item is begun on, a helper ends at once rather than at
+            // the run's end, where a busy machine would be slow to wake it.
+            if (ending || started == taken) return;
             if (workOnNext(lock) == sunk) resultReady.notify_one();
         }
     };
@@ -106,7 +109,6 @@ void RunInOrder(std::size_t threads, std::size_t window, Next&& next, Work&& wor
         }
     } ender{pool, mutex, ending, itemReady};
 
-    bool nextGaveAll = false;
     for (;;) {
         // Fill the window. The calling thread takes the first item itself; a
         // helper is started for each further one until there are `helpers`
@@ -114,7 +116,11 @@ void RunInOrder(std::size_t threads, std::size_t window, Next&& next, Work&& wor
         while (!nextGaveAll && taken - sunk < window) {
             std::optional<Item> item = next();
             if (!item) {
-                nextGaveAll = true;
+                {
+                    std::lock_guard lock(mutex);
+                    nextGaveAll = true;
+                }
+                itemReady.notify_all();
                 break;
             }
             {
