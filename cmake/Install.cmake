@@ -146,6 +146,15 @@ install(TARGETS velmora-caption RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET velmora-clipboard-keeper)
   install(TARGETS velmora-clipboard-keeper RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+# And for its dealings with KWin under Wayland. KWin offers its fake input
+# (the paste keystroke) only to a program that a desktop entry names, by its
+# path, with that interface in X-KDE-Wayland-Interfaces.
+if(TARGET velmora-kwin)
+  install(TARGETS velmora-kwin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set(VELMORA_KWIN_PATH ${CMAKE_INSTALL_FULL_BINDIR}/velmora-kwin)
+  configure_file(${VELMORA_DATA_DIR}/velmora-kwin.desktop.in ${VELMORA_DATA_BINARY_DIR}/velmora-kwin.desktop @ONLY)
+  install(FILES ${VELMORA_DATA_BINARY_DIR}/velmora-kwin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+endif()
 
 # ---------------------------------------------------------------------------
 # Desktop integration on freedesktop systems (Linux, the BSDs).

@@ -6,12 +6,13 @@
 set -euo pipefail
 
 build=(cmake ninja-build g++ pkg-config libbrotli-dev)
-desktop=(qt6-base-dev qt6-svg-dev libgl-dev libxcb1-dev)
+desktop=(qt6-base-dev qt6-base-private-dev qt6-svg-dev libgl-dev libxcb1-dev libwayland-dev wayland-protocols
+         plasma-wayland-protocols)
 test=(libgtest-dev libgmock-dev xvfb xauth xclip xdotool x11-utils dbus openbox
       clang clang-format libclang-rt-14-dev desktop-file-utils appstream dpkg-dev file
       librsvg2-bin groff-base python3 locales libsm-dev nlohmann-json3-dev
       googletest libc++-dev libc++abi-dev g++-mingw-w64-x86-64-posix wine wine64
-      qt6-wayland sway xwayland wl-clipboard wtype grim wayvnc mutter kwin-wayland python3-dbus)
+      qt6-wayland sway xwayland wl-clipboard wtype grim wayvnc mutter kwin-wayland python3-dbus xdg-utils)
 bench=(libbenchmark-dev libexiv2-dev libexif-dev hyperfine jhead libimage-exiftool-perl xvfb xclip valgrind
        libheif-examples imagemagick)
 

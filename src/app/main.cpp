@@ -6,6 +6,7 @@
 // handler runs.
 #include <QByteArrayList>
 #include <QFile>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -15,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -137,8 +139,17 @@ int main(int argc, char** argv) {
     for (const std::string& file : files.paths) app.OpenDocument(std::filesystem::path(file));
     QTimer::singleShot(0, &app, [&app] { app.Open(); });
     const platform::QuitSignals quitSignals([&app] { app.QuitAtSystemRequest(); });
-    const int status = app.exec();
+    int status = app.exec();
     // A start with a name that could not be opened ends with 1, as a start
     // that handed it over would.
-    return status == 0 && !files.refused.empty() ? 1 : status;
+    if (status == 0 && !files.refused.empty()) status = 1;
+    // Qt 6.4's Wayland platform may hang for good while it takes its
+    // connection down at the end (its event thread waits for a read that
+    // never comes). Everything is stored and the clipboard handed over by
+    // now, so a Wayland program ends here, without that teardown.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

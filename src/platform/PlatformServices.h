@@ -5,15 +5,35 @@
 
 #include <QString>
 #include <QUrl>
-#include <QVariantList>
 
 #include <memory>
 
 namespace velmora::platform {
 
-// The stored scripts of the program, by number.
-inline constexpr int kScriptRevealApplToFront = 168;
-inline constexpr int kScriptRevealApplToFrontAndPasteClipboard = 169;
+// The stored scripts of the program.
+enum class StoredScript {
+    BringToFront,          // brings the target's window to the front
+    BringToFrontAndPaste,  // the same, then pastes the clipboard into it
+};
+
+// What a stored script brings to the front.
+enum class ScriptTarget {
+    FileManager,  // the desktop's file manager
+    WebBrowser,   // the user's default web browser
+    ThisProgram,  // the program itself
+};
+
+// How a stored script's run ended.
+enum class ScriptStatus {
+    Done,              // the window came to the front (and the paste was sent)
+    NotOnThisDesktop,  // the desktop lets no program do it
+    Failed,            // it could have been done, but was not (no window, no tool, ...)
+};
+
+struct ScriptResult {
+    ScriptStatus status = ScriptStatus::Failed;
+    QString text;  // the script's own words: "ok", or what stood in the way
+};
 
 enum class RevealOutcome {
     Shown,             // both steps done
@@ -29,9 +49,8 @@ public:
     virtual void Beep() = 0;
     // The Command key's state at this moment (Ctrl on Linux and Windows).
     virtual bool CommandKeyDown() = 0;
-    // Runs stored script 168 or 169 with its parameters (texts or whole
-    // numbers, passed as separate arguments) and returns its text result.
-    virtual QString RunScript(int scriptId, const QVariantList& parameters) = 0;
+    // Runs a stored script for its target and says how it ended.
+    virtual ScriptResult RunScript(StoredScript script, ScriptTarget target) = 0;
     // Shows the file in the platform's file manager.
     virtual RevealOutcome RevealInFileManager(const QString& absolutePath) = 0;
     // A message box with one text and an OK button.
@@ -44,8 +63,10 @@ public:
     virtual void SetClipboardText(const QString& text) = 0;
     virtual QString ClipboardText() = 0;
     // Called just before the program quits after a cut: the clipboard must
-    // outlive the program (handed to a clipboard manager or a keeper process).
-    // Returns once a keeper has taken the clipboard over (bounded).
+    // outlive the program (handed to a clipboard manager or a keeper process;
+    // under Wayland wl-copy keeps each caption from the start, as long as
+    // nobody copied since). Returns once a keeper has taken the clipboard
+    // over (bounded).
     virtual void KeepClipboardAfterExit() = 0;
 };
 

@@ -1,33 +1,26 @@
 // The scripting bridge's common half: the stored scripts as resources of the
-// program, their parameters as separate arguments, and a bounded run of the
-// interpreter. Each system's services decide which interpreter runs them.
+// program, their targets as arguments, and a bounded run of the interpreter.
+// Each system's services decide which interpreter runs them.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
 
-#include <functional>
+#include "platform/PlatformServices.h"
 
 namespace velmora::platform {
 
 // The default bound on one run; a hung tool is killed after it.
 inline constexpr int kScriptTimeoutMs = 5000;
 
-// Where a script's text comes from: the stored scripts, or (tests) others.
-using ScriptSource = std::function<QString(int scriptId)>;
+// The text of the stored script of that resource name for this system
+// ("BringToFront", ...); empty when there is none.
+QString StoredScriptText(const QString& name);
 
-// The text of stored script 168 or 169 for this system; empty for any other
-// number or when the resource is missing.
-QString StoredScriptText(int scriptId);
-
-// The name of a stored script ("RevealApplToFront", ...), empty if unknown.
-QString StoredScriptName(int scriptId);
-
-// The parameters as argument texts, in order: whole numbers as their decimal
-// text, everything else as its text.
-QStringList ScriptParameterTexts(const QVariantList& parameters);
+// The target as the scripts name it: "file-manager", "web-browser",
+// "this-program".
+QString ScriptTargetName(ScriptTarget target);
 
 struct ProcessResult {
     bool started = false;
@@ -41,8 +34,13 @@ struct ProcessResult {
 // started.
 ProcessResult RunBounded(const QString& program, const QStringList& arguments, int timeoutMs);
 
+// The words with which a script says that the desktop does not let it act;
+// the rest of its line says why.
+inline constexpr char kNotOnThisDesktop[] = "not on this desktop:";
+
 // The script's result as the callers see it: its standard output, trimmed,
-// or a short explanation when it could not run to its end (never "ok").
-QString ScriptResultText(const ProcessResult& result, const QString& program);
+// is "ok" when it was done and begins with kNotOnThisDesktop when the desktop
+// does not allow it; a script that could not run to its end failed.
+ScriptResult ScriptResultOf(const ProcessResult& result, const QString& program);
 
 }  // namespace velmora::platform

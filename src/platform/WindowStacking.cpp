@@ -37,6 +37,9 @@ void KeepInFrontOfPanel(QWidget* window) {
 
 #if !defined(Q_OS_MACOS)
 void RaiseToPanelLevel(QWidget* /*window*/, QWidget* /*panel*/) {}
+#else
+// The panel's floating level keeps it above every application's windows.
+void KeepPanelAboveOtherWindows(QWidget* /*panel*/) {}
 #endif
 
 }  // namespace velmora::platform

@@ -23,6 +23,12 @@ QWidget* DialogParent();
 // widget gets the panel as its transient parent.
 void KeepInFrontOfPanel(QWidget* window);
 
+// What the desktop needs beyond the panel's stays-on-top hint to keep it
+// above the windows of other programs; called once the panel is shown. On
+// sway (natively and through Xwayland) the panel is made to float; elsewhere
+// the hint is all there is.
+void KeepPanelAboveOtherWindows(QWidget* panel);
+
 // The system's own part of KeepInFrontOfPanel, once both native windows
 // exist: on macOS the window's level is raised to the panel's; elsewhere the
 // transient parent is all it takes.

@@ -86,6 +86,7 @@ void App::Open() {
     }
     if (quitting_) return;
     window->show();
+    platform::KeepPanelAboveOtherWindows(window);
 
     // In the quick cut-and-quit mode there is no splash.
     if (!(settings_.autoQuit && settings_.autoCut)) AboutWindow::ShowSplash();

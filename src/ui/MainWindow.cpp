@@ -320,20 +320,27 @@ void MainWindow::RevealPicture() {
     // followed).
     const QString path = QFile::decodeName(QByteArray::fromStdString(picture_->AbsolutePath().string()));
     platform::PlatformServices& services = platform::Platform();
-    const QString result = services.RunScript(platform::kScriptRevealApplToFront, {QStringLiteral("FINDER")});
-    if (result.compare(QStringLiteral("ok"), Qt::CaseInsensitive) != 0) services.Beep();
+    // Where the desktop lets no program bring another to the front, the
+    // file manager comes forward with the reveal itself.
+    const platform::ScriptResult front =
+        services.RunScript(platform::StoredScript::BringToFront, platform::ScriptTarget::FileManager);
+    if (front.status == platform::ScriptStatus::Failed) services.Beep();
     switch (services.RevealInFileManager(path)) {
-    case platform::RevealOutcome::Shown:
-    case platform::RevealOutcome::FirstSendFailed: break;
+    case platform::RevealOutcome::Shown: break;
+    case platform::RevealOutcome::FirstSendFailed:
+        errorLine->setText(QStringLiteral("No file manager answered"));
+        break;
     case platform::RevealOutcome::SecondSendFailed:
         services.ShowMessage(QStringLiteral("Problem to show file on finder"));
         break;
     }
 }
 
-void MainWindow::ReadDroppedFile(const QString& path) {
+void MainWindow::ReadDroppedFile(const QString& path, bool commandKeyWithDrop) {
     auto picture = intake::PictureAt(QFile::encodeName(path).toStdString());
-    if (picture) TakePicture(std::move(*picture));
+    if (!picture) return;
+    picture_ = std::move(*picture);
+    ReadPicture(*picture_, commandKeyWithDrop);
 }
 
 void MainWindow::TakePicture(metadata::FileRef file) {
@@ -341,7 +348,7 @@ void MainWindow::TakePicture(metadata::FileRef file) {
     ReadPicture(*picture_);
 }
 
-void MainWindow::ReadPicture(const metadata::FileRef& file) {
+void MainWindow::ReadPicture(const metadata::FileRef& file, bool commandKeyWithEvent) {
     const intake::Caption caption = CaptionFor(file);
     const QString text = QString::fromStdString(caption.text);
     platform::PlatformServices& services = platform::Platform();
@@ -359,10 +366,14 @@ void MainWindow::ReadPicture(const metadata::FileRef& file) {
     captionField->setPlainText(text);
     captionField->selectAll();
     // The key's state now, not the one stored with the event that started
-    // the intake.
-    if (services.CommandKeyDown()) {
+    // the intake; a drop also brings the state that came with it, the only
+    // one the panel learns under Wayland while another window has the
+    // keyboard.
+    if (commandKeyWithEvent || services.CommandKeyDown()) {
         services.Beep();
-        services.RunScript(platform::kScriptRevealApplToFrontAndPasteClipboard, {QStringLiteral("Safari")});
+        const platform::ScriptResult pasted =
+            services.RunScript(platform::StoredScript::BringToFrontAndPaste, platform::ScriptTarget::WebBrowser);
+        if (pasted.status != platform::ScriptStatus::Done) errorLine->setText(PasteFailureText(pasted));
     }
     if (settings_.autoQuit && settings_.autoCut) {
         if (App* app = App::Instance()) {
@@ -371,6 +382,17 @@ void MainWindow::ReadPicture(const metadata::FileRef& file) {
             QCoreApplication::exit(0);
         }
     }
+}
+
+QString MainWindow::PasteFailureText(const platform::ScriptResult& result) {
+    const QString lead = QStringLiteral("Paste with Ctrl+V: ");
+    if (result.status == platform::ScriptStatus::NotOnThisDesktop)
+        return lead + QStringLiteral("this desktop does not let a program paste into another");
+    // The script's own words, without its "not done: ".
+    QString reason = result.text;
+    const QString notDone = QStringLiteral("not done: ");
+    if (reason.startsWith(notDone, Qt::CaseInsensitive)) reason.remove(0, notDone.size());
+    return lead + (reason.isEmpty() ? QStringLiteral("the paste was not done") : reason);
 }
 
 intake::Caption MainWindow::CaptionFor(const metadata::FileRef& file) const {
@@ -433,7 +455,10 @@ void MainWindow::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    ReadDroppedFile(path);
+    // Qt gives a drop the keyboard state that the panel knows; under
+    // Wayland that is the one of the panel's own keyboard focus (see
+    // README, "Where it runs").
+    ReadDroppedFile(path, event->modifiers().testFlag(Qt::ControlModifier));
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -10,6 +10,7 @@
 
 #include "intake/CaptionComposer.h"
 #include "metadata/FileRef.h"
+#include "platform/PlatformServices.h"
 #include "settings/Preferences.h"
 
 class QAction;
@@ -56,8 +57,9 @@ public:
     // A click on the picture's name line: shows the last picture handed to
     // the program in the file manager.
     void RevealPicture();
-    // The dropped item (only the first file of a drag is taken).
-    void ReadDroppedFile(const QString& path);
+    // The dropped item (only the first file of a drag is taken);
+    // commandKeyWithDrop: the drop came with the Command key (Ctrl) held.
+    void ReadDroppedFile(const QString& path, bool commandKeyWithDrop = false);
 
     // The picture handed over most recently (by the desktop, the open
     // dialog or a drop): held for a recompose and a click on its name,
@@ -66,8 +68,12 @@ public:
     const std::optional<metadata::FileRef>& HeldPicture() const { return picture_; }
 
     // Intake of one picture: its caption (shown, and on the clipboard when
-    // the clipboard box is ticked) or its error.
-    void ReadPicture(const metadata::FileRef& file);
+    // the clipboard box is ticked) or its error. The caption is pasted into
+    // the web browser when the Command key (Ctrl) is down now or came down
+    // with the event that started the intake (commandKeyWithEvent).
+    void ReadPicture(const metadata::FileRef& file, bool commandKeyWithEvent = false);
+    // The error line after a paste that was not done.
+    static QString PasteFailureText(const platform::ScriptResult& result);
     // The picture's caption in the form that the boxes choose.
     intake::Caption CaptionFor(const metadata::FileRef& file) const;
 

@@ -1,7 +1,6 @@
 #include "ui/UrlAlert.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -71,7 +70,7 @@ void UrlAlert::showEvent(QShowEvent* event) {
     if (!opened_) {
         opened_ = true;
         // Brings the program itself to the front.
-        platform::Platform().RunScript(platform::kScriptRevealApplToFront, {QCoreApplication::applicationName()});
+        platform::Platform().RunScript(platform::StoredScript::BringToFront, platform::ScriptTarget::ThisProgram);
     }
     // The program's front window is this one, in front of the panel too.
     platform::KeepInFrontOfPanel(this);

@@ -1,6 +1,5 @@
 #include "ui/UrlWindow.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -88,7 +87,7 @@ void UrlWindow::showEvent(QShowEvent* event) {
     if (!opened_) {
         opened_ = true;
         // Brings the program itself to the front.
-        platform::Platform().RunScript(platform::kScriptRevealApplToFront, {QCoreApplication::applicationName()});
+        platform::Platform().RunScript(platform::StoredScript::BringToFront, platform::ScriptTarget::ThisProgram);
     }
     // The program's front window is this one, in front of the panel too.
     platform::KeepInFrontOfPanel(this);

@@ -248,6 +248,18 @@ SCENARIOS = {"smoke": scenario_smoke, "handover": scenario_handover, "keep": sce
              "compositor": scenario_compositor}
 
 
+def report_failure(failure, run, session):
+    """Prints why a scenario failed, with what the programs and the
+    compositor wrote; the exit status of a failed test."""
+    print("FAILED:", failure)
+    for process in run.started if run else []:
+        if process.poll() is None:
+            process.kill()
+        print("--- program output:\n" + output_of(process))
+    print("--- compositor output:\n" + session.compositor_log())
+    return 1
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True, help="the launcher, velmora")
@@ -273,13 +285,7 @@ def main():
         run = Run(session, [os.path.abspath(p) for p in [args.program] + args.beside], args.xwayland)
         SCENARIOS[args.scenario](run)
     except Failure as failure:
-        print("FAILED:", failure)
-        for process in run.started if run else []:
-            if process.poll() is None:
-                process.kill()
-            print("--- program output:\n" + output_of(process))
-        print("--- compositor output:\n" + session.compositor_log())
-        return 1
+        return report_failure(failure, run, session)
     finally:
         session.stop()
     print("ok: %s under %s%s" % (args.scenario, args.compositor, " through Xwayland" if args.xwayland else ""))

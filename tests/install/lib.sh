@@ -75,6 +75,9 @@ expected_files() {
     if has_binary velmora-caption; then
       echo "share/man/man1/velmora-caption.1.gz"
     fi
+    if has_binary velmora-kwin; then
+      echo "share/applications/velmora-kwin.desktop"
+    fi
     echo "share/doc/velmora/copyright"
   } | LC_ALL=C sort
 }

@@ -79,9 +79,9 @@ protected:
         ASSERT_TRUE(fake_.waitForStarted(5000));
         ASSERT_TRUE(WaitFor(ServiceRuns)) << "the stand-in file manager did not come up";
     }
-    QString ExpectedCall() const {
+    QString ExpectedCall(const QString& startupId = {}) const {
         return QStringLiteral("ShowItems ") + QUrl::fromLocalFile(picture_).toString(QUrl::FullyEncoded) +
-               QStringLiteral(" startup=\n");
+               QStringLiteral(" startup=") + startupId + QStringLiteral("\n");
     }
 
     QTemporaryDir dir_;
@@ -104,6 +104,17 @@ TEST_F(RevealTest, TheFileManagerIsAskedToShowThePicture) {
     EXPECT_EQ(ReadLog(log_), ExpectedCall() + ExpectedCall());
 }
 
+TEST_F(RevealTest, TheActivationTokenGoesWithTheCall) {
+    // The file manager takes the focus with it (xdg-activation's token, or
+    // an X11 startup id).
+    StartFake({});
+    for (const QString& token : {QStringLiteral("sway-token-1f2e"), QStringLiteral("velmora-42_TIME123456")}) {
+        EXPECT_EQ(RevealWithFileManager(picture_, token), RevealOutcome::Shown);
+    }
+    EXPECT_EQ(ReadLog(log_),
+              ExpectedCall(QStringLiteral("sway-token-1f2e")) + ExpectedCall(QStringLiteral("velmora-42_TIME123456")));
+}
+
 TEST_F(RevealTest, AFileManagerThatRefusesIsASecondSendFailure) {
     StartFake({QStringLiteral("--refuse")});
     EXPECT_EQ(RevealWithFileManager(picture_), RevealOutcome::SecondSendFailed);
@@ -112,7 +123,7 @@ TEST_F(RevealTest, AFileManagerThatRefusesIsASecondSendFailure) {
 
 TEST_F(RevealTest, AFileManagerThatNeverAnswersIsGivenUpOn) {
     StartFake({QStringLiteral("--silent")});
-    EXPECT_EQ(RevealWithFileManager(picture_, 300), RevealOutcome::SecondSendFailed);
+    EXPECT_EQ(RevealWithFileManager(picture_, QString(), 300), RevealOutcome::SecondSendFailed);
     EXPECT_EQ(ReadLog(log_), ExpectedCall());
 }
 

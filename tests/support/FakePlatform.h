@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <QVariantList>
 
 #include <functional>
 #include <memory>
@@ -13,12 +12,13 @@
 #include <vector>
 
 #include "platform/PlatformServices.h"
+#include "platform/ScriptRunner.h"
 
 namespace velmora::testing {
 
 struct ScriptRun {
-    int id;
-    QVariantList parameters;
+    platform::StoredScript script;
+    platform::ScriptTarget target;
 };
 
 // What was asked of the fake.
@@ -32,14 +32,16 @@ struct PlatformLog {
     QString clipboard = QStringLiteral("before");
     int clipboardWrites = 0;
     int keepClipboard = 0;
-    QStringList log;  // in order: "beep", "script 169 Safari", "clipboard", "reveal", "message ...", "keep"
+    // In order: "beep", "script paste web-browser", "script front file-manager",
+    // "clipboard", "reveal", "message ...", "keep".
+    QStringList log;
 };
 
 class FakePlatform : public platform::PlatformServices, public PlatformLog {
 public:
     // Answers.
     bool commandKey = false;
-    QString scriptResult = QStringLiteral("ok");
+    platform::ScriptResult scriptResult{platform::ScriptStatus::Done, QStringLiteral("ok")};
     platform::RevealOutcome revealOutcome = platform::RevealOutcome::Shown;
     bool updateAnswer = false;
     // Runs while a message box would be up.
@@ -50,11 +52,11 @@ public:
         log << QStringLiteral("beep");
     }
     bool CommandKeyDown() override { return commandKey; }
-    QString RunScript(int scriptId, const QVariantList& parameters) override {
-        scripts.push_back({scriptId, parameters});
-        QStringList texts;
-        for (const QVariant& p : parameters) texts << p.toString();
-        log << QStringLiteral("script %1 %2").arg(scriptId).arg(texts.join(QLatin1Char(' ')));
+    platform::ScriptResult RunScript(platform::StoredScript script, platform::ScriptTarget target) override {
+        scripts.push_back({script, target});
+        const bool paste = script == platform::StoredScript::BringToFrontAndPaste;
+        log << QStringLiteral("script %1 %2")
+                   .arg(paste ? QStringLiteral("paste") : QStringLiteral("front"), platform::ScriptTargetName(target));
         return scriptResult;
     }
     platform::RevealOutcome RevealInFileManager(const QString& absolutePath) override {

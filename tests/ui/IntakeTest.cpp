@@ -25,14 +25,14 @@ QString HeldPicturePath() {
     return QFile::decodeName(QByteArray::fromStdString(held->Path().string()));
 }
 
-void Drop(ui::MainWindow& window, const QStringList& paths) {
+void Drop(ui::MainWindow& window, const QStringList& paths, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QList<QUrl> urls;
     for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
     QMimeData data;
     data.setUrls(urls);
-    QDragEnterEvent enter(QPoint(90, 90), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(QPoint(90, 90), Qt::CopyAction, &data, Qt::LeftButton, modifiers);
     QCoreApplication::sendEvent(&window, &enter);
-    QDropEvent drop(QPointF(90, 90), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(QPointF(90, 90), Qt::CopyAction, &data, Qt::LeftButton, modifiers);
     QCoreApplication::sendEvent(&window, &drop);
 }
 
@@ -256,14 +256,15 @@ TEST_P(CommandKeyPaste, BeepsAndRunsThePasteScriptForTheBrowser) {
 
     QStringList expected;
     if (GetParam().clipboardBox) expected << QStringLiteral("clipboard");
-    if (GetParam().commandKey) expected << QStringLiteral("beep") << QStringLiteral("script 169 Safari");
+    if (GetParam().commandKey) expected << QStringLiteral("beep") << QStringLiteral("script paste web-browser");
     EXPECT_EQ(fake_->log, expected);
     EXPECT_EQ(fake_->beeps, beeps + (GetParam().commandKey ? 1 : 0));
     if (GetParam().commandKey) {
         ASSERT_EQ(fake_->scripts.size(), 1u);
-        EXPECT_EQ(fake_->scripts[0].id, platform::kScriptRevealApplToFrontAndPasteClipboard);
-        EXPECT_EQ(fake_->scripts[0].parameters, QVariantList{QStringLiteral("Safari")});
+        EXPECT_EQ(fake_->scripts[0].script, platform::StoredScript::BringToFrontAndPaste);
+        EXPECT_EQ(fake_->scripts[0].target, platform::ScriptTarget::WebBrowser);
     }
+    EXPECT_TRUE(window->errorLine->text().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys,
@@ -271,6 +272,73 @@ INSTANTIATE_TEST_SUITE_P(Keys,
                          ::testing::Values(PasteCase{"KeyDownBoxTicked", true, true},
                                            PasteCase{"KeyDownBoxUnticked", false, true},
                                            PasteCase{"KeyUp", true, false}),
+                         ParamName());
+
+struct PasteResultCase {
+    const char* name;
+    platform::ScriptResult result;
+    const char* errorLine;
+};
+
+class PasteNotDone : public UiTest, public ::testing::WithParamInterface<PasteResultCase> {};
+
+// A paste that was not done is never silent: the error line says so, and the
+// caption stays shown and on the clipboard.
+TEST_P(PasteNotDone, TheErrorLineSaysWhy) {
+    ui::MainWindow* window = Start();
+    window->errorLine->setText(QStringLiteral("an earlier error"));
+    fake_->commandKey = true;
+    fake_->scriptResult = GetParam().result;
+    const QString picture = Picture(QStringLiteral("paste.jpg"));
+    app_->OpenDocument(picture);
+    ASSERT_EQ(fake_->scripts.size(), 1u);
+    EXPECT_EQ(window->errorLine->text(), QString::fromUtf8(GetParam().errorLine));
+    EXPECT_EQ(FieldCaption(*window), ExpectedCaption(picture, CaptionForm::BBcode));
+    EXPECT_EQ(fake_->clipboard, ExpectedCaption(picture, CaptionForm::BBcode));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Results,
+    PasteNotDone,
+    ::testing::Values(
+        PasteResultCase{"Done", {platform::ScriptStatus::Done, QStringLiteral("ok")}, ""},
+        PasteResultCase{
+            "NotOnThisDesktop",
+            {platform::ScriptStatus::NotOnThisDesktop,
+             QStringLiteral("not on this desktop: this Wayland compositor lets no program bring another one to the "
+                            "front")},
+            "Paste with Ctrl+V: this desktop does not let a program paste into another"},
+        PasteResultCase{"NoBrowserWindow",
+                        {platform::ScriptStatus::Failed, QStringLiteral("not done: no window of the web browser")},
+                        "Paste with Ctrl+V: no window of the web browser"},
+        PasteResultCase{
+            "Unexplained", {platform::ScriptStatus::Failed, QString()}, "Paste with Ctrl+V: the paste was not done"}),
+    ParamName());
+
+struct DropKeyCase {
+    const char* name;
+    Qt::KeyboardModifiers withDrop;  // what the drop event carries
+    bool keyNow;                     // the key state the panel reads now
+    bool pastes;
+};
+
+class DropWithKey : public UiTest, public ::testing::WithParamInterface<DropKeyCase> {};
+
+// A drop pastes when it came with Ctrl or Ctrl is down now, never otherwise.
+TEST_P(DropWithKey, PastesOnlyWithTheKeyHeld) {
+    ui::MainWindow* window = Start();
+    fake_->commandKey = GetParam().keyNow;
+    Drop(*window, {Picture(QStringLiteral("dropped.jpg"))}, GetParam().withDrop);
+    ASSERT_EQ(window->pictureName->text(), QStringLiteral("dropped.jpg"));
+    EXPECT_EQ(fake_->scripts.size(), GetParam().pastes ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys,
+                         DropWithKey,
+                         ::testing::Values(DropKeyCase{"Plain", Qt::NoModifier, false, false},
+                                           DropKeyCase{"ShiftOnly", Qt::ShiftModifier, false, false},
+                                           DropKeyCase{"CtrlWithTheDrop", Qt::ControlModifier, false, true},
+                                           DropKeyCase{"CtrlDownNow", Qt::NoModifier, true, true}),
                          ParamName());
 
 TEST_F(Intake, CommandKeyDoesNotPasteAfterAnError) {

@@ -142,7 +142,7 @@ TEST_F(Options, TickingTheUrlBoxBeepsAndAsksForTheAddressAsASheet) {
     // The beep comes before the window, which brings the program to the front.
     ASSERT_GE(fake_->log.size(), 2);
     EXPECT_EQ(fake_->log[0], QStringLiteral("beep"));
-    EXPECT_EQ(fake_->log[1], QStringLiteral("script 168 Velmora"));
+    EXPECT_EQ(fake_->log[1], QStringLiteral("script front this-program"));
     // The caption gained its address line.
     const QString caption =
         ExpectedCaption(picture, CaptionForm::BBcode, true, QStringLiteral("http://example.org/photos/"));
@@ -216,7 +216,7 @@ TEST_F(Options, AlertIsASheetThatChangesNothing) {
     // The alert too brings the program to the front when it opens.
     int fronts = 0;
     for (const testing::ScriptRun& run : fake_->scripts) {
-        if (run.id == platform::kScriptRevealApplToFront && run.parameters == QVariantList{QStringLiteral("Velmora")}) {
+        if (run.script == platform::StoredScript::BringToFront && run.target == platform::ScriptTarget::ThisProgram) {
             ++fronts;
         }
     }
@@ -298,7 +298,8 @@ TEST_F(Options, CommandKeyHeldWhileABoxRecomposesPastesTheNewCaption) {
     fake_->commandKey = true;
     QTest::mouseClick(window->bbcodeBox, Qt::LeftButton);
     ASSERT_EQ(fake_->scripts.size(), 1u);
-    EXPECT_EQ(fake_->scripts[0].id, platform::kScriptRevealApplToFrontAndPasteClipboard);
+    EXPECT_EQ(fake_->scripts[0].script, platform::StoredScript::BringToFrontAndPaste);
+    EXPECT_EQ(fake_->scripts[0].target, platform::ScriptTarget::WebBrowser);
     EXPECT_EQ(fake_->clipboard, ExpectedCaption(picture, CaptionForm::Plain));
 }
 
@@ -370,10 +371,11 @@ TEST_F(Options, UrlWindowHasNoWayOutButOk) {
 
 struct RevealCase {
     const char* name;
-    const char* scriptResult;
+    platform::ScriptStatus front;  // how bringing the file manager to the front ended
     platform::RevealOutcome outcome;
     int beeps;
     bool message;
+    const char* errorLine;
 };
 
 class NameLineClick : public UiTest, public ::testing::WithParamInterface<RevealCase> {};
@@ -383,7 +385,7 @@ TEST_P(NameLineClick, RevealsThePictureInTheFileManager) {
     ui::MainWindow* window = Start();
     const QString picture = Picture(QStringLiteral("shown.jpg"));
     app_->OpenDocument(picture);
-    fake_->scriptResult = QString::fromLatin1(c.scriptResult);
+    fake_->scriptResult = {c.front, QStringLiteral("said")};
     fake_->revealOutcome = c.outcome;
     fake_->log.clear();
     const int beeps = fake_->beeps;
@@ -391,21 +393,39 @@ TEST_P(NameLineClick, RevealsThePictureInTheFileManager) {
     QTest::mouseClick(window->pictureName, Qt::LeftButton);
 
     ASSERT_FALSE(fake_->log.isEmpty());
-    EXPECT_EQ(fake_->log.first(), QStringLiteral("script 168 FINDER"));
+    EXPECT_EQ(fake_->log.first(), QStringLiteral("script front file-manager"));
     EXPECT_EQ(fake_->revealed, QStringList{picture});
     EXPECT_EQ(fake_->beeps, beeps + c.beeps);
     EXPECT_EQ(fake_->messages,
               c.message ? QStringList{QStringLiteral("Problem to show file on finder")} : QStringList{});
+    EXPECT_EQ(window->errorLine->text(), QString::fromLatin1(c.errorLine));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes,
     NameLineClick,
-    ::testing::Values(RevealCase{"Shown", "ok", platform::RevealOutcome::Shown, 0, false},
-                      RevealCase{"OkInCapitals", "OK", platform::RevealOutcome::Shown, 0, false},
-                      RevealCase{"FrontFailedBeeps", "no window manager", platform::RevealOutcome::Shown, 1, false},
-                      RevealCase{"FirstSendFailedIsSilent", "ok", platform::RevealOutcome::FirstSendFailed, 0, false},
-                      RevealCase{"SecondSendFailedSays", "ok", platform::RevealOutcome::SecondSendFailed, 0, true}),
+    ::testing::Values(
+        RevealCase{"Shown", platform::ScriptStatus::Done, platform::RevealOutcome::Shown, 0, false, ""},
+        RevealCase{"FrontFailedBeeps", platform::ScriptStatus::Failed, platform::RevealOutcome::Shown, 1, false, ""},
+        // The reveal itself brings the file manager forward there.
+        RevealCase{"FrontNotOnThisDesktopIsQuiet",
+                   platform::ScriptStatus::NotOnThisDesktop,
+                   platform::RevealOutcome::Shown,
+                   0,
+                   false,
+                   ""},
+        RevealCase{"NoFileManagerAnswered",
+                   platform::ScriptStatus::Done,
+                   platform::RevealOutcome::FirstSendFailed,
+                   0,
+                   false,
+                   "No file manager answered"},
+        RevealCase{"SecondSendFailedSays",
+                   platform::ScriptStatus::Done,
+                   platform::RevealOutcome::SecondSendFailed,
+                   0,
+                   true,
+                   ""}),
     ParamName());
 
 TEST_F(Options, NameLineClickBeforeAnyPictureDoesNothing) {

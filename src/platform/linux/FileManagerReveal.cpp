@@ -47,13 +47,13 @@ RevealOutcome OpenContainingFolder(const QString& absolutePath) {
 
 }  // namespace
 
-RevealOutcome RevealWithFileManager(const QString& absolutePath, int replyTimeoutMs) {
+RevealOutcome RevealWithFileManager(const QString& absolutePath, const QString& startupId, int replyTimeoutMs) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !ServiceReachable(bus)) return OpenContainingFolder(absolutePath);
 
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("ShowItems"));
     const QString uri = QUrl::fromLocalFile(absolutePath).toString(QUrl::FullyEncoded);
-    call << QStringList{uri} << QString();
+    call << QStringList{uri} << startupId;
     const QDBusMessage reply = bus.call(call, QDBus::Block, replyTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage) return RevealOutcome::Shown;
     const QDBusError error(reply);

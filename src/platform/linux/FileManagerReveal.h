@@ -17,7 +17,10 @@ inline constexpr int kRevealReplyTimeoutMs = 5000;
 // containing folder is opened instead: Shown when that worked,
 // FirstSendFailed when it did not. A file manager that answers ShowItems with
 // an error, or not in time, gives SecondSendFailed. The bus is only
-// contacted here, never earlier.
-RevealOutcome RevealWithFileManager(const QString& absolutePath, int replyTimeoutMs = kRevealReplyTimeoutMs);
+// contacted here, never earlier. startupId: the activation token that lets
+// the file manager take the focus (see ActivationToken.h), empty for none.
+RevealOutcome RevealWithFileManager(const QString& absolutePath,
+                                    const QString& startupId = {},
+                                    int replyTimeoutMs = kRevealReplyTimeoutMs);
 
 }  // namespace velmora::platform

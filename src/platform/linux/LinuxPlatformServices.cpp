@@ -6,12 +6,15 @@
 #include <QGuiApplication>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QWidget>
 
 #include <utility>
 
 #include <signal.h>
 
 #include "platform/ClipboardKeeper.h"
+#include "platform/WindowStacking.h"
+#include "platform/linux/ActivationToken.h"
 #include "platform/linux/FileManagerReveal.h"
 #include "platform/linux/WaylandClipboard.h"
 #include "platform/linux/X11Clipboard.h"
@@ -54,22 +57,41 @@ void WaitForKeeperToOwnClipboard(qint64 keeper, int timeoutMs) {
 
 std::unique_ptr<PlatformServices> CreateNativeServices() { return std::make_unique<LinuxPlatformServices>(); }
 
+QString StoredShellScript() { return StoredScriptText(QStringLiteral("BringToFront")); }
+
+QStringList ShellScriptArguments(StoredScript script, ScriptTarget target) {
+    QStringList arguments;
+    if (script == StoredScript::BringToFrontAndPaste) arguments << QStringLiteral("--paste");
+    arguments << ScriptTargetName(target);
+    return arguments;
+}
+
 LinuxPlatformServices::LinuxPlatformServices(ScriptSource source, int timeoutMs)
     : source_(std::move(source)), timeoutMs_(timeoutMs) {}
 
 LinuxPlatformServices::~LinuxPlatformServices() = default;
 
-QString LinuxPlatformServices::RunScript(int scriptId, const QVariantList& parameters) {
-    const QString text = source_ ? source_(scriptId) : QString();
-    if (text.isEmpty()) return QStringLiteral("error: no script %1").arg(scriptId);
+ScriptResult LinuxPlatformServices::RunScript(StoredScript script, ScriptTarget target) {
+    const QString text = source_ ? source_() : QString();
+    if (text.isEmpty()) return {ScriptStatus::Failed, QStringLiteral("error: the stored script is missing")};
+    if (script == StoredScript::BringToFrontAndPaste) {
+        // What the program has just put on the clipboard reaches the display
+        // server when the event loop next runs: the paste would otherwise
+        // find the clipboard's former content, or under Wayland an offer that
+        // is replaced while it is read. User input and sockets (a hand-over)
+        // wait for the event loop itself.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    }
     const QString shell = QStringLiteral("/bin/sh");
     QStringList arguments{QStringLiteral("-c"), text, QStringLiteral("velmora")};
-    arguments += ScriptParameterTexts(parameters);
-    return ScriptResultText(RunBounded(shell, arguments, timeoutMs_), shell);
+    arguments += ShellScriptArguments(script, target);
+    return ScriptResultOf(RunBounded(shell, arguments, timeoutMs_), shell);
 }
 
 RevealOutcome LinuxPlatformServices::RevealInFileManager(const QString& absolutePath) {
-    return RevealWithFileManager(absolutePath);
+    // The token of the panel, where the click on the picture's name was.
+    QWidget* window = FloatingPanel() != nullptr ? FloatingPanel() : DialogParent();
+    return RevealWithFileManager(absolutePath, ActivationToken(window != nullptr ? window->windowHandle() : nullptr));
 }
 
 WaylandClipboard* LinuxPlatformServices::Wayland() {
@@ -100,10 +122,11 @@ void LinuxPlatformServices::KeepOnWaylandClipboard(WaylandClipboard& wayland) {
     }
     // The caption that wl-copy serves outlives the program already, and
     // only while nobody copied since: a copy still on its way is waited for.
-    if (!wayland.Settle(kWlCopyTakeOverMs)) return;
-    // A caption that only Qt could set is kept while the program still owns
-    // the clipboard, never over a newer copy.
-    if (QGuiApplication::clipboard()->ownsClipboard()) wayland.SetText(ClipboardText(), kWlCopyTakeOverMs);
+    // Nothing is copied again here, not even a caption that only Qt could
+    // set: the program cannot tell for sure that nobody copied since (the
+    // news that it lost the clipboard may still be on its way), and a newer
+    // copy must never be overwritten.
+    wayland.Settle(kWlCopyTakeOverMs);
 }
 
 void LinuxPlatformServices::KeepClipboardAfterExit() {

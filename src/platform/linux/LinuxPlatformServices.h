@@ -1,8 +1,9 @@
-// The real services on Linux and the other freedesktop systems: shell
-// versions of the stored scripts, the file manager over D-Bus, and the
+// The real services on Linux and the other freedesktop systems: the stored
+// scripts as one shell script, the file manager over D-Bus, and the
 // clipboard: under Wayland through wl-copy, on X11 handed over at exit.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/QtPlatformServices.h"
@@ -12,16 +13,26 @@ namespace velmora::platform {
 
 class WaylandClipboard;
 
+// The stored shell script that brings a window to the front and, given
+// --paste, pastes into it.
+QString StoredShellScript();
+
+// The arguments after the script's name ($0) for one run.
+QStringList ShellScriptArguments(StoredScript script, ScriptTarget target);
+
 class LinuxPlatformServices : public QtPlatformServices {
 public:
-    // source gives the text of a script by number (the stored scripts unless
-    // a test gives others); timeoutMs bounds one run.
-    explicit LinuxPlatformServices(ScriptSource source = StoredScriptText, int timeoutMs = kScriptTimeoutMs);
+    // Where the shell script's text comes from: the stored one unless a test
+    // gives another.
+    using ScriptSource = std::function<QString()>;
+
+    // timeoutMs bounds one run of the script.
+    explicit LinuxPlatformServices(ScriptSource source = StoredShellScript, int timeoutMs = kScriptTimeoutMs);
     ~LinuxPlatformServices() override;
 
-    // Runs the script as `/bin/sh -c <text> velmora <parameter>...`: each
-    // parameter is one argument ($1, $2, ...), never part of the text.
-    QString RunScript(int scriptId, const QVariantList& parameters) override;
+    // Both stored scripts are one shell script, run as
+    // `/bin/sh -c <text> velmora [--paste] <target>`.
+    ScriptResult RunScript(StoredScript script, ScriptTarget target) override;
     RevealOutcome RevealInFileManager(const QString& absolutePath) override;
     // Under Wayland (natively or through Xwayland) the text goes to the
     // session's clipboard through wl-copy; elsewhere, or when wl-copy cannot

@@ -4,6 +4,7 @@
 #include "platform/ScriptRunner.h"
 #include "platform/WindowStacking.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryFile>
 #include <QWidget>
@@ -34,24 +35,35 @@ bool SendFinderEvent(NSAppleEventDescriptor* target, AEEventID eventId, NSAppleE
     return AESendMessage([event aeDesc], nullptr, kAENoReply, kAEDefaultTimeout) == noErr;
 }
 
+// The application that a script's target names on macOS.
+QString ApplicationName(ScriptTarget target) {
+    switch (target) {
+    case ScriptTarget::FileManager: return QStringLiteral("Finder");
+    case ScriptTarget::WebBrowser: return QStringLiteral("Safari");
+    case ScriptTarget::ThisProgram: return QCoreApplication::applicationName();
+    }
+    return {};
+}
+
 class MacPlatformServices final : public QtPlatformServices {
 public:
     void Beep() override { NSBeep(); }
 
     // The script is written to a private temporary file and run as
-    // `osascript <file> <parameter>...`: the parameters reach its run
-    // handler as the list argv, never as script text.
-    QString RunScript(int scriptId, const QVariantList& parameters) override {
-        const QString text = StoredScriptText(scriptId);
-        if (text.isEmpty()) return QStringLiteral("error: no script %1").arg(scriptId);
-        QTemporaryFile script;
-        script.setFileTemplate(QDir::tempPath() + QStringLiteral("/velmora-XXXXXX.applescript"));
-        if (!script.open() || script.write(text.toUtf8()) < 0 || !script.flush())
-            return QStringLiteral("error: cannot write the script");
+    // `osascript <file> <application>`: the application's name reaches its
+    // run handler in argv, never as script text.
+    ScriptResult RunScript(StoredScript script, ScriptTarget target) override {
+        const QString text =
+            StoredScriptText(script == StoredScript::BringToFrontAndPaste ? QStringLiteral("BringToFrontAndPaste")
+                                                                          : QStringLiteral("BringToFront"));
+        if (text.isEmpty()) return {ScriptStatus::Failed, QStringLiteral("error: the stored script is missing")};
+        QTemporaryFile file;
+        file.setFileTemplate(QDir::tempPath() + QStringLiteral("/velmora-XXXXXX.applescript"));
+        if (!file.open() || file.write(text.toUtf8()) < 0 || !file.flush())
+            return {ScriptStatus::Failed, QStringLiteral("error: cannot write the script")};
         const QString osascript = QStringLiteral("/usr/bin/osascript");
-        QStringList arguments{script.fileName()};
-        arguments += ScriptParameterTexts(parameters);
-        return ScriptResultText(RunBounded(osascript, arguments, kScriptTimeoutMs), osascript);
+        const QStringList arguments{file.fileName(), ApplicationName(target)};
+        return ScriptResultOf(RunBounded(osascript, arguments, kScriptTimeoutMs), osascript);
     }
 
     // "misc"/"mvis" then "misc"/"slct" to the Finder (creator "MACS").

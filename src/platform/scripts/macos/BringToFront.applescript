@@ -1,9 +1,8 @@
--- RevealApplToFront: brings the application named by the first parameter to
--- the front; "FINDER" is the Finder. Returns "ok" on success.
+-- BringToFront: brings the application named by the first parameter to the
+-- front. Returns "ok" on success.
 on run argv
 	if (count of argv) is 0 then return "not done: no application named"
 	set appName to item 1 of argv
-	if appName is "FINDER" then set appName to "Finder"
 	try
 		tell application appName to activate
 	on error errorText

@@ -1,9 +1,8 @@
--- RevealApplToFrontAndPasteClipboard: brings the application named by the
--- first parameter to the front, then pastes the clipboard into it (Cmd+V).
+-- BringToFrontAndPaste: brings the application named by the first parameter
+-- to the front, then pastes the clipboard into it (Cmd+V).
 on run argv
 	if (count of argv) is 0 then return "not done: no application named"
 	set appName to item 1 of argv
-	if appName is "FINDER" then set appName to "Finder"
 	try
 		tell application appName to activate
 		delay 0.2
