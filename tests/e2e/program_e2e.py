@@ -347,11 +347,31 @@ def exited(process, timeout):
         return None
 
 
-def output_of(process):
-    try:
-        return process.stdout.read().decode("utf-8", "replace") if process.stdout else ""
-    except (OSError, ValueError):
+def output_of(process, timeout=10.0):
+    """What the process wrote to its output, up to the output's end: the
+    process's end, and that of whatever it started that holds the output
+    too. A program that does not end (a failure being reported) gives what
+    it wrote within timeout seconds, so that its failure is reported
+    instead of the test hanging until its own time runs out."""
+    if not process.stdout or process.stdout.closed:
         return ""
+    stream = process.stdout.fileno()
+    chunks = []
+    end = time.monotonic() + timeout
+    while True:
+        ready, _, _ = select.select([stream], [], [], max(0.0, end - time.monotonic()))
+        if not ready:
+            chunks.append(b"\n(the output is still open after %g s: the program, or what it started, runs)\n"
+                          % timeout)
+            break
+        try:
+            chunk = os.read(stream, 65536)
+        except OSError:
+            break
+        if not chunk:
+            break
+        chunks.append(chunk)
+    return b"".join(chunks).decode("utf-8", "replace")
 
 
 def main_window(desk):

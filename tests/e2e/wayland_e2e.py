@@ -77,8 +77,10 @@ class Run:
         quits as by its menu."""
         process.send_signal(signal.SIGTERM)
         code = exited(process, 20)
+        if code is None:
+            raise Failure("the program did not end within 20 s of SIGTERM:\n" + output_of(process))
         if code != 0:
-            raise Failure("the program ended with %r on SIGTERM:\n%s" % (code, output_of(process)))
+            raise Failure("the program ended with %d on SIGTERM:\n%s" % (code, output_of(process)))
 
     def panel(self, process):
         """Waits until the program runs its event loop (it handles SIGTERM
