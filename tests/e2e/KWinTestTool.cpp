@@ -2,8 +2,10 @@
 //   velmora_kwin_test_tool query BODY     runs BODY as a KWin script and
 //                                         prints what it answers through
 //                                         velmoraAnswer(text)
-//   velmora_kwin_test_tool hold-ctrl MS   holds Ctrl on a keyboard of KWin's
-//                                         fake input for MS milliseconds
+//   velmora_kwin_test_tool hold-ctrl      holds Ctrl on a keyboard of KWin's
+//                                         fake input: prints "pressed" once it
+//                                         is down, lets go when standard input
+//                                         closes
 //   velmora_kwin_test_tool keyboard       gives the seat a keyboard of KWin's
 //                                         fake input until standard input
 //                                         closes, as a real one would stay
@@ -32,15 +34,7 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    if (arguments.size() != 2) return 64;
-    if (arguments[0] == QLatin1String("query")) {
-        const std::optional<QString> answer =
-            velmora::kwin::RunScript(arguments[1], QStringLiteral("velmora-test-query"), true);
-        if (!answer) return 1;
-        std::puts(answer->toUtf8().constData());
-        return 0;
-    }
-    if (arguments[0] == QLatin1String("hold-ctrl")) {
+    if (arguments == QStringList{QStringLiteral("hold-ctrl")}) {
         velmora::kwin::FakeKeyboard keyboard;
         // The seat gains a keyboard with this one: the focused window binds
         // it a moment later, and would miss a press sent at once.
@@ -48,9 +42,21 @@ int main(int argc, char** argv) {
         QThread::msleep(300);
         keyboard.Key(KEY_LEFTCTRL, true);
         if (!keyboard.Flush()) return 1;
-        QThread::msleep(arguments[1].toULong());
+        std::puts("pressed");
+        std::fflush(stdout);
+        // Held for as long as the test needs it, however slow the machine.
+        while (std::fgetc(stdin) != EOF) {
+        }
         keyboard.Key(KEY_LEFTCTRL, false);
         return keyboard.Flush() ? 0 : 1;
+    }
+    if (arguments.size() != 2) return 64;
+    if (arguments[0] == QLatin1String("query")) {
+        const std::optional<QString> answer =
+            velmora::kwin::RunScript(arguments[1], QStringLiteral("velmora-test-query"), true);
+        if (!answer) return 1;
+        std::puts(answer->toUtf8().constData());
+        return 0;
     }
     return 64;
 }

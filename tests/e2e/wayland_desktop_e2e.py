@@ -35,6 +35,7 @@ import argparse
 import json
 import os
 import re
+import select
 import shutil
 import socket
 import subprocess
@@ -97,8 +98,15 @@ class Sway:
     def focused(self, pid):
         return any(w.get("pid") == pid and w.get("focused") for w in self.session.windows())
 
-    def hold_ctrl(self, milliseconds):
-        return self.session.run(["wtype", "-s", "300", "-P", "Control_L", "-s", str(milliseconds), "-p", "Control_L"])
+    def hold_ctrl(self):
+        """Holds Ctrl on a virtual keyboard of wtype's (until the session
+        ends it); returns the holder once the key is down."""
+        holder = self.session.run(["wtype", "-s", "300", "-P", "Control_L", "-s", "100000", "-p", "Control_L"])
+        # wtype says nothing once the key is down: its start and its pause
+        # for the compositor's keymap (the keys before it are lost) are
+        # waited for.
+        time.sleep(1.5)
+        return holder
 
 
 class KWin:
@@ -157,8 +165,15 @@ class KWin:
         return self.query("velmoraAnswer(workspace.activeClient !== null && workspace.activeClient.pid === %d);"
                           % pid) == "true"
 
-    def hold_ctrl(self, milliseconds):
-        return self.session.run([self.tool, "hold-ctrl", str(milliseconds)])
+    def hold_ctrl(self):
+        """Holds Ctrl on a keyboard of KWin's fake input until the holder's
+        standard input closes (or the session ends it); returns the holder
+        once the key is down."""
+        holder = self.session.run([self.tool, "hold-ctrl"], stdin=subprocess.PIPE)
+        ready, _, _ = select.select([holder.stdout], [], [], 20)
+        if not ready or holder.stdout.readline().strip() != b"pressed":
+            raise Failure("the tests' keyboard did not press Ctrl under KWin")
+        return holder
 
 
 class Browser:
@@ -194,10 +209,10 @@ def focus(desk, process):
 def hand_over_with_ctrl_held(run, desk, picture):
     """Holds Ctrl on a virtual keyboard of its own while a second start hands
     the picture over to the running program."""
-    holder = desk.hold_ctrl(6000)
+    holder = desk.hold_ctrl()
     run.started.append(holder)
-    # Until the compositor has the new keyboard's keymap, its keys are lost.
-    time.sleep(1.5)
+    # Ctrl stays down until the scenario ends, however long the hand-over
+    # takes on a loaded machine.
     second = run.start(picture)
     if second.wait(timeout=20) != 0:
         raise Failure("the second start failed:\n" + output_of(second))
