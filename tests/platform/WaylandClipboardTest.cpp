@@ -61,6 +61,7 @@ public:
     }
     QString Copy() const { return dir_.filePath(QStringLiteral("wl-copy")); }
     QString Paste() const { return dir_.filePath(QStringLiteral("wl-paste")); }
+    QString Folder() const { return dir_.path(); }
     QByteArray File(const char* name) const { return Read(dir_.filePath(QString::fromLatin1(name))); }
     // How many times wl-copy ran.
     qsizetype Copies() const { return File("copies").count("run\n"); }
@@ -129,6 +130,25 @@ TEST(WaylandClipboard, ACopyOnItsWayIsWaitedForAtTheEnd) {
     // ...and the end waits until it is done, rather than ending it.
     EXPECT_TRUE(clipboard.Settle(kLongMs));
     EXPECT_EQ(standIn.File("late"), QByteArray("done\n"));
+}
+
+TEST(WaylandClipboard, ACopyOnItsWayIsEndedAtTheEndWhenSomebodyCopiedSince) {
+    ClipboardStandIn standIn;
+    WaylandClipboard clipboard(standIn.Copy(), standIn.Paste());
+    EXPECT_FALSE(clipboard.SetText(QStringLiteral("late caption"), 50));
+    // The stand-in has the text once it runs; another program then copies.
+    for (int i = 0; i < kLongMs / 10 && standIn.File("text") != "late caption"; ++i) ::usleep(10000);
+    ASSERT_EQ(standIn.File("text"), QByteArray("late caption"));
+    {
+        QFile other(standIn.Folder() + QStringLiteral("/text"));
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        other.write("copied after the caption");
+    }
+    // The late copy would replace the newer one: it is ended, not waited for.
+    EXPECT_TRUE(clipboard.Settle(kLongMs));
+    ::usleep(1500 * 1000);  // past the stand-in's second
+    EXPECT_EQ(standIn.File("late"), QByteArray("<missing>"));
+    EXPECT_EQ(standIn.File("text"), QByteArray("copied after the caption"));
 }
 
 TEST(WaylandClipboard, ANewerTextEndsTheCopyStillOnItsWay) {

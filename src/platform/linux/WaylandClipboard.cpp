@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include <fcntl.h>
@@ -30,6 +31,9 @@ constexpr int kPollMs = 5;
 // moment takes it once the focus has settled.
 constexpr int kAttempts = 6;
 constexpr int kPauseMs = 150;
+// How long the end asks the clipboard, at most, whether somebody copied
+// since a copy still on its way was begun.
+constexpr int kPasteCheckMs = 300;
 // The type given to wl-copy and asked of wl-paste.
 constexpr char kPlainText[] = "text/plain;charset=utf-8";
 
@@ -88,13 +92,10 @@ bool WaylandClipboard::SetText(const QString& text, int timeoutMs) {
         WarnIfMissing();
         return false;
     }
-    if (pending_ != 0) {
-        // An older text that has not reached the clipboard yet must not
-        // arrive after this one.
-        ::kill(pending_, SIGKILL);
-        ::waitpid(pending_, nullptr, 0);
-        pending_ = 0;
-    }
+    // An older text that has not reached the clipboard yet must not arrive
+    // after this one.
+    StopPending();
+    heldWhenLate_.reset();
     // The text goes through a private temporary file, never on a command
     // line; it is removed on return, when every wl-copy started has read it
     // or holds it open.
@@ -112,7 +113,13 @@ bool WaylandClipboard::SetText(const QString& text, int timeoutMs) {
         }
         pending_ = SpawnWlCopy(program, path);
         if (pending_ == 0) return false;
-        if (!AwaitPending(static_cast<int>(deadline.remainingTime()))) return false;
+        pendingText_ = bytes;
+        if (!AwaitPending(static_cast<int>(deadline.remainingTime()))) {
+            // Late: what the clipboard holds now tells the end whether
+            // somebody copied after this text.
+            if (pending_ != 0) heldWhenLate_ = ClipboardHolds(kPasteCheckMs);
+            return false;
+        }
         if (Holds(bytes, static_cast<int>(std::max<qint64>(deadline.remainingTime(), kPauseMs)))) return true;
     }
     return false;
@@ -120,8 +127,22 @@ bool WaylandClipboard::SetText(const QString& text, int timeoutMs) {
 
 bool WaylandClipboard::Settle(int timeoutMs) {
     if (pending_ == 0) return true;
+    // The copy on its way keeps the text after the end only while nobody
+    // copied anything since: taking the selection later, it would replace
+    // a newer copy.
+    if (HoldsAnotherText(std::min(timeoutMs, kPasteCheckMs))) {
+        StopPending();
+        return true;
+    }
     AwaitPending(timeoutMs);
     return pending_ == 0;
+}
+
+void WaylandClipboard::StopPending() {
+    if (pending_ == 0) return;
+    ::kill(pending_, SIGKILL);
+    ::waitpid(pending_, nullptr, 0);
+    pending_ = 0;
 }
 
 void WaylandClipboard::WarnIfMissing() {
@@ -146,14 +167,26 @@ bool WaylandClipboard::AwaitPending(int timeoutMs) {
 
 bool WaylandClipboard::Holds(const QByteArray& text, int timeoutMs) const {
     if (paste_.isEmpty()) return true;
+    const std::optional<QByteArray> held = ClipboardHolds(timeoutMs);
+    return held && *held == text;
+}
+
+bool WaylandClipboard::HoldsAnotherText(int timeoutMs) const {
+    if (paste_.isEmpty() || !heldWhenLate_) return false;
+    const std::optional<QByteArray> held = ClipboardHolds(timeoutMs);
+    return held && *held != pendingText_ && *held != *heldWhenLate_;
+}
+
+std::optional<QByteArray> WaylandClipboard::ClipboardHolds(int timeoutMs) const {
     QProcess paste;
     paste.setProgram(paste_);
     paste.setArguments({QStringLiteral("--no-newline"), QStringLiteral("--type"), QString::fromLatin1(kPlainText)});
     paste.setStandardInputFile(QProcess::nullDevice());
     paste.setStandardErrorFile(QProcess::nullDevice());
     paste.start();
-    if (!paste.waitForFinished(timeoutMs)) return false;  // the destructor ends it
-    return paste.exitStatus() == QProcess::NormalExit && paste.exitCode() == 0 && paste.readAllStandardOutput() == text;
+    if (!paste.waitForFinished(timeoutMs)) return std::nullopt;  // the destructor ends it
+    if (paste.exitStatus() != QProcess::NormalExit || paste.exitCode() != 0) return std::nullopt;
+    return paste.readAllStandardOutput();
 }
 
 bool UnderWayland(const QString& platformName, bool waylandDisplayReachable) {

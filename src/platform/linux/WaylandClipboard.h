@@ -9,9 +9,11 @@
 // another program copies, so a newer copy is never overwritten.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 #include <sys/types.h>
 
@@ -47,7 +49,9 @@ public:
     bool SetText(const QString& text, int timeoutMs);
 
     // Waits, at most timeoutMs, for a copy still on its way to take the
-    // selection. True when none is left on its way.
+    // selection, unless the clipboard already holds another text (somebody
+    // copied since): then that copy is ended. True when none is left on its
+    // way.
     bool Settle(int timeoutMs);
 
     // Says once, on standard error, that the caption will not outlive the
@@ -58,14 +62,25 @@ private:
     // Waits, at most timeoutMs, for the wl-copy on its way to end, and reaps
     // it. True when it ended with status 0 (it took the selection).
     bool AwaitPending(int timeoutMs);
+    // Ends the wl-copy on its way, if any, before it takes the selection.
+    void StopPending();
     // True when wl-paste gives back exactly text (or there is no wl-paste).
     bool Holds(const QByteArray& text, int timeoutMs) const;
+    // True when wl-paste gives back a text other than the one on its way and
+    // other than what it gave when that copy was late: somebody copied since.
+    bool HoldsAnotherText(int timeoutMs) const;
+    // What wl-paste gives back; none when it fails or takes too long.
+    std::optional<QByteArray> ClipboardHolds(int timeoutMs) const;
 
     QString program_;
     QString paste_;
     std::function<void(const char*)> warn_;
     bool warned_ = false;
-    pid_t pending_ = 0;  // the wl-copy on its way, 0 when none
+    pid_t pending_ = 0;       // the wl-copy on its way, 0 when none
+    QByteArray pendingText_;  // the text it copies
+    // What the clipboard held when that copy was found late; none when
+    // unknown.
+    std::optional<QByteArray> heldWhenLate_;
 };
 
 // True when the clipboard that counts is the Wayland one: Qt's platform is
