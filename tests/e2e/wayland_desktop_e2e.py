@@ -46,7 +46,7 @@ import urllib.parse
 import wayland_session
 from program_e2e import Failure, expected_caption, output_of
 from wayland_e2e import Run, report_failure
-from wayland_session import SessionError, WaylandSession, wait_for
+from wayland_session import SessionError, wait_for
 
 BROWSER_ID = "velmora-standin-browser"
 # The default browser's desktop entry: its name is not the window's app id,
@@ -454,7 +454,7 @@ def main():
         print("not installed: %s: skipped" % " ".join(missing))
         return wayland_session.SKIP
     try:
-        session = WaylandSession(args.compositor, xwayland=args.xwayland)
+        session = wayland_session.start_session(args.compositor, xwayland=args.xwayland)
     except SessionError as error:
         print("FAILED: the session did not start:", error)
         return 1

@@ -36,7 +36,7 @@ import time
 
 import wayland_session
 from program_e2e import Failure, exif_jpeg, expected_caption, exited, output_of
-from wayland_session import SessionError, WaylandSession, wait_for
+from wayland_session import SessionError, wait_for
 
 
 class Run:
@@ -278,7 +278,7 @@ def main():
         print("not installed: %s: skipped" % " ".join(missing))
         return wayland_session.SKIP
     try:
-        session = WaylandSession(args.compositor, xwayland=args.xwayland)
+        session = wayland_session.start_session(args.compositor, xwayland=args.xwayland)
     except SessionError as error:
         print("FAILED: the session did not start:", error)
         return 1

@@ -51,6 +51,20 @@ def wait_for(what, check, timeout=20.0, step=0.05):
         time.sleep(step)
 
 
+def start_session(compositor, xwayland=False, attempts=2):
+    """A new session; one whose compositor or Xwayland did not come up is
+    stopped and started afresh (now and then a headless Xwayland never takes
+    its first client), up to attempts times. Raises the last SessionError."""
+    for attempt in range(attempts):
+        try:
+            return WaylandSession(compositor, xwayland=xwayland)
+        except SessionError as error:
+            if attempt + 1 == attempts:
+                raise
+            print("the session did not start (%s); starting a new one" % error)
+    raise SessionError("no attempt to start a session")
+
+
 def missing_tools(compositor, xwayland=False):
     """The programs a session of this compositor needs that are not
     installed (a test skips when this is not empty)."""
@@ -123,6 +137,9 @@ class WaylandSession:
         self.xwayland = xwayland
         try:
             self.compositor_process = getattr(self, "_start_" + compositor)(width, height)
+            if xwayland:
+                # The programs through Xwayland start once it answers.
+                self.x_display()
         except BaseException:
             self.stop()
             raise
@@ -316,7 +333,7 @@ class WaylandSession:
             except subprocess.TimeoutExpired:
                 return False
 
-        wait_for("Xwayland's answer", answers, timeout=60, step=0.2)
+        wait_for("Xwayland's answer", answers, timeout=30, step=0.2)
         return self._x_display
 
     # -- the compositors ------------------------------------------------------
