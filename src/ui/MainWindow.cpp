@@ -472,10 +472,9 @@ void MainWindow::ReadPictures(Delivery delivery, bool commandKeyWithEvent) {
             captions.push_back(std::move(caption.text));
             continue;
         }
-        QString message = QString::fromStdString(caption.text);
-        if (firstError.isEmpty()) firstError = message;
-        if (message.startsWith(QStringLiteral("Error: "))) message.remove(0, 7);
-        failures.push_back({FileName(file), message});
+        if (firstError.isEmpty()) firstError = QString::fromStdString(caption.text);
+        // The read's own message, without the caption's "Error: ".
+        failures.push_back({FileName(file), QString::fromUtf8(metadata::Message(*caption.error))});
     }
     QStringList errorLines;
     if (captions.empty()) errorLines << firstError;
