@@ -1,6 +1,7 @@
 // RunInOrder, the tool's pool of reader threads, with a reader of its own:
 // results in the order of the items whatever the order the work ends in,
-// the window of items in flight, an early end, and errors.
+// the window of items in flight, an early end, errors, and when the pool
+// starts its threads; and the pool's thread on its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,10 +19,23 @@
 #include <vector>
 
 #include "InOrder.h"
+#include "PoolThread.h"
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace {
 
+using velmora::tool::PoolGrowth;
+using velmora::tool::PoolThread;
 using velmora::tool::RunInOrder;
+
+// A thread for each further item taken, whatever the work's speed: the
+// pool at its busiest, for the tests of order, window, stop and errors.
+constexpr PoolGrowth kEager{1, std::chrono::hours(1)};
+// The tool's rule for quick work, with no item ever counted as slow.
+constexpr PoolGrowth kQuickWork{PoolGrowth{}.itemsPerThread, std::chrono::hours(1)};
 
 // Items 0 to count - 1, one at a time, counting the items taken.
 struct Counter {
@@ -66,7 +80,8 @@ FakeRun RunFake(std::size_t threads,
                 std::size_t window,
                 std::size_t count,
                 std::size_t stopAfter = SIZE_MAX,
-                std::size_t throwAt = SIZE_MAX) {
+                std::size_t throwAt = SIZE_MAX,
+                PoolGrowth growth = kEager) {
     FakeRun run;
     FakeReader reader;
     Counter next{count};
@@ -86,7 +101,8 @@ FakeRun RunFake(std::size_t threads,
             [&](std::string&& text) {
                 run.sunk.push_back(std::move(text));
                 return run.sunk.size() < stopAfter;
-            });
+            },
+            growth);
     } catch (const std::runtime_error& error) {
         run.error = error.what();
     }
@@ -111,24 +127,28 @@ TEST(InOrder, ResultsComeInTheOrderOfTheItemsWhateverTheThreads) {
     }
 }
 
-// The work of two items is under way at the same time: each waits (up to
-// ten seconds) for the other to begin.
+// The work of two items is under way at the same time: each of the first
+// two waits (up to ten seconds) for the other to begin. Enough items are in
+// flight for the tool's rule to start threads.
 TEST(InOrder, SeveralThreadsWorkAtOnce) {
     std::mutex mutex;
     std::condition_variable changed;
     int begun = 0;
     int sawTheOther = 0;
-    Counter next{2};
+    const std::size_t count = 4 * PoolGrowth{}.itemsPerThread;
+    Counter next{count};
     std::vector<int> sunk;
     RunInOrder(
         4,
-        8,
+        count,
         next,
         [&](std::size_t item) {
-            std::unique_lock lock(mutex);
-            ++begun;
-            changed.notify_all();
-            if (changed.wait_for(lock, std::chrono::seconds(10), [&] { return begun == 2; })) ++sawTheOther;
+            if (item < 2) {
+                std::unique_lock lock(mutex);
+                ++begun;
+                changed.notify_all();
+                if (changed.wait_for(lock, std::chrono::seconds(10), [&] { return begun == 2; })) ++sawTheOther;
+            }
             return static_cast<int>(item);
         },
         [&](int item) {
@@ -136,7 +156,8 @@ TEST(InOrder, SeveralThreadsWorkAtOnce) {
             return true;
         });
     EXPECT_EQ(sawTheOther, 2);
-    EXPECT_EQ(sunk, (std::vector<int>{0, 1}));
+    ASSERT_EQ(sunk.size(), count);
+    for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(sunk[i], static_cast<int>(i));
 }
 
 // The calling thread works too: one item starts no thread, three at most two.
@@ -150,6 +171,60 @@ TEST(InOrder, AThreadIsStartedOnlyForAnItem) {
     const FakeRun none = RunFake(16, 64, 0);
     EXPECT_TRUE(none.sunk.empty());
     EXPECT_TRUE(none.threads.empty());
+}
+
+// Quick work: fewer items in flight than two threads' share are worked on
+// by the calling thread alone, however many threads may be started; many
+// more start threads, never more than asked for.
+TEST(InOrder, QuickWorkStartsThreadsForEnoughItemsOnly) {
+    const std::size_t share = PoolGrowth{}.itemsPerThread;
+    for (const std::size_t count : {std::size_t{1}, std::size_t{2}, 2 * share - 1}) {
+        SCOPED_TRACE(count);
+        const FakeRun run = RunFake(8, 1000, count, SIZE_MAX, SIZE_MAX, kQuickWork);
+        EXPECT_EQ(run.sunk.size(), count);
+        EXPECT_EQ(run.threads, std::set<std::thread::id>{std::this_thread::get_id()});
+    }
+    // A window too small for two threads' share keeps a long run on one.
+    const FakeRun narrow = RunFake(8, 2 * share - 1, 300, SIZE_MAX, SIZE_MAX, kQuickWork);
+    EXPECT_EQ(narrow.sunk.size(), 300U);
+    EXPECT_EQ(narrow.threads, std::set<std::thread::id>{std::this_thread::get_id()});
+    // Each item sleeps for up to 400 microseconds: the threads started
+    // within the run's tens of milliseconds get items.
+    const FakeRun wide = RunFake(4, 1000, 300, SIZE_MAX, SIZE_MAX, kQuickWork);
+    EXPECT_EQ(wide.sunk.size(), 300U);
+    EXPECT_GE(wide.threads.size(), 2U);
+    EXPECT_LE(wide.threads.size(), 4U);
+}
+
+// Slow work (here each item takes 20 ms, slow from 1 ms on) starts a thread
+// for each item that waits, however few; counted as quick, the same items
+// stay on the calling thread.
+TEST(InOrder, SlowWorkStartsAThreadForEachWaitingItem) {
+    const auto runFour = [](PoolGrowth growth) {
+        std::mutex mutex;
+        std::set<std::thread::id> threads;
+        Counter next{4};
+        std::vector<std::size_t> sunk;
+        RunInOrder(
+            4,
+            64,
+            next,
+            [&](std::size_t item) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                std::lock_guard lock(mutex);
+                threads.insert(std::this_thread::get_id());
+                return item;
+            },
+            [&](std::size_t item) {
+                sunk.push_back(item);
+                return true;
+            },
+            growth);
+        EXPECT_EQ(sunk, (std::vector<std::size_t>{0, 1, 2, 3}));
+        return threads.size();
+    };
+    EXPECT_GE(runFour(PoolGrowth{PoolGrowth{}.itemsPerThread, std::chrono::milliseconds(1)}), 2U);
+    EXPECT_EQ(runFour(kQuickWork), 1U);
 }
 
 // A sink that says stop: nothing after it is sunk, and no more items are
@@ -175,5 +250,36 @@ TEST(InOrder, AnErrorComesOutInItsTurn) {
         EXPECT_EQ(run.sunk.back(), "file 39");
     }
 }
+
+// The body runs on a thread of its own, and the PoolThread's end waits for
+// it to end.
+TEST(PoolThread, RunsItsBodyElsewhereAndJoinsIt) {
+    std::atomic<bool> ended = false;
+    std::thread::id ranOn;
+    {
+        PoolThread thread([&] {
+            ranOn = std::this_thread::get_id();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ended = true;
+        });
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+}
+
+#if defined(__linux__)
+// The thread begins away from the starting thread's processor, but then
+// may run on every processor that the process may use.
+TEST(PoolThread, MayRunOnEveryProcessorOfTheProcess) {
+    cpu_set_t process;
+    ASSERT_EQ(sched_getaffinity(0, sizeof process, &process), 0);
+    cpu_set_t ofThread;
+    CPU_ZERO(&ofThread);
+    {
+        PoolThread thread([&] { sched_getaffinity(0, sizeof ofThread, &ofThread); });
+    }
+    EXPECT_TRUE(CPU_EQUAL(&process, &ofThread));
+}
+#endif
 
 }  // namespace

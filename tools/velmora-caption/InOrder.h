@@ -3,17 +3,32 @@
 // as those of all the files before it are written.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "PoolThread.h"
+
 namespace velmora::tool {
+
+// When the pool starts one more thread. A thread takes as long to start,
+// and to read its first file, as a dozen files in the page cache take to
+// read (the tool's benchmark measures both): one more thread is started only
+// while the items in flight would give each thread, the new one included,
+// at least itemsPerThread, unless the work is slow: once an item has taken
+// slowItem or more (a file from a cold disk or a network share), a thread is
+// started for each item that waits, up to the number asked for.
+struct PoolGrowth {
+    std::size_t itemsPerThread = 16;
+    std::chrono::microseconds slowItem{1000};
+};
 
 // Takes the items that next() gives until it gives none, calls work(item) for
 // each on up to `threads` threads, the calling thread among them, and
@@ -21,17 +36,19 @@ namespace velmora::tool {
 // items. With one thread, each item is worked on and sunk before the next is
 // taken. The calling thread works on an item whenever the result it is to
 // sink next is not there yet and an item waits, rather than wait itself: a
-// run is never held up by threads that the machine is slow to start, and
-// `threads` threads work, no more. At most `window` items are taken and not
-// yet sunk (at least one), so that what a run holds does not grow with the
-// number of items. A sink that returns false ends the run: no item is taken
-// after it, and the results of those in flight are dropped. next() and
-// sink() are only ever called on the calling thread; work() must be safe to
-// call on several threads at once. An exception from work() comes out of
-// RunInOrder when its result's turn to be sunk comes, after the threads
-// have ended.
+// run is never held up by threads that the machine is slow to start. Threads
+// are started as `growth` allows, so that a short run of quick items is
+// worked on by the calling thread alone. At most `window` items are
+// taken and not yet sunk (at least one), so that what a run holds does not
+// grow with the number of items. A sink that returns false ends the run: no
+// item is taken after it, and the results of those in flight are dropped.
+// next() and sink() are only ever called on the calling thread; work() must
+// be safe to call on several threads at once. An exception from work()
+// comes out of RunInOrder when its result's turn to be sunk comes, after the
+// threads have ended.
 template <class Next, class Work, class Sink>
-void RunInOrder(std::size_t threads, std::size_t window, Next&& next, Work&& work, Sink&& sink) {
+void RunInOrder(
+    std::size_t threads, std::size_t window, Next&& next, Work&& work, Sink&& sink, PoolGrowth growth = {}) {
     using Item = typename std::invoke_result_t<Next&>::value_type;
     using Result = std::invoke_result_t<Work&, Item&&>;
     if (threads <= 1) {
@@ -45,19 +62,24 @@ void RunInOrder(std::size_t threads, std::size_t window, Next&& next, Work&& wor
 
     // The items in flight in a ring of `window` slots: the item at position i
     // of the run is in slot i % window from when it is taken until it is sunk.
+    // A slot is made when it is first needed: a short run touches no more
+    // memory than it uses (fresh memory is slow to come by).
     struct Slot {
         std::optional<Item> item;
         std::optional<Result> result;
         std::exception_ptr error;
         bool Done() const { return result.has_value() || error != nullptr; }
     };
-    std::vector<Slot> slots(window);
+    std::vector<Slot> slots;
+    slots.reserve(window);  // never moved while threads use them
     std::mutex mutex;
     std::condition_variable itemReady;    // for the helpers: an item was taken, next() gave all, or the run ends
     std::condition_variable resultReady;  // for the caller: the result it waits for is there
     std::size_t taken = 0;                // items taken so far
     std::size_t started = 0;              // items a thread has begun on
     std::size_t sunk = 0;                 // results sunk so far
+    std::size_t helpersStarted = 0;       // changed by the calling thread only, under the lock
+    bool slow = false;                    // an item took growth.slowItem or more
     bool nextGaveAll = false;             // written by the calling thread only, under the lock
     bool ending = false;
 
@@ -69,6 +91,7 @@ void RunInOrder(std::size_t threads, std::size_t window, Next&& next, Work&& wor
         Item item = std::move(*slot.item);
         slot.item.reset();
         lock.unlock();
+        const auto begun = std::chrono::steady_clock::now();
         std::optional<Result> result;
         std::exception_ptr error;
         try {
@@ -76,9 +99,11 @@ void RunInOrder(std::size_t threads, std::size_t window, Next&& next, Work&& wor
         } catch (...) {
             error = std::current_exception();
         }
+        const bool tookLong = std::chrono::steady_clock::now() - begun >= growth.slowItem;
         lock.lock();
         slot.result = std::move(result);
         slot.error = error;
+        slow = slow || tookLong;
         return position;
     };
     const auto serve = [&] {
@@ -92,10 +117,11 @@ void RunInOrder(std::size_t threads, std::size_t window, Next&& next, Work&& wor
         }
     };
 
-    std::vector<std::thread> pool;
+    std::vector<std::unique_ptr<PoolThread>> pool;
+    pool.reserve(helpers);
     // Whatever way the run ends, the threads finish the item they are on and end.
     struct Ender {
-        std::vector<std::thread>& pool;
+        std::vector<std::unique_ptr<PoolThread>>& pool;
         std::mutex& mutex;
         bool& ending;
         std::condition_variable& itemReady;
@@ -105,14 +131,32 @@ void RunInOrder(std::size_t threads, std::size_t window, Next&& next, Work&& wor
                 ending = true;
             }
             itemReady.notify_all();
-            for (std::thread& thread : pool) thread.join();
+            pool.clear();  // joins them
         }
     } ender{pool, mutex, ending, itemReady};
 
+    // Starts one more helper where `growth` asks for it. Where the system
+    // gives no more threads, the run goes on with those it has.
+    const auto startHelperIfWanted = [&] {
+        {
+            std::lock_guard lock(mutex);
+            if (helpersStarted == helpers || started == taken) return false;
+            const std::size_t inFlight = taken - sunk;
+            if (!slow && inFlight < growth.itemsPerThread * (helpersStarted + 2)) return false;
+            ++helpersStarted;
+        }
+        try {
+            pool.push_back(std::make_unique<PoolThread>(serve));
+        } catch (...) {
+            std::lock_guard lock(mutex);
+            --helpersStarted;
+            return false;
+        }
+        return true;
+    };
+
     for (;;) {
-        // Fill the window. The calling thread takes the first item itself; a
-        // helper is started for each further one until there are `helpers`
-        // of them, so that a short run starts no more than it has items.
+        // Fill the window.
         while (!nextGaveAll && taken - sunk < window) {
             std::optional<Item> item = next();
             if (!item) {
@@ -125,14 +169,11 @@ void RunInOrder(std::size_t threads, std::size_t window, Next&& next, Work&& wor
             }
             {
                 std::lock_guard lock(mutex);
+                if (taken < window) slots.emplace_back();  // the first time round the ring
                 slots[taken % window].item = std::move(item);
                 ++taken;
             }
-            if (pool.size() < helpers && pool.size() + 1 < taken) {
-                pool.emplace_back(serve);
-            } else {
-                itemReady.notify_one();
-            }
+            if (!startHelperIfWanted()) itemReady.notify_one();
         }
         if (sunk == taken) return;
 
@@ -153,6 +194,9 @@ void RunInOrder(std::size_t threads, std::size_t window, Next&& next, Work&& wor
             ++sunk;
         }
         if (!sink(std::move(*result))) return;
+        // Slow work asks for more threads for the items that wait.
+        while (startHelperIfWanted()) {
+        }
     }
 }
 

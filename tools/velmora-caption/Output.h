@@ -53,7 +53,9 @@ public:
     int Error() const { return error_; }
 
 private:
-    static constexpr std::size_t kFlushAt = std::size_t{1} << 18;
+    // A pipe's capacity: a larger buffer saves no write to a pipe, and costs
+    // a short run the time the system takes to give it fresh memory.
+    static constexpr std::size_t kFlushAt = std::size_t{1} << 16;
     void AppendFlushing(std::string_view text);
     void Write(std::string_view bytes);
 

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <thread>
 #if defined(__GLIBC__)
@@ -68,9 +69,10 @@ constexpr std::string_view kUsage =
 // More threads than this cannot keep any disk busier.
 constexpr std::size_t kMostThreads = 1024;
 // The files in flight per reader thread: enough that a file slow to come
-// from the disk holds none of the threads up, few enough that what waits
-// to be written stays small.
-constexpr std::size_t kWindowPerThread = 8;
+// from the disk holds none of the threads up, and that a long run starts all
+// its threads (the pool starts one for each PoolGrowth::itemsPerThread files
+// in flight), few enough that what waits to be written stays small.
+constexpr std::size_t kWindowPerThread = 2 * velmora::tool::PoolGrowth{}.itemsPerThread;
 // A record whose texts are longer than this is written as it is made, by
 // the writer, rather than made into text beforehand on a reader thread.
 constexpr std::size_t kMadeAheadBytes = std::size_t{64} << 10;
@@ -336,8 +338,9 @@ struct FileOutput {
     std::string caption;  // as the composer makes it, for JSON and for errors
     std::string text;     // the file's standard output, made beforehand
     // A record too long to be made into text beforehand: the writer writes
-    // its JSON line as it is made.
-    std::optional<velmora::metadata::ReadResult> longRecord;
+    // its JSON line as it is made. (Held apart, so that the output of a file
+    // in flight stays small.)
+    std::unique_ptr<velmora::metadata::ReadResult> longRecord;
     bool failed = false;
 };
 
@@ -352,7 +355,7 @@ FileOutput ReadFile(std::string path, const Arguments& args) {
                                                 : PlainCaption(read.values, file.Name(), args.options);
     if (args.json) {
         if (TextBytes(read) > kMadeAheadBytes) {
-            result.longRecord = std::move(read);
+            result.longRecord = std::make_unique<md::ReadResult>(std::move(read));
         } else {
             // One buffer per thread, reused from file to file.
             thread_local Output made;

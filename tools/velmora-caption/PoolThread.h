@@ -1,0 +1,38 @@
+// A thread of the tool's pool of readers.
+#pragma once
+
+#include <functional>
+
+#if defined(__linux__)
+#include <pthread.h>
+#else
+#include <thread>
+#endif
+
+namespace velmora::tool {
+
+// Runs body on a thread of its own, joined when the PoolThread is destroyed.
+// On Linux the thread begins on another processor than the one the starting
+// thread runs on, and may then run on any the process may use: a process
+// that has just started looks idle to the scheduler, which would otherwise
+// queue the first thread it starts behind the starting one, and let it wait
+// a millisecond or more, as long as a whole run over a folder can take (the
+// tool's benchmark shows this paying). The body must not throw. Throws
+// std::system_error when the system gives no thread.
+class PoolThread {
+public:
+    explicit PoolThread(std::function<void()> body);
+    PoolThread(const PoolThread&) = delete;
+    PoolThread& operator=(const PoolThread&) = delete;
+    ~PoolThread();
+
+private:
+#if defined(__linux__)
+    struct Start;
+    pthread_t thread_;
+#else
+    std::thread thread_;
+#endif
+};
+
+}  // namespace velmora::tool
