@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <system_error>
 #include <variant>
 
@@ -96,14 +97,34 @@ void WriteJsonNumber(Output& out, double value) {
     out.Append(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
 }
 
+namespace {
+
+// What leads each field's value in a record: the label's string literal and
+// ": ", after ", " from the second field on. Made once: the labels are the
+// same in every record.
+const std::array<std::string, kPrintedFields.size()>& FieldLeads() {
+    static const std::array<std::string, kPrintedFields.size()> leads = [] {
+        std::array<std::string, kPrintedFields.size()> made;
+        Output out;
+        for (std::size_t i = 0; i < kPrintedFields.size(); ++i) {
+            if (i > 0) out.Append(", ");
+            WriteJsonText(out, kPrintedFields[i].label);
+            out.Append(": ");
+            made[i] = out.Take();
+        }
+        return made;
+    }();
+    return leads;
+}
+
+}  // namespace
+
 void WriteJsonRecord(Output& out, const metadata::ReadResult& read) {
+    const std::array<std::string, kPrintedFields.size()>& leads = FieldLeads();
     out.Put('{');
-    bool first = true;
-    for (const PrintedField& field : kPrintedFields) {
-        if (!first) out.Append(", ");
-        first = false;
-        WriteJsonText(out, field.label);
-        out.Append(": ");
+    for (std::size_t i = 0; i < kPrintedFields.size(); ++i) {
+        const PrintedField& field = kPrintedFields[i];
+        out.Append(leads[i]);
         if (read.error) {
             out.Append("\"\"");
         } else if (const auto* number = std::get_if<double metadata::ExifRecord::*>(&field.value)) {
