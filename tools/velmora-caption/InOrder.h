@@ -156,24 +156,35 @@ void RunInOrder(
     };
 
     for (;;) {
-        // Fill the window.
-        while (!nextGaveAll && taken - sunk < window) {
-            std::optional<Item> item = next();
-            if (!item) {
+        // Fill the window: at the start, then each time it is half empty, so
+        // that a helper that waits for items is woken for a batch of them
+        // rather than for each result sunk.
+        if (taken - sunk <= window / 2) {
+            std::size_t unannounced = 0;  // items taken that no waiting helper was told of
+            bool gaveAllNow = false;
+            while (!nextGaveAll && taken - sunk < window) {
+                std::optional<Item> item = next();
+                if (!item) {
+                    {
+                        std::lock_guard lock(mutex);
+                        nextGaveAll = true;
+                    }
+                    gaveAllNow = true;
+                    break;
+                }
                 {
                     std::lock_guard lock(mutex);
-                    nextGaveAll = true;
+                    if (taken < window) slots.emplace_back();  // the first time round the ring
+                    slots[taken % window].item = std::move(item);
+                    ++taken;
                 }
-                itemReady.notify_all();
-                break;
+                if (startHelperIfWanted()) continue;  // a new helper looks for items itself
+                if (++unannounced == growth.itemsPerThread) {
+                    itemReady.notify_all();
+                    unannounced = 0;
+                }
             }
-            {
-                std::lock_guard lock(mutex);
-                if (taken < window) slots.emplace_back();  // the first time round the ring
-                slots[taken % window].item = std::move(item);
-                ++taken;
-            }
-            if (!startHelperIfWanted()) itemReady.notify_one();
+            if (unannounced > 0 || gaveAllNow) itemReady.notify_all();
         }
         if (sunk == taken) return;
 
