@@ -34,16 +34,19 @@ done
 if has_binary velmora-caption; then
   text=$(render velmora-caption)
   # The options that the page describes: the tags of the OPTIONS section.
-  man_options=$(awk '/^[A-Z]/ { s = $0 } s == "OPTIONS" && /^       --/ { print $1 }' <<<"$text" |
+  man_options=$(awk '/^[A-Z]/ { s = $0 } s == "OPTIONS" && /^       -/ { print $1 }' <<<"$text" |
                 LC_ALL=C sort -u)
-  want_options=$(printf '%s\n' --bbcode --help --json --lang --lens --tags --url --version | LC_ALL=C sort)
+  want_options=$(printf '%s\n' --bbcode --help --json --lang --lens --tags --url --version -j -r | LC_ALL=C sort)
   [[ "$man_options" == "$want_options" ]] ||
     fail "velmora-caption.1 describes options '$(echo $man_options)', expected '$(echo $want_options)'"
 
   # Every option that the tool's own usage mentions is described, and the
   # other way round.
   help=$("$prefix/bin/velmora-caption" --help 2>&1) || fail "velmora-caption --help exited with status $?"
-  help_options=$(grep -oE -- '--[a-z][a-z-]*' <<<"$help" | LC_ALL=C sort -u)
+  help_options=$({
+    grep -oE -- '--[a-z][a-z-]*' <<<"$help"
+    grep -oE -- '(^| )-[a-z]( |$)' <<<"$help" | tr -d ' '
+  } | LC_ALL=C sort -u)
   [[ "$help_options" == "$man_options" ]] ||
     fail "velmora-caption --help names '$(echo $help_options)' but the page describes '$(echo $man_options)'"
 

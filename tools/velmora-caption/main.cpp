@@ -118,7 +118,7 @@ constexpr std::string_view kHelp =
     "  --json        one JSON object per file and line: file, caption, record\n"
     "  -r            read the files in each PATH that is a folder, and in its\n"
     "                folders, in the order of their names\n"
-    "  -j N          read N files at a time (default: one per processor); the\n"
+    "  -j N          read up to N files at a time (default: one per processor); the\n"
     "                output is that of -j 1, in the order of the files\n"
     "  --version     print the version and exit\n"
     "  --help        print this help and exit\n"
