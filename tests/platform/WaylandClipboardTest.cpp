@@ -38,7 +38,10 @@ QByteArray Read(const QString& path) {
 // by itself; anything else ends at once, as wl-copy does once it has taken
 // the selection. wl-paste gives the last text back, except that the
 // compositor "refuses" the first copy of a text that begins with "lost" and
-// every copy of one that begins with "gone": another text is read back.
+// every copy of one that begins with "gone": another text is read back. A
+// text that begins with "slow" is shown late, and another program copies
+// right after it: the first read gives the older text, every later one the
+// other program's.
 class ClipboardStandIn {
 public:
     ClipboardStandIn() {
@@ -56,6 +59,7 @@ public:
                              "case \"$(head -c 4 \"$d/text\")\" in\n"
                              "  lost) [ \"$(wc -l < \"$d/copies\")\" -ge 2 ] || { printf 'older text'; exit 0; } ;;\n"
                              "  gone) printf 'older text'; exit 0 ;;\n"
+                             "  slow) printf 'copied after the caption' > \"$d/text\"; printf 'older text'; exit 0 ;;\n"
                              "esac\n"
                              "cat \"$d/text\"\n"));
     }
@@ -109,6 +113,16 @@ TEST(WaylandClipboard, ACopyTheCompositorRefusedIsMadeAgain) {
     WaylandClipboard trusting(standIn.Copy(), QString());
     EXPECT_TRUE(trusting.SetText(QStringLiteral("gone, unseen"), kLongMs));
     EXPECT_EQ(standIn.Copies(), copies + 1);
+}
+
+// The copy was only slow to show, and somebody copied after it: copying it
+// again would replace the newer text.
+TEST(WaylandClipboard, ACopyMadeMeanwhileByAnotherProgramIsNotCopiedOver) {
+    ClipboardStandIn standIn;
+    WaylandClipboard clipboard(standIn.Copy(), standIn.Paste());
+    EXPECT_TRUE(clipboard.SetText(QStringLiteral("slow to show"), kLongMs));
+    EXPECT_EQ(standIn.Copies(), 1);
+    EXPECT_EQ(standIn.File("text"), QByteArray("copied after the caption"));
 }
 
 TEST(WaylandClipboard, AFailedWlCopyIsNoCopy) {

@@ -106,10 +106,20 @@ bool WaylandClipboard::SetText(const QString& text, int timeoutMs) {
     const QByteArray program = QFile::encodeName(program_);
     const QByteArray path = QFile::encodeName(input.fileName());
     const QDeadlineTimer deadline(timeoutMs);
+    const auto readBackMs = [&deadline] {
+        return static_cast<int>(std::max<qint64>(deadline.remainingTime(), kPauseMs));
+    };
+    // What the clipboard held when the last copy was found missing from it.
+    std::optional<QByteArray> heldInstead;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         if (attempt > 0) {
             if (deadline.remainingTime() <= kPauseMs) break;
             ::usleep(kPauseMs * 1000);
+            // The compositor may have shown the copy late, and another program
+            // may have copied after it: copied again, the text would replace
+            // that newer one.
+            const std::optional<QByteArray> held = ClipboardHolds(readBackMs());
+            if (held && (*held == bytes || (heldInstead && *held != *heldInstead))) return true;
         }
         pending_ = SpawnWlCopy(program, path);
         if (pending_ == 0) return false;
@@ -120,7 +130,9 @@ bool WaylandClipboard::SetText(const QString& text, int timeoutMs) {
             if (pending_ != 0) heldWhenLate_ = ClipboardHolds(kPasteCheckMs);
             return false;
         }
-        if (Holds(bytes, static_cast<int>(std::max<qint64>(deadline.remainingTime(), kPauseMs)))) return true;
+        if (paste_.isEmpty()) return true;  // wl-copy is trusted
+        heldInstead = ClipboardHolds(readBackMs());
+        if (heldInstead && *heldInstead == bytes) return true;
     }
     return false;
 }
@@ -163,12 +175,6 @@ bool WaylandClipboard::AwaitPending(int timeoutMs) {
         if (deadline.hasExpired()) return false;
         ::usleep(kPollMs * 1000);
     }
-}
-
-bool WaylandClipboard::Holds(const QByteArray& text, int timeoutMs) const {
-    if (paste_.isEmpty()) return true;
-    const std::optional<QByteArray> held = ClipboardHolds(timeoutMs);
-    return held && *held == text;
 }
 
 bool WaylandClipboard::HoldsAnotherText(int timeoutMs) const {

@@ -42,7 +42,9 @@ public:
     // mutter), wl-copy sets the clipboard from a window of its own that must
     // win the keyboard focus, and the compositor may refuse it silently: so
     // the clipboard is read back, and the copy made again (a few times) when
-    // it does not hold the text. True once it holds it; false when wl-copy
+    // it does not hold the text, unless by then it holds another text than
+    // the one read back: somebody copied since, and that newer text is kept.
+    // True once it holds the text or that newer one; false when wl-copy
     // is missing, failed, or is still on its way (it may take the selection
     // later, unless a newer text comes first: that ends it). Without wl-copy,
     // says so once.
@@ -64,8 +66,6 @@ private:
     bool AwaitPending(int timeoutMs);
     // Ends the wl-copy on its way, if any, before it takes the selection.
     void StopPending();
-    // True when wl-paste gives back exactly text (or there is no wl-paste).
-    bool Holds(const QByteArray& text, int timeoutMs) const;
     // True when wl-paste gives back a text other than the one on its way and
     // other than what it gave when that copy was late: somebody copied since.
     bool HoldsAnotherText(int timeoutMs) const;
