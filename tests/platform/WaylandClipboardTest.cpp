@@ -41,24 +41,29 @@ QByteArray Read(const QString& path) {
 // every copy of one that begins with "gone": another text is read back. A
 // text that begins with "slow" is shown late, and another program copies
 // right after it: the first read gives the older text, every later one the
-// other program's.
+// other program's. The first wl-copy of a text that begins with "once" waits
+// for ever (as for a focus the compositor refused it), the clipboard still
+// giving the older text; later ones take the clipboard.
 class ClipboardStandIn {
 public:
     ClipboardStandIn() {
         Write(QStringLiteral("wl-copy"),
-              QStringLiteral("echo run >> \"$d/copies\"\n"
-                             "printf '%s\\n' \"$@\" > \"$d/arguments\"\n"
-                             "cat > \"$d/text.part\" && mv \"$d/text.part\" \"$d/text\"\n"
-                             "case \"$(head -c 4 \"$d/text\")\" in\n"
-                             "  fail) exit 1 ;;\n"
-                             "  late) sleep 1; echo done > \"$d/late\" ;;\n"
-                             "  hang) echo $$ > \"$d/hang\"; exec sleep 60 ;;\n"
-                             "esac\n"));
+              QStringLiteral(
+                  "echo run >> \"$d/copies\"\n"
+                  "printf '%s\\n' \"$@\" > \"$d/arguments\"\n"
+                  "cat > \"$d/text.part\" && mv \"$d/text.part\" \"$d/text\"\n"
+                  "case \"$(head -c 4 \"$d/text\")\" in\n"
+                  "  fail) exit 1 ;;\n"
+                  "  late) sleep 1; echo done > \"$d/late\" ;;\n"
+                  "  hang) echo $$ > \"$d/hang\"; exec sleep 60 ;;\n"
+                  "  once) [ \"$(wc -l < \"$d/copies\")\" -ge 2 ] || { echo $$ > \"$d/hang\"; exec sleep 60; } ;;\n"
+                  "esac\n"));
         Write(QStringLiteral("wl-paste"),
               QStringLiteral("printf '%s\\n' \"$@\" > \"$d/paste-arguments\"\n"
                              "case \"$(head -c 4 \"$d/text\")\" in\n"
                              "  lost) [ \"$(wc -l < \"$d/copies\")\" -ge 2 ] || { printf 'older text'; exit 0; } ;;\n"
                              "  gone) printf 'older text'; exit 0 ;;\n"
+                             "  once) [ \"$(wc -l < \"$d/copies\")\" -ge 2 ] || { printf 'older text'; exit 0; } ;;\n"
                              "  slow) printf 'copied after the caption' > \"$d/text\"; printf 'older text'; exit 0 ;;\n"
                              "esac\n"
                              "cat \"$d/text\"\n"));
@@ -123,6 +128,44 @@ TEST(WaylandClipboard, ACopyMadeMeanwhileByAnotherProgramIsNotCopiedOver) {
     EXPECT_TRUE(clipboard.SetText(QStringLiteral("slow to show"), kLongMs));
     EXPECT_EQ(standIn.Copies(), 1);
     EXPECT_EQ(standIn.File("text"), QByteArray("copied after the caption"));
+}
+
+// A copy that waits for ever is ended when it is tried again, and the next
+// one takes the clipboard; once it holds the text, nothing more is tried.
+TEST(WaylandClipboard, AMissingCopyIsTriedAgainAfterTheStuckOneIsEnded) {
+    ClipboardStandIn standIn;
+    WaylandClipboard clipboard(standIn.Copy(), standIn.Paste());
+    EXPECT_TRUE(clipboard.TryAgain(kLongMs)) << "nothing was missing";
+    EXPECT_FALSE(clipboard.SetText(QStringLiteral("once stuck"), 300));
+    for (int i = 0; i < kLongMs / 10 && standIn.File("hang") == "<missing>"; ++i) ::usleep(10000);
+    const pid_t stuck = standIn.File("hang").trimmed().toInt();
+    ASSERT_GT(stuck, 0);
+    EXPECT_TRUE(clipboard.TryAgain(kLongMs));
+    EXPECT_EQ(standIn.Copies(), 2);
+    EXPECT_EQ(standIn.File("text"), QByteArray("once stuck"));
+    EXPECT_NE(::kill(stuck, 0), 0) << "the stuck copy still runs";
+    EXPECT_TRUE(clipboard.TryAgain(kLongMs));
+    EXPECT_EQ(standIn.Copies(), 2);
+}
+
+// Somebody copied after the text was found missing: it is given up, and the
+// copy still on its way is ended, so that it cannot replace the newer text.
+TEST(WaylandClipboard, AMissingCopyIsGivenUpOnceSomebodyCopied) {
+    ClipboardStandIn standIn;
+    WaylandClipboard clipboard(standIn.Copy(), standIn.Paste());
+    EXPECT_FALSE(clipboard.SetText(QStringLiteral("once stuck"), 300));
+    for (int i = 0; i < kLongMs / 10 && standIn.File("hang") == "<missing>"; ++i) ::usleep(10000);
+    const pid_t stuck = standIn.File("hang").trimmed().toInt();
+    ASSERT_GT(stuck, 0);
+    {
+        QFile other(standIn.Folder() + QStringLiteral("/text"));
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        other.write("copied after the caption");
+    }
+    EXPECT_TRUE(clipboard.TryAgain(kLongMs));
+    EXPECT_EQ(standIn.Copies(), 1);
+    EXPECT_EQ(standIn.File("text"), QByteArray("copied after the caption"));
+    EXPECT_NE(::kill(stuck, 0), 0) << "the stuck copy still runs";
 }
 
 TEST(WaylandClipboard, AFailedWlCopyIsNoCopy) {

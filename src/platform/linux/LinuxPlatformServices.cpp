@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxPlatformServices.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -29,6 +30,12 @@ constexpr int kKeeperTakeOverMs = 10000;
 // How long a copy, or the quit, waits for wl-copy to take the Wayland
 // clipboard.
 constexpr int kWlCopyTakeOverMs = 1000;
+// A copy that the compositor did not take (its windows still settling: a
+// loaded machine, the panel coming up) is tried again this often, this many
+// times, each try waiting at most so long.
+constexpr int kTryAgainEveryMs = 1000;
+constexpr int kTriesAgain = 8;
+constexpr int kTryAgainMs = 300;
 
 // Waits until the keeper (process keeper) has taken the clipboard over from
 // this program, it has ended, or timeoutMs have passed. Until the keeper owns
@@ -69,7 +76,9 @@ QStringList ShellScriptArguments(StoredScript script, ScriptTarget target) {
 LinuxPlatformServices::LinuxPlatformServices(ScriptSource source, int timeoutMs)
     : source_(std::move(source)), timeoutMs_(timeoutMs) {}
 
-LinuxPlatformServices::~LinuxPlatformServices() = default;
+LinuxPlatformServices::~LinuxPlatformServices() {
+    delete tryAgain_.data();  // its tries use this object
+}
 
 ScriptResult LinuxPlatformServices::RunScript(StoredScript script, ScriptTarget target) {
     const QString text = source_ ? source_() : QString();
@@ -106,11 +115,31 @@ WaylandClipboard* LinuxPlatformServices::Wayland() {
 
 void LinuxPlatformServices::SetClipboardText(const QString& text) {
     if (WaylandClipboard* wayland = Wayland()) {
+        StopTryingAgain();
         if (wayland->SetText(text, kWlCopyTakeOverMs)) return;
+        if (wayland->Available()) TryAgainLater();
     }
     // Qt sets the Wayland clipboard only while the program has had input of
     // its own; on X11 it always does.
     QtPlatformServices::SetClipboardText(text);
+}
+
+void LinuxPlatformServices::TryAgainLater() {
+    if (tryAgain_ == nullptr) {
+        if (QCoreApplication::instance() == nullptr) return;
+        tryAgain_ = new QTimer(QCoreApplication::instance());
+        tryAgain_->setInterval(kTryAgainEveryMs);
+        QObject::connect(tryAgain_, &QTimer::timeout, tryAgain_, [this] {
+            if (wayland_ == nullptr || wayland_->TryAgain(kTryAgainMs) || --triesLeft_ <= 0) StopTryingAgain();
+        });
+    }
+    triesLeft_ = kTriesAgain;
+    tryAgain_->start();
+}
+
+void LinuxPlatformServices::StopTryingAgain() {
+    if (tryAgain_ != nullptr) tryAgain_->stop();
+    triesLeft_ = 0;
 }
 
 void LinuxPlatformServices::KeepOnWaylandClipboard(WaylandClipboard& wayland) {
@@ -122,10 +151,11 @@ void LinuxPlatformServices::KeepOnWaylandClipboard(WaylandClipboard& wayland) {
     }
     // The caption that wl-copy serves outlives the program already, and
     // only while nobody copied since: a copy still on its way is waited for.
-    // Nothing is copied again here, not even a caption that only Qt could
-    // set: the program cannot tell for sure that nobody copied since (the
-    // news that it lost the clipboard may still be on its way), and a newer
-    // copy must never be overwritten.
+    // Nothing is copied again here (nor tried again later), not even a
+    // caption that only Qt could set: the program cannot tell for sure that
+    // nobody copied since (the news that it lost the clipboard may still be
+    // on its way), and a newer copy must never be overwritten.
+    StopTryingAgain();
     wayland.Settle(kWlCopyTakeOverMs);
 }
 

@@ -3,6 +3,9 @@
 // clipboard: under Wayland through wl-copy, on X11 handed over at exit.
 #pragma once
 
+#include <QPointer>
+#include <QTimer>
+
 #include <functional>
 #include <memory>
 
@@ -36,7 +39,8 @@ public:
     RevealOutcome RevealInFileManager(const QString& absolutePath) override;
     // Under Wayland (natively or through Xwayland) the text goes to the
     // session's clipboard through wl-copy; elsewhere, or when wl-copy cannot
-    // set it, through Qt.
+    // set it, through Qt, and under Wayland wl-copy tries again a few times
+    // in the next seconds, unless somebody copies in the meantime.
     void SetClipboardText(const QString& text) override;
     void KeepClipboardAfterExit() override;
 
@@ -45,11 +49,17 @@ private:
     // Wayland (decided on first use).
     WaylandClipboard* Wayland();
     void KeepOnWaylandClipboard(WaylandClipboard& wayland);
+    // Tries the missing copy again now and then (WaylandClipboard::TryAgain),
+    // or no more.
+    void TryAgainLater();
+    void StopTryingAgain();
 
     ScriptSource source_;
     int timeoutMs_;
     bool waylandDecided_ = false;
     std::unique_ptr<WaylandClipboard> wayland_;
+    QPointer<QTimer> tryAgain_;  // owned by the application
+    int triesLeft_ = 0;
 };
 
 }  // namespace velmora::platform

@@ -75,6 +75,17 @@ pid_t SpawnWlCopy(const QByteArray& program, const QByteArray& input) {
     return pid;
 }
 
+// Whether somebody copied after the text was found missing from the
+// clipboard: it holds now another text than the missing one and than the one
+// it held then. A clipboard that held nothing then (or could not be read)
+// and holds another text now counts as copied to: a newer copy is never
+// replaced.
+bool CopiedSince(const std::optional<QByteArray>& heldNow,
+                 const std::optional<QByteArray>& heldThen,
+                 const QByteArray& missing) {
+    return heldNow && *heldNow != missing && (!heldThen || *heldNow != *heldThen);
+}
+
 }  // namespace
 
 WaylandClipboard::WaylandClipboard(QString wlCopy, QString wlPaste, std::function<void(const char*)> warn)
@@ -96,6 +107,7 @@ bool WaylandClipboard::SetText(const QString& text, int timeoutMs) {
     // after this one.
     StopPending();
     heldWhenLate_.reset();
+    missing_.reset();
     // The text goes through a private temporary file, never on a command
     // line; it is removed on return, when every wl-copy started has read it
     // or holds it open.
@@ -119,22 +131,46 @@ bool WaylandClipboard::SetText(const QString& text, int timeoutMs) {
             // may have copied after it: copied again, the text would replace
             // that newer one.
             const std::optional<QByteArray> held = ClipboardHolds(readBackMs());
-            if (held && (*held == bytes || (heldInstead && *held != *heldInstead))) return true;
+            if (held && (*held == bytes || CopiedSince(held, heldInstead, bytes))) return true;
         }
         pending_ = SpawnWlCopy(program, path);
         if (pending_ == 0) return false;
         pendingText_ = bytes;
         if (!AwaitPending(static_cast<int>(deadline.remainingTime()))) {
-            // Late: what the clipboard holds now tells the end whether
-            // somebody copied after this text.
+            // Late: what the clipboard holds now tells the end, and a later
+            // try, whether somebody copied after this text.
             if (pending_ != 0) heldWhenLate_ = ClipboardHolds(kPasteCheckMs);
+            missing_ = Missing{bytes, pending_ != 0 ? heldWhenLate_ : heldInstead};
             return false;
         }
         if (paste_.isEmpty()) return true;  // wl-copy is trusted
         heldInstead = ClipboardHolds(readBackMs());
         if (heldInstead && *heldInstead == bytes) return true;
     }
+    missing_ = Missing{bytes, heldInstead};
     return false;
+}
+
+bool WaylandClipboard::TryAgain(int timeoutMs) {
+    if (!missing_) return true;
+    if (!paste_.isEmpty()) {
+        const std::optional<QByteArray> held = ClipboardHolds(kPasteCheckMs);
+        // The copy on its way took the clipboard after all: it keeps serving it.
+        if (held && *held == missing_->text) {
+            missing_.reset();
+            return true;
+        }
+        // Somebody copied since: a copy now, or the one on its way, would
+        // replace that newer text.
+        if (CopiedSince(held, missing_->heldInstead, missing_->text)) {
+            StopPending();
+            missing_.reset();
+            return true;
+        }
+    }
+    // SetText ends the copy still on its way (a wl-copy that waits for a
+    // focus it was refused) and notes the text missing again if need be.
+    return SetText(QString::fromUtf8(missing_->text), timeoutMs);
 }
 
 bool WaylandClipboard::Settle(int timeoutMs) {

@@ -50,6 +50,15 @@ public:
     // says so once.
     bool SetText(const QString& text, int timeoutMs);
 
+    // After a SetText that returned false: looks again, and copies the text
+    // again (as SetText, at most timeoutMs) while the clipboard holds neither
+    // it nor anything newer than what it held when the text was found
+    // missing; a copy still on its way is ended first (a compositor may keep
+    // a wl-copy that it refused the focus waiting for ever). True when
+    // nothing is left to do: the clipboard holds the text, or somebody copied
+    // since (the text is then given up), or nothing was missing.
+    bool TryAgain(int timeoutMs);
+
     // Waits, at most timeoutMs, for a copy still on its way to take the
     // selection, unless the clipboard already holds another text (somebody
     // copied since): then that copy is ended. True when none is left on its
@@ -81,6 +90,13 @@ private:
     // What the clipboard held when that copy was found late; none when
     // unknown.
     std::optional<QByteArray> heldWhenLate_;
+    // The text of the last SetText that returned false, and what the
+    // clipboard held instead (none when unknown); none once done.
+    struct Missing {
+        QByteArray text;
+        std::optional<QByteArray> heldInstead;
+    };
+    std::optional<Missing> missing_;
 };
 
 // True when the clipboard that counts is the Wayland one: Qt's platform is
