@@ -70,10 +70,21 @@ public:
     }
     QString Copy() const { return dir_.filePath(QStringLiteral("wl-copy")); }
     QString Paste() const { return dir_.filePath(QStringLiteral("wl-paste")); }
-    QString Folder() const { return dir_.path(); }
     QByteArray File(const char* name) const { return Read(dir_.filePath(QString::fromLatin1(name))); }
     // How many times wl-copy ran.
     qsizetype Copies() const { return File("copies").count("run\n"); }
+    // The process id of the wl-copy that waits for ever, once it runs (it
+    // may still be starting); 0 when none came.
+    pid_t WaitingCopy() const {
+        for (int i = 0; i < kLongMs / 10 && File("hang") == "<missing>"; ++i) ::usleep(10000);
+        return File("hang").trimmed().toInt();
+    }
+    // Another program copies text.
+    void OtherProgramCopies(const QByteArray& text) const {
+        QFile other(dir_.filePath(QStringLiteral("text")));
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        other.write(text);
+    }
 
 private:
     void Write(const QString& name, const QString& body) const {
@@ -137,8 +148,7 @@ TEST(WaylandClipboard, AMissingCopyIsTriedAgainAfterTheStuckOneIsEnded) {
     WaylandClipboard clipboard(standIn.Copy(), standIn.Paste());
     EXPECT_TRUE(clipboard.TryAgain(kLongMs)) << "nothing was missing";
     EXPECT_FALSE(clipboard.SetText(QStringLiteral("once stuck"), 300));
-    for (int i = 0; i < kLongMs / 10 && standIn.File("hang") == "<missing>"; ++i) ::usleep(10000);
-    const pid_t stuck = standIn.File("hang").trimmed().toInt();
+    const pid_t stuck = standIn.WaitingCopy();
     ASSERT_GT(stuck, 0);
     EXPECT_TRUE(clipboard.TryAgain(kLongMs));
     EXPECT_EQ(standIn.Copies(), 2);
@@ -154,14 +164,9 @@ TEST(WaylandClipboard, AMissingCopyIsGivenUpOnceSomebodyCopied) {
     ClipboardStandIn standIn;
     WaylandClipboard clipboard(standIn.Copy(), standIn.Paste());
     EXPECT_FALSE(clipboard.SetText(QStringLiteral("once stuck"), 300));
-    for (int i = 0; i < kLongMs / 10 && standIn.File("hang") == "<missing>"; ++i) ::usleep(10000);
-    const pid_t stuck = standIn.File("hang").trimmed().toInt();
+    const pid_t stuck = standIn.WaitingCopy();
     ASSERT_GT(stuck, 0);
-    {
-        QFile other(standIn.Folder() + QStringLiteral("/text"));
-        ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        other.write("copied after the caption");
-    }
+    standIn.OtherProgramCopies("copied after the caption");
     EXPECT_TRUE(clipboard.TryAgain(kLongMs));
     EXPECT_EQ(standIn.Copies(), 1);
     EXPECT_EQ(standIn.File("text"), QByteArray("copied after the caption"));
@@ -196,11 +201,7 @@ TEST(WaylandClipboard, ACopyOnItsWayIsEndedAtTheEndWhenSomebodyCopiedSince) {
     // The stand-in has the text once it runs; another program then copies.
     for (int i = 0; i < kLongMs / 10 && standIn.File("text") != "late caption"; ++i) ::usleep(10000);
     ASSERT_EQ(standIn.File("text"), QByteArray("late caption"));
-    {
-        QFile other(standIn.Folder() + QStringLiteral("/text"));
-        ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        other.write("copied after the caption");
-    }
+    standIn.OtherProgramCopies("copied after the caption");
     // The late copy would replace the newer one: it is ended, not waited for.
     EXPECT_TRUE(clipboard.Settle(kLongMs));
     ::usleep(1500 * 1000);  // past the stand-in's second
@@ -212,9 +213,7 @@ TEST(WaylandClipboard, ANewerTextEndsTheCopyStillOnItsWay) {
     ClipboardStandIn standIn;
     WaylandClipboard clipboard(standIn.Copy(), standIn.Paste());
     EXPECT_FALSE(clipboard.SetText(QStringLiteral("hang: older caption"), 50));
-    // The stand-in may still be starting: its process id comes once it runs.
-    for (int i = 0; i < kLongMs / 10 && standIn.File("hang") == "<missing>"; ++i) ::usleep(10000);
-    const pid_t older = standIn.File("hang").trimmed().toInt();
+    const pid_t older = standIn.WaitingCopy();
     ASSERT_GT(older, 0);
     ASSERT_TRUE(clipboard.SetText(QStringLiteral("newer caption"), kLongMs));
     EXPECT_EQ(standIn.File("text"), QByteArray("newer caption"));
