@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#if defined(__linux__)
+#if defined(__linux__) && defined(__GLIBC__)
 #include <pthread.h>
 #include <sched.h>
 
@@ -13,7 +13,7 @@
 
 namespace velmora::tool {
 
-#if defined(__linux__)
+#if defined(__linux__) && defined(__GLIBC__)
 
 // What the new thread is given: its body, and the processors it may run on
 // once it has begun.

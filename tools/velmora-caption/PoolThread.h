@@ -4,6 +4,9 @@
 #include <functional>
 
 #if defined(__linux__)
+#include <features.h>  // __GLIBC__
+#endif
+#if defined(__linux__) && defined(__GLIBC__)
 #include <pthread.h>
 #else
 #include <thread>
@@ -12,13 +15,13 @@
 namespace velmora::tool {
 
 // Runs body on a thread of its own, joined when the PoolThread is destroyed.
-// On Linux the thread begins on another processor than the one the starting
-// thread runs on, and may then run on any the process may use: a process
-// that has just started looks idle to the scheduler, which would otherwise
-// queue the first thread it starts behind the starting one, and let it wait
-// a millisecond or more, as long as a whole run over a folder can take (the
-// tool's benchmark shows this paying). The body must not throw. Throws
-// std::system_error when the system gives no thread.
+// On Linux (with glibc) the thread begins on another processor than the one
+// the starting thread runs on, and may then run on any the process may use:
+// a process that has just started looks idle to the scheduler, which would
+// otherwise queue the first thread it starts behind the starting one, and
+// let it wait a millisecond or more, as long as a whole run over a folder
+// can take (the tool's benchmark shows this paying). The body must not
+// throw. Throws std::system_error when the system gives no thread.
 class PoolThread {
 public:
     explicit PoolThread(std::function<void()> body);
@@ -27,7 +30,7 @@ public:
     ~PoolThread();
 
 private:
-#if defined(__linux__)
+#if defined(__linux__) && defined(__GLIBC__)
     struct Start;
     pthread_t thread_;
 #else
