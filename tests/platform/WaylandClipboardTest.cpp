@@ -173,6 +173,16 @@ TEST(WaylandClipboard, AMissingCopyIsGivenUpOnceSomebodyCopied) {
     EXPECT_NE(::kill(stuck, 0), 0) << "the stuck copy still runs";
 }
 
+// Without wl-paste a missing copy is not tried again: nothing tells whether
+// somebody copied since.
+TEST(WaylandClipboard, WithoutWlPasteAMissingCopyIsNotTriedAgain) {
+    ClipboardStandIn standIn;
+    WaylandClipboard clipboard(standIn.Copy(), QString());
+    EXPECT_FALSE(clipboard.SetText(QStringLiteral("fail: no seat"), kLongMs));
+    EXPECT_TRUE(clipboard.TryAgain(kLongMs));
+    EXPECT_EQ(standIn.Copies(), 1);
+}
+
 TEST(WaylandClipboard, AFailedWlCopyIsNoCopy) {
     ClipboardStandIn standIn;
     WaylandClipboard clipboard(standIn.Copy(), standIn.Paste());

@@ -153,20 +153,24 @@ bool WaylandClipboard::SetText(const QString& text, int timeoutMs) {
 
 bool WaylandClipboard::TryAgain(int timeoutMs) {
     if (!missing_) return true;
-    if (!paste_.isEmpty()) {
-        const std::optional<QByteArray> held = ClipboardHolds(kPasteCheckMs);
-        // The copy on its way took the clipboard after all: it keeps serving it.
-        if (held && *held == missing_->text) {
-            missing_.reset();
-            return true;
-        }
-        // Somebody copied since: a copy now, or the one on its way, would
-        // replace that newer text.
-        if (CopiedSince(held, missing_->heldInstead, missing_->text)) {
-            StopPending();
-            missing_.reset();
-            return true;
-        }
+    // Without wl-paste nobody can tell whether somebody copied since: the
+    // text is given up rather than risk replacing a newer one.
+    if (paste_.isEmpty()) {
+        missing_.reset();
+        return true;
+    }
+    const std::optional<QByteArray> held = ClipboardHolds(kPasteCheckMs);
+    // The copy on its way took the clipboard after all: it keeps serving it.
+    if (held && *held == missing_->text) {
+        missing_.reset();
+        return true;
+    }
+    // Somebody copied since: a copy now, or the one on its way, would
+    // replace that newer text.
+    if (CopiedSince(held, missing_->heldInstead, missing_->text)) {
+        StopPending();
+        missing_.reset();
+        return true;
     }
     // SetText ends the copy still on its way (a wl-copy that waits for a
     // focus it was refused) and notes the text missing again if need be.

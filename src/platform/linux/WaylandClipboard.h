@@ -56,7 +56,8 @@ public:
     // missing; a copy still on its way is ended first (a compositor may keep
     // a wl-copy that it refused the focus waiting for ever). True when
     // nothing is left to do: the clipboard holds the text, or somebody copied
-    // since (the text is then given up), or nothing was missing.
+    // since (the text is then given up), or nothing was missing; without
+    // wl-paste, which alone tells, the text is given up at once.
     bool TryAgain(int timeoutMs);
 
     // Waits, at most timeoutMs, for a copy still on its way to take the
