@@ -98,14 +98,22 @@ class Sway:
     def focused(self, pid):
         return any(w.get("pid") == pid and w.get("focused") for w in self.session.windows())
 
+    def keyboards(self):
+        """How many keyboards sway's seat has (wtype's virtual ones among them)."""
+        return sum(1 for device in json.loads(self.session.swaymsg("-t", "get_inputs", "--raw"))
+                   if device.get("type") == "keyboard")
+
     def hold_ctrl(self):
         """Holds Ctrl on a virtual keyboard of wtype's (until the session
         ends it); returns the holder once the key is down."""
+        before = self.keyboards()
         holder = self.session.run(["wtype", "-s", "300", "-P", "Control_L", "-s", "100000", "-p", "Control_L"])
-        # wtype says nothing once the key is down: its start and its pause
-        # for the compositor's keymap (the keys before it are lost) are
-        # waited for.
-        time.sleep(1.5)
+        # wtype says nothing once the key is down. Its keyboard shows among
+        # sway's inputs once it is made, however long wtype took to start;
+        # the key goes down after the pause that follows, given for the
+        # compositor's keymap (the keys before it are lost).
+        wait_for("wtype's keyboard", lambda: self.keyboards() > before, timeout=20)
+        time.sleep(1.0)
         return holder
 
 
