@@ -68,6 +68,13 @@ public:
     // nobody copied since). Returns once a keeper has taken the clipboard
     // over (bounded).
     virtual void KeepClipboardAfterExit() = 0;
+    // Called just before the program quits when it wrote the clipboard but
+    // the toolkit no longer owns it (somebody copied since, or, under
+    // Wayland, wl-copy serves the caption): nothing the program began may
+    // take the clipboard after the program has gone (under Wayland a copy
+    // still on its way is ended, unless nobody copied since: it is then
+    // waited for, bounded).
+    virtual void LetGoOfClipboard() {}
 };
 
 // Called once by the program's entry, before the application object exists:

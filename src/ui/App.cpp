@@ -218,6 +218,8 @@ void App::HandOverClipboard(bool afterCut) {
     // over so that it outlives the program.
     if (afterCut || (clipboardWritten_ && QGuiApplication::clipboard()->ownsClipboard())) {
         platform::Platform().KeepClipboardAfterExit();
+    } else if (clipboardWritten_) {
+        platform::Platform().LetGoOfClipboard();
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,8 @@ QByteArray Read(const QString& path) {
 // A stand-in wl-copy and wl-paste in a folder of their own. wl-copy writes
 // its arguments and its standard input to files beside it and counts its
 // runs, then behaves as the text's first word asks: "fail" ends with status 1
-// (as wl-copy without a seat), "late" ends after a second, "hang" never ends
+// (as wl-copy without a seat), "late" ends after a second (as does "nope",
+// while the clipboard cannot be read), "hang" never ends
 // by itself; anything else ends at once, as wl-copy does once it has taken
 // the selection. wl-paste gives the last text back, except that the
 // compositor "refuses" the first copy of a text that begins with "lost" and
@@ -43,7 +45,8 @@ QByteArray Read(const QString& path) {
 // right after it: the first read gives the older text, every later one the
 // other program's. The first wl-copy of a text that begins with "once" waits
 // for ever (as for a focus the compositor refused it), the clipboard still
-// giving the older text; later ones take the clipboard.
+// giving the older text; later ones take the clipboard. Once the text is
+// shown otherwise (as by Qt's own copy), wl-paste gives it whatever it is.
 class ClipboardStandIn {
 public:
     ClipboardStandIn() {
@@ -54,15 +57,17 @@ public:
                   "cat > \"$d/text.part\" && mv \"$d/text.part\" \"$d/text\"\n"
                   "case \"$(head -c 4 \"$d/text\")\" in\n"
                   "  fail) exit 1 ;;\n"
-                  "  late) sleep 1; echo done > \"$d/late\" ;;\n"
+                  "  late|nope) sleep 1; echo done > \"$d/late\" ;;\n"
                   "  hang) echo $$ > \"$d/hang\"; exec sleep 60 ;;\n"
                   "  once) [ \"$(wc -l < \"$d/copies\")\" -ge 2 ] || { echo $$ > \"$d/hang\"; exec sleep 60; } ;;\n"
                   "esac\n"));
         Write(QStringLiteral("wl-paste"),
               QStringLiteral("printf '%s\\n' \"$@\" > \"$d/paste-arguments\"\n"
+                             "[ -e \"$d/shown\" ] && { cat \"$d/text\"; exit 0; }\n"
                              "case \"$(head -c 4 \"$d/text\")\" in\n"
                              "  lost) [ \"$(wc -l < \"$d/copies\")\" -ge 2 ] || { printf 'older text'; exit 0; } ;;\n"
                              "  gone) printf 'older text'; exit 0 ;;\n"
+                             "  nope) exit 1 ;;\n"
                              "  once) [ \"$(wc -l < \"$d/copies\")\" -ge 2 ] || { printf 'older text'; exit 0; } ;;\n"
                              "  slow) printf 'copied after the caption' > \"$d/text\"; printf 'older text'; exit 0 ;;\n"
                              "esac\n"
@@ -78,6 +83,11 @@ public:
     pid_t WaitingCopy() const {
         for (int i = 0; i < kLongMs / 10 && File("hang") == "<missing>"; ++i) ::usleep(10000);
         return File("hang").trimmed().toInt();
+    }
+    // The last text reaches the clipboard by another way than wl-copy.
+    void TextShownOtherwise() const {
+        QFile shown(dir_.filePath(QStringLiteral("shown")));
+        ASSERT_TRUE(shown.open(QIODevice::WriteOnly));
     }
     // Another program copies text.
     void OtherProgramCopies(const QByteArray& text) const {
@@ -158,19 +168,36 @@ TEST(WaylandClipboard, AMissingCopyIsTriedAgainAfterTheStuckOneIsEnded) {
     EXPECT_EQ(standIn.Copies(), 2);
 }
 
-// Somebody copied after the text was found missing: it is given up, and the
-// copy still on its way is ended, so that it cannot replace the newer text.
-TEST(WaylandClipboard, AMissingCopyIsGivenUpOnceSomebodyCopied) {
-    ClipboardStandIn standIn;
-    WaylandClipboard clipboard(standIn.Copy(), standIn.Paste());
-    EXPECT_FALSE(clipboard.SetText(QStringLiteral("once stuck"), 300));
-    const pid_t stuck = standIn.WaitingCopy();
-    ASSERT_GT(stuck, 0);
-    standIn.OtherProgramCopies("copied after the caption");
-    EXPECT_TRUE(clipboard.TryAgain(kLongMs));
-    EXPECT_EQ(standIn.Copies(), 1);
-    EXPECT_EQ(standIn.File("text"), QByteArray("copied after the caption"));
-    EXPECT_NE(::kill(stuck, 0), 0) << "the stuck copy still runs";
+// Nothing more to try once somebody copied after the text was found missing
+// (the text is given up), or once the clipboard holds the text by another way
+// (Qt's copy): either way the wl-copy still waiting is ended, since the
+// compositor could give it the focus later and let it replace a newer text,
+// and nothing is copied again.
+TEST(WaylandClipboard, AMissingCopyNeedingNoMoreTriesEndsTheWaitingOne) {
+    struct Case {
+        const char* name;
+        std::function<void(const ClipboardStandIn&)> meanwhile;
+        QByteArray heldAfter;
+    };
+    const Case cases[] = {
+        {"somebody copied",
+         [](const ClipboardStandIn& standIn) { standIn.OtherProgramCopies("copied after the caption"); },
+         "copied after the caption"},
+        {"shown otherwise", [](const ClipboardStandIn& standIn) { standIn.TextShownOtherwise(); }, "once stuck"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClipboardStandIn standIn;
+        WaylandClipboard clipboard(standIn.Copy(), standIn.Paste());
+        EXPECT_FALSE(clipboard.SetText(QStringLiteral("once stuck"), 300));
+        const pid_t stuck = standIn.WaitingCopy();
+        ASSERT_GT(stuck, 0);
+        c.meanwhile(standIn);
+        EXPECT_TRUE(clipboard.TryAgain(kLongMs));
+        EXPECT_EQ(standIn.Copies(), 1);
+        EXPECT_EQ(standIn.File("text"), c.heldAfter);
+        EXPECT_NE(::kill(stuck, 0), 0) << "the stuck copy still runs";
+    }
 }
 
 // Without wl-paste a missing copy is not tried again: nothing tells whether
@@ -204,19 +231,24 @@ TEST(WaylandClipboard, ACopyOnItsWayIsWaitedForAtTheEnd) {
     EXPECT_EQ(standIn.File("late"), QByteArray("done\n"));
 }
 
+// The late copy would replace the newer one: it is ended, not waited for;
+// so too when the clipboard could not be read when the copy was found late
+// (another text at the end counts as copied since).
 TEST(WaylandClipboard, ACopyOnItsWayIsEndedAtTheEndWhenSomebodyCopiedSince) {
-    ClipboardStandIn standIn;
-    WaylandClipboard clipboard(standIn.Copy(), standIn.Paste());
-    EXPECT_FALSE(clipboard.SetText(QStringLiteral("late caption"), 50));
-    // The stand-in has the text once it runs; another program then copies.
-    for (int i = 0; i < kLongMs / 10 && standIn.File("text") != "late caption"; ++i) ::usleep(10000);
-    ASSERT_EQ(standIn.File("text"), QByteArray("late caption"));
-    standIn.OtherProgramCopies("copied after the caption");
-    // The late copy would replace the newer one: it is ended, not waited for.
-    EXPECT_TRUE(clipboard.Settle(kLongMs));
-    ::usleep(1500 * 1000);  // past the stand-in's second
-    EXPECT_EQ(standIn.File("late"), QByteArray("<missing>"));
-    EXPECT_EQ(standIn.File("text"), QByteArray("copied after the caption"));
+    for (const char* caption : {"late caption", "nope: the clipboard unreadable"}) {
+        SCOPED_TRACE(caption);
+        ClipboardStandIn standIn;
+        WaylandClipboard clipboard(standIn.Copy(), standIn.Paste());
+        EXPECT_FALSE(clipboard.SetText(QString::fromLatin1(caption), 50));
+        // The stand-in has the text once it runs; another program then copies.
+        for (int i = 0; i < kLongMs / 10 && standIn.File("text") != caption; ++i) ::usleep(10000);
+        ASSERT_EQ(standIn.File("text"), QByteArray(caption));
+        standIn.OtherProgramCopies("copied after the caption");
+        EXPECT_TRUE(clipboard.Settle(kLongMs));
+        ::usleep(1500 * 1000);  // past the stand-in's second
+        EXPECT_EQ(standIn.File("late"), QByteArray("<missing>"));
+        EXPECT_EQ(standIn.File("text"), QByteArray("copied after the caption"));
+    }
 }
 
 TEST(WaylandClipboard, ANewerTextEndsTheCopyStillOnItsWay) {

@@ -32,8 +32,9 @@ struct PlatformLog {
     QString clipboard = QStringLiteral("before");
     int clipboardWrites = 0;
     int keepClipboard = 0;
+    int letGoOfClipboard = 0;
     // In order: "beep", "script paste web-browser", "script front file-manager",
-    // "clipboard", "reveal", "message ...", "keep".
+    // "clipboard", "reveal", "message ...", "keep", "let go".
     QStringList log;
 };
 
@@ -83,6 +84,10 @@ public:
     void KeepClipboardAfterExit() override {
         ++keepClipboard;
         log << QStringLiteral("keep");
+    }
+    void LetGoOfClipboard() override {
+        ++letGoOfClipboard;
+        log << QStringLiteral("let go");
     }
 };
 

@@ -378,6 +378,32 @@ INSTANTIATE_TEST_SUITE_P(Modes,
                                            QuickCase{"CutWithoutAutoQuit", false, true, true, false, false}),
                          ParamName());
 
+// A quit from the menu after a caption that the toolkit does not hold (the
+// fake, as wl-copy under Wayland, keeps the clipboard itself): nothing is
+// handed over, and the platform is told to let go of the clipboard.
+TEST_F(Intake, AQuitAfterACaptionThatTheToolkitDoesNotHoldLetsGoOfTheClipboard) {
+    WritePreferencesFile(Prefs(true, true, false, false, {}));
+    Start();
+    app_->OpenDocument(Picture(QStringLiteral("held.jpg")));
+    ASSERT_EQ(fake_->clipboardWrites, 1);
+    app_->QuitProgram();
+    EXPECT_EQ(quits_, 1);
+    EXPECT_EQ(fake_->letGoOfClipboard, 1);
+    EXPECT_EQ(fake_->keepClipboard, 0);
+    EXPECT_EQ(fake_->log.last(), QStringLiteral("let go"));
+}
+
+// Without a caption written, the quit tells the platform nothing of the
+// clipboard.
+TEST_F(Intake, AQuitWithoutACaptionLeavesTheClipboardAlone) {
+    WritePreferencesFile(Prefs(true, true, false, false, {}));
+    Start();
+    app_->QuitProgram();
+    EXPECT_EQ(quits_, 1);
+    EXPECT_EQ(fake_->letGoOfClipboard, 0);
+    EXPECT_EQ(fake_->keepClipboard, 0);
+}
+
 TEST_F(Intake, FilesHandedOverBeforeStartUpAreReadAfterIt) {
     const QString picture = Picture(QStringLiteral("early.jpg"));
     app_->OpenDocument(picture);

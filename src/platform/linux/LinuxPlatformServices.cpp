@@ -159,6 +159,13 @@ void LinuxPlatformServices::KeepOnWaylandClipboard(WaylandClipboard& wayland) {
     wayland.Settle(kWlCopyTakeOverMs);
 }
 
+void LinuxPlatformServices::LetGoOfClipboard() {
+    // On X11 what the program put on the clipboard died when somebody
+    // copied; under Wayland a wl-copy still waiting for the focus could take
+    // it when the program's window goes.
+    if (WaylandClipboard* wayland = Wayland()) KeepOnWaylandClipboard(*wayland);
+}
+
 void LinuxPlatformServices::KeepClipboardAfterExit() {
     if (WaylandClipboard* wayland = Wayland()) {
         KeepOnWaylandClipboard(*wayland);

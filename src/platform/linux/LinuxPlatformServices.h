@@ -43,6 +43,7 @@ public:
     // in the next seconds, unless somebody copies in the meantime.
     void SetClipboardText(const QString& text) override;
     void KeepClipboardAfterExit() override;
+    void LetGoOfClipboard() override;
 
 private:
     // The Wayland clipboard, nullptr when the program does not run under

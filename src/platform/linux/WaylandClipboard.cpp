@@ -160,8 +160,13 @@ bool WaylandClipboard::TryAgain(int timeoutMs) {
         return true;
     }
     const std::optional<QByteArray> held = ClipboardHolds(kPasteCheckMs);
-    // The copy on its way took the clipboard after all: it keeps serving it.
+    // The clipboard holds the text (the copy on its way took it after all,
+    // or Qt's copy did). A wl-copy still waiting is ended: taking the
+    // selection later, when the compositor gives it the focus at last (as
+    // when the program's window goes), it would replace whatever was copied
+    // meanwhile. One that took it serves it from its own process already.
     if (held && *held == missing_->text) {
+        StopPending();
         missing_.reset();
         return true;
     }
@@ -218,9 +223,8 @@ bool WaylandClipboard::AwaitPending(int timeoutMs) {
 }
 
 bool WaylandClipboard::HoldsAnotherText(int timeoutMs) const {
-    if (paste_.isEmpty() || !heldWhenLate_) return false;
-    const std::optional<QByteArray> held = ClipboardHolds(timeoutMs);
-    return held && *held != pendingText_ && *held != *heldWhenLate_;
+    if (paste_.isEmpty()) return false;
+    return CopiedSince(ClipboardHolds(timeoutMs), heldWhenLate_, pendingText_);
 }
 
 std::optional<QByteArray> WaylandClipboard::ClipboardHolds(int timeoutMs) const {

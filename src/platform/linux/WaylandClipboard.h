@@ -77,7 +77,8 @@ private:
     // Ends the wl-copy on its way, if any, before it takes the selection.
     void StopPending();
     // True when wl-paste gives back a text other than the one on its way and
-    // other than what it gave when that copy was late: somebody copied since.
+    // other than what it gave when that copy was late (or than nothing, when
+    // it gave nothing then or could not be read): somebody copied since.
     bool HoldsAnotherText(int timeoutMs) const;
     // What wl-paste gives back; none when it fails or takes too long.
     std::optional<QByteArray> ClipboardHolds(int timeoutMs) const;
