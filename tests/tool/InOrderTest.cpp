@@ -188,20 +188,39 @@ TEST(InOrder, QuickWorkStartsThreadsForEnoughItemsOnly) {
     const FakeRun narrow = RunFake(8, 2 * share - 1, 300, SIZE_MAX, SIZE_MAX, kQuickWork);
     EXPECT_EQ(narrow.sunk.size(), 300U);
     EXPECT_EQ(narrow.threads, std::set<std::thread::id>{std::this_thread::get_id()});
-    // Each item sleeps for up to 400 microseconds: the threads started
-    // within the run's tens of milliseconds get items.
-    const FakeRun wide = RunFake(4, 1000, 300, SIZE_MAX, SIZE_MAX, kQuickWork);
-    EXPECT_EQ(wide.sunk.size(), 300U);
-    EXPECT_GE(wide.threads.size(), 2U);
-    EXPECT_LE(wide.threads.size(), 4U);
+    // Many items in flight start threads: the first item waits (up to ten
+    // seconds) for another thread to begin one, however quick the others.
+    std::mutex mutex;
+    std::condition_variable begun;
+    std::set<std::thread::id> threads;
+    Counter next{300};
+    std::size_t sunk = 0;
+    RunInOrder(
+        4,
+        1000,
+        next,
+        [&](std::size_t item) {
+            std::unique_lock lock(mutex);
+            threads.insert(std::this_thread::get_id());
+            begun.notify_all();
+            if (item == 0) begun.wait_for(lock, std::chrono::seconds(10), [&] { return threads.size() >= 2; });
+            return item;
+        },
+        [&](std::size_t) { return ++sunk > 0; },
+        kQuickWork);
+    EXPECT_EQ(sunk, 300U);
+    EXPECT_GE(threads.size(), 2U);
+    EXPECT_LE(threads.size(), 4U);
 }
 
-// Slow work (here each item takes 20 ms, slow from 1 ms on) starts a thread
-// for each item that waits, however few; counted as quick, the same items
-// stay on the calling thread.
+// Slow work (the first item takes 20 ms, slow from 1 ms on) starts a thread
+// for each item that waits, however few: the items after the first wait (up
+// to ten seconds) for another thread to begin one. Counted as quick, the
+// same items (each taking 20 ms) stay on the calling thread.
 TEST(InOrder, SlowWorkStartsAThreadForEachWaitingItem) {
-    const auto runFour = [](PoolGrowth growth) {
+    const auto runFour = [](PoolGrowth growth, bool waitForAnotherThread) {
         std::mutex mutex;
+        std::condition_variable begun;
         std::set<std::thread::id> threads;
         Counter next{4};
         std::vector<std::size_t> sunk;
@@ -210,9 +229,15 @@ TEST(InOrder, SlowWorkStartsAThreadForEachWaitingItem) {
             64,
             next,
             [&](std::size_t item) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                std::lock_guard lock(mutex);
+                std::unique_lock lock(mutex);
                 threads.insert(std::this_thread::get_id());
+                begun.notify_all();
+                if (item > 0 && waitForAnotherThread) {
+                    begun.wait_for(lock, std::chrono::seconds(10), [&] { return threads.size() >= 2; });
+                } else {
+                    lock.unlock();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
                 return item;
             },
             [&](std::size_t item) {
@@ -223,8 +248,8 @@ TEST(InOrder, SlowWorkStartsAThreadForEachWaitingItem) {
         EXPECT_EQ(sunk, (std::vector<std::size_t>{0, 1, 2, 3}));
         return threads.size();
     };
-    EXPECT_GE(runFour(PoolGrowth{PoolGrowth{}.itemsPerThread, std::chrono::milliseconds(1)}), 2U);
-    EXPECT_EQ(runFour(kQuickWork), 1U);
+    EXPECT_GE(runFour(PoolGrowth{PoolGrowth{}.itemsPerThread, std::chrono::milliseconds(1)}, true), 2U);
+    EXPECT_EQ(runFour(kQuickWork, false), 1U);
 }
 
 // A sink that says stop: nothing after it is sunk, and no more items are
