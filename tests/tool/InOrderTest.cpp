@@ -76,6 +76,24 @@ struct FakeRun {
     std::string error;  // the run's exception's, if it ended with one
 };
 
+// The threads that began items; an item may wait (up to ten seconds) for
+// another thread than its own to begin one.
+struct ThreadsSeen {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::set<std::thread::id> ids;
+    void Begin(bool waitForAnother) {
+        std::unique_lock lock(mutex);
+        ids.insert(std::this_thread::get_id());
+        changed.notify_all();
+        if (waitForAnother) changed.wait_for(lock, std::chrono::seconds(10), [&] { return ids.size() >= 2; });
+    }
+    std::size_t Count() {
+        std::lock_guard lock(mutex);
+        return ids.size();
+    }
+};
+
 FakeRun RunFake(std::size_t threads,
                 std::size_t window,
                 std::size_t count,
@@ -190,9 +208,7 @@ TEST(InOrder, QuickWorkStartsThreadsForEnoughItemsOnly) {
     EXPECT_EQ(narrow.threads, std::set<std::thread::id>{std::this_thread::get_id()});
     // Many items in flight start threads: the first item waits (up to ten
     // seconds) for another thread to begin one, however quick the others.
-    std::mutex mutex;
-    std::condition_variable begun;
-    std::set<std::thread::id> threads;
+    ThreadsSeen seen;
     Counter next{300};
     std::size_t sunk = 0;
     RunInOrder(
@@ -200,17 +216,14 @@ TEST(InOrder, QuickWorkStartsThreadsForEnoughItemsOnly) {
         1000,
         next,
         [&](std::size_t item) {
-            std::unique_lock lock(mutex);
-            threads.insert(std::this_thread::get_id());
-            begun.notify_all();
-            if (item == 0) begun.wait_for(lock, std::chrono::seconds(10), [&] { return threads.size() >= 2; });
+            seen.Begin(item == 0);
             return item;
         },
         [&](std::size_t) { return ++sunk > 0; },
         kQuickWork);
     EXPECT_EQ(sunk, 300U);
-    EXPECT_GE(threads.size(), 2U);
-    EXPECT_LE(threads.size(), 4U);
+    EXPECT_GE(seen.Count(), 2U);
+    EXPECT_LE(seen.Count(), 4U);
 }
 
 // Slow work (the first item takes 20 ms, slow from 1 ms on) starts a thread
@@ -219,9 +232,7 @@ TEST(InOrder, QuickWorkStartsThreadsForEnoughItemsOnly) {
 // same items (each taking 20 ms) stay on the calling thread.
 TEST(InOrder, SlowWorkStartsAThreadForEachWaitingItem) {
     const auto runFour = [](PoolGrowth growth, bool waitForAnotherThread) {
-        std::mutex mutex;
-        std::condition_variable begun;
-        std::set<std::thread::id> threads;
+        ThreadsSeen seen;
         Counter next{4};
         std::vector<std::size_t> sunk;
         RunInOrder(
@@ -229,15 +240,9 @@ TEST(InOrder, SlowWorkStartsAThreadForEachWaitingItem) {
             64,
             next,
             [&](std::size_t item) {
-                std::unique_lock lock(mutex);
-                threads.insert(std::this_thread::get_id());
-                begun.notify_all();
-                if (item > 0 && waitForAnotherThread) {
-                    begun.wait_for(lock, std::chrono::seconds(10), [&] { return threads.size() >= 2; });
-                } else {
-                    lock.unlock();
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                }
+                const bool waits = item > 0 && waitForAnotherThread;
+                seen.Begin(waits);
+                if (!waits) std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 return item;
             },
             [&](std::size_t item) {
@@ -246,7 +251,7 @@ TEST(InOrder, SlowWorkStartsAThreadForEachWaitingItem) {
             },
             growth);
         EXPECT_EQ(sunk, (std::vector<std::size_t>{0, 1, 2, 3}));
-        return threads.size();
+        return seen.Count();
     };
     EXPECT_GE(runFour(PoolGrowth{PoolGrowth{}.itemsPerThread, std::chrono::milliseconds(1)}, true), 2U);
     EXPECT_EQ(runFour(kQuickWork, false), 1U);
