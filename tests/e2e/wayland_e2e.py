@@ -190,6 +190,26 @@ def scenario_handover(run):
     quit_in_time(run, process)
 
 
+def held_for_a_while(run, wanted, what, hold=0.5):
+    """Waits until the clipboard has held wanted for hold seconds on end.
+    mutter's clipboard manager reads each new owner's text into a copy of its
+    own, to restore when it finds the owner gone, and cancels no read: one
+    that ends after the next owner's leaves the older text as that copy. A
+    copy made a moment after the program's races with the compositor, not
+    with the program."""
+    deadline = time.monotonic() + 10
+    since = None
+    while time.monotonic() < deadline:
+        if run.session.paste() == wanted:
+            since = since or time.monotonic()
+            if time.monotonic() - since >= hold:
+                return
+        else:
+            since = None
+        time.sleep(0.05)
+    raise Failure("%s: the clipboard did not keep %r" % (what, wanted))
+
+
 def scenario_keep(run):
     process = run.start(run.picture("kept.jpg"))
     run.panel(process)
@@ -200,6 +220,7 @@ def scenario_keep(run):
     process = run.start(run.picture("older.jpg"))
     run.panel(process)
     caption_on_clipboard(run, "older.jpg", "the caption at the second start")
+    held_for_a_while(run, expected_caption("older.jpg"), "the caption at the second start")
     run.session.copy("copied after the caption")
     quit_in_time(run, process)
     still_after_exit(run, "copied after the caption", "a copy made after the caption, after the quit")
