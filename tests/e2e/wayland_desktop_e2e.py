@@ -45,7 +45,7 @@ import urllib.parse
 
 import wayland_session
 from program_e2e import Failure, expected_caption, output_of
-from wayland_e2e import Run, report_failure
+from wayland_e2e import Run, run_scenario
 from wayland_session import SessionError, wait_for
 
 BROWSER_ID = "velmora-standin-browser"
@@ -458,27 +458,14 @@ def main():
     args = parser.parse_args()
     missing = wayland_session.missing_tools(args.compositor, args.xwayland)
     missing += [tool for tool in TOOLS[args.compositor] if shutil.which(tool, path=wayland_session.SYSTEM_PATH) is None]
-    if missing:
-        print("not installed: %s: skipped" % " ".join(missing))
-        return wayland_session.SKIP
-    try:
-        session = wayland_session.start_session(args.compositor, xwayland=args.xwayland)
-    except SessionError as error:
-        print("FAILED: the session did not start:", error)
-        return 1
-    run = None
-    try:
-        run = Run(session, [os.path.abspath(p) for p in [args.program] + args.beside], args.xwayland)
+
+    def scenario(run):
         run.shots = os.path.abspath(args.shots) if args.shots else None
         run.file_manager = os.path.abspath(args.file_manager) if args.file_manager else None
         desk = Sway(run) if args.compositor == "sway" else KWin(run, os.path.abspath(args.kwin_tool))
         SCENARIOS[args.scenario](run, desk, os.path.abspath(args.browser))
-    except (Failure, SessionError, subprocess.TimeoutExpired) as failure:
-        return report_failure(failure, run, session)
-    finally:
-        session.stop()
-    print("ok: %s under %s%s" % (args.scenario, args.compositor, " through Xwayland" if args.xwayland else ""))
-    return 0
+
+    return run_scenario(args, missing, scenario, (Failure, SessionError, subprocess.TimeoutExpired))
 
 
 if __name__ == "__main__":

@@ -295,6 +295,14 @@ def main():
     missing = wayland_session.missing_tools(args.compositor, args.xwayland)
     if args.scenario == "compositor" and shutil.which("wtype", path=wayland_session.SYSTEM_PATH) is None:
         missing.append("wtype")
+    return run_scenario(args, missing, SCENARIOS[args.scenario])
+
+
+def run_scenario(args, missing, scenario, failures=(Failure,)):
+    """Runs scenario(run) in a new session of args.compositor, with the
+    program args.program and those args.beside; skips when tools are
+    missing. Its exit status: 0, 1 for a failure (one of failures, reported
+    with the program's and the compositor's output), or SKIP."""
     if missing:
         print("not installed: %s: skipped" % " ".join(missing))
         return wayland_session.SKIP
@@ -306,8 +314,8 @@ def main():
     run = None
     try:
         run = Run(session, [os.path.abspath(p) for p in [args.program] + args.beside], args.xwayland)
-        SCENARIOS[args.scenario](run)
-    except Failure as failure:
+        scenario(run)
+    except failures as failure:
         return report_failure(failure, run, session)
     finally:
         session.stop()
