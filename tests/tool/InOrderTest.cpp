@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -295,6 +296,20 @@ TEST(PoolThread, RunsItsBodyElsewhereAndJoinsIt) {
     }
     EXPECT_TRUE(ended);
     EXPECT_NE(ranOn, std::this_thread::get_id());
+}
+
+// A body has room for a reader's stack and more: here a quarter of a MiB,
+// written through so that every page of it is used.
+TEST(PoolThread, GivesItsBodyAStackOfAQuarterMiB) {
+    std::size_t sum = 0;
+    {
+        PoolThread thread([&] {
+            std::array<volatile unsigned char, std::size_t{256} << 10> bytes;
+            for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i);
+            for (std::size_t i = 0; i < bytes.size(); ++i) sum += bytes[i];
+        });
+    }
+    EXPECT_EQ(sum, std::size_t{1024} * (255 * 256 / 2));  // 1,024 runs of 0 to 255
 }
 
 #if defined(__linux__)

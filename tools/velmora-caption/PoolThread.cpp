@@ -15,6 +15,8 @@ namespace velmora::tool {
 
 #if defined(__linux__) && defined(__GLIBC__)
 
+constexpr std::size_t kStackBytes = std::size_t{1} << 20;
+
 // What the new thread is given: its body, and the processors it may run on
 // once it has begun.
 struct PoolThread::Start {
@@ -36,6 +38,14 @@ PoolThread::PoolThread(std::function<void()> body) : thread_() {
     pthread_attr_t attributes;
     if (const int error = pthread_attr_init(&attributes); error != 0) {
         throw std::system_error(error, std::generic_category(), "pthread_attr_init");
+    }
+    // A reader takes a few dozen KiB of stack; 1 MiB is what every thread
+    // has on Windows. Glibc's 8 MiB cost the end of a run: its cache of
+    // stacks keeps 40 MiB, and those beyond it are unmapped as their threads
+    // are joined (the tool's benchmark shows the smaller stacks paying).
+    if (const int error = pthread_attr_setstacksize(&attributes, kStackBytes); error != 0) {
+        pthread_attr_destroy(&attributes);
+        throw std::system_error(error, std::generic_category(), "pthread_attr_setstacksize");
     }
     // Begin anywhere but here; where this is the only processor, here.
     if (const int here = sched_getcpu(); here >= 0) {
