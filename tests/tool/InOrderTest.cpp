@@ -17,12 +17,14 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "InOrder.h"
 #include "PoolThread.h"
 
 #if defined(__linux__)
+#include <pthread.h>
 #include <sched.h>
 #endif
 
@@ -311,6 +313,43 @@ TEST(PoolThread, GivesItsBodyAStackOfAQuarterMiB) {
     }
     EXPECT_EQ(sum, std::size_t{1024} * (255 * 256 / 2));  // 1,024 runs of 0 to 255
 }
+
+#if defined(__linux__) && defined(__GLIBC__)
+// An ended thread's stack is kept as it is for the next thread: its pages
+// are not given back to the system (which would stop the process's other
+// threads a moment). A mark left deep in the first thread's stack, below
+// any frame, is there for the second thread to read.
+TEST(PoolThread, AnEndedThreadsStackIsKeptForTheNext) {
+    const auto stackOfThisThread = [] {
+        pthread_attr_t attributes;
+        void* low = nullptr;
+        std::size_t size = 0;
+        if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+            pthread_attr_getstack(&attributes, &low, &size);
+            pthread_attr_destroy(&attributes);
+        }
+        return std::pair{static_cast<volatile unsigned char*>(low), size};
+    };
+    std::pair<volatile unsigned char*, std::size_t> first{};
+    {
+        PoolThread thread([&] {
+            first = stackOfThisThread();
+            if (first.second >= 4096) first.first[0] = 0x5A;
+        });
+    }
+    ASSERT_GE(first.second, std::size_t{1} << 20);
+    std::pair<volatile unsigned char*, std::size_t> second{};
+    unsigned char mark = 0;
+    {
+        PoolThread thread([&] {
+            second = stackOfThisThread();
+            mark = second.first[0];
+        });
+    }
+    EXPECT_EQ(second.first, first.first);
+    EXPECT_EQ(mark, 0x5A);
+}
+#endif
 
 #if defined(__linux__)
 // The thread begins away from the starting thread's processor, but then

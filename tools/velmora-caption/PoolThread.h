@@ -20,7 +20,8 @@ namespace velmora::tool {
 // a process that has just started looks idle to the scheduler, which would
 // otherwise queue the first thread it starts behind the starting one, and
 // let it wait a millisecond or more, as long as a whole run over a folder
-// can take (the tool's benchmark shows this paying). The body must not
+// can take (the tool's benchmark shows this paying). There its stack is
+// kept for the next PoolThread once the thread has ended. The body must not
 // throw. Throws std::system_error when the system gives no thread.
 class PoolThread {
 public:
@@ -33,6 +34,7 @@ private:
 #if defined(__linux__) && defined(__GLIBC__)
     struct Start;
     pthread_t thread_;
+    char* stack_;  // its mapping, guard and stack
 #else
     std::thread thread_;
 #endif
