@@ -58,8 +58,12 @@ public:
                 return stack;
             }
         }
-        void* made = mmap(nullptr, kGuardBytes + StackBytes(), PROT_NONE,
-                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+        void* made = mmap(nullptr,
+                          kGuardBytes + StackBytes(),
+                          PROT_NONE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK,
+                          -1,
+                          0);
         if (made == MAP_FAILED) throw std::system_error(errno, std::generic_category(), "mmap");
         char* stack = static_cast<char*>(made);
         if (mprotect(stack + kGuardBytes, StackBytes(), PROT_READ | PROT_WRITE) != 0) {
