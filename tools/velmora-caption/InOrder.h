@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,11 +37,10 @@ struct PoolGrowth {
 // taken. The calling thread works on an item whenever the result it is to
 // sink next is not there yet and an item waits, rather than wait itself: a
 // run is never held up by threads that the machine is slow to start. Threads
-// are started as `growth` allows, by the calling thread and by each new one
-// before its first item, so that a short run of quick items is worked on by
-// the calling thread alone. At most `window` items are taken and not yet
-// sunk (at least one), so that what a run holds does not grow with the
-// number of items. A sink that returns false ends the run: no
+// are started as `growth` allows, so that a short run of quick items is
+// worked on by the calling thread alone. At most `window` items are
+// taken and not yet sunk (at least one), so that what a run holds does not
+// grow with the number of items. A sink that returns false ends the run: no
 // item is taken after it, and the results of those in flight are dropped.
 // next() and sink() are only ever called on the calling thread; work() must
 // be safe to call on several threads at once. An exception from work()
@@ -80,15 +78,10 @@ void RunInOrder(
     std::size_t taken = 0;                // items taken so far
     std::size_t started = 0;              // items a thread has begun on
     std::size_t sunk = 0;                 // results sunk so far
-    std::size_t helpersStarted = 0;       // helpers started or being started
-    std::size_t helpersStarting = 0;      // helpers being started, not yet in the pool
+    std::size_t helpersStarted = 0;       // changed by the calling thread only, under the lock
     bool slow = false;                    // an item took growth.slowItem or more
     bool nextGaveAll = false;             // written by the calling thread only, under the lock
     bool ending = false;
-    std::condition_variable helperStarted;  // for the end: no helper is being started any more
-
-    // Starts one more helper where `growth` asks for it; defined below.
-    std::function<bool()> startHelperIfWanted;
 
     // Works on the next item that no thread has begun on, with the lock
     // held on entry and on return (not during the work); its position.
@@ -114,11 +107,6 @@ void RunInOrder(
         return position;
     };
     const auto serve = [&] {
-        // Starting a thread takes the starting one a while: a new helper
-        // starts the next one, if it is wanted, before it reads, so that the
-        // threads come up side by side rather than one by one on the calling
-        // thread (the tool's benchmark shows this paying).
-        startHelperIfWanted();
         std::unique_lock lock(mutex);
         for (;;) {
             itemReady.wait(lock, [&] { return ending || nextGaveAll || started < taken; });
@@ -129,54 +117,42 @@ void RunInOrder(
         }
     };
 
-    // A helper's place in the pool is fixed when it is started; where the
-    // system gives no more threads, the place stays empty and the run goes
-    // on with the threads it has.
-    std::vector<std::unique_ptr<PoolThread>> pool(helpers);
-    // Whatever way the run ends, no more helpers are started, and the threads
-    // finish the item they are on and end.
+    std::vector<std::unique_ptr<PoolThread>> pool;
+    pool.reserve(helpers);
+    // Whatever way the run ends, the threads finish the item they are on and end.
     struct Ender {
         std::vector<std::unique_ptr<PoolThread>>& pool;
         std::mutex& mutex;
         bool& ending;
         std::condition_variable& itemReady;
-        std::size_t& helpersStarting;
-        std::condition_variable& helperStarted;
         ~Ender() {
             {
-                std::unique_lock lock(mutex);
+                std::lock_guard lock(mutex);
                 ending = true;
-                helperStarted.wait(lock, [&] { return helpersStarting == 0; });
             }
             itemReady.notify_all();
             pool.clear();  // joins them
         }
-    } ender{pool, mutex, ending, itemReady, helpersStarting, helperStarted};
+    } ender{pool, mutex, ending, itemReady};
 
-    // Called by the calling thread and by each new helper.
-    startHelperIfWanted = [&] {
-        std::size_t place = 0;
+    // Starts one more helper where `growth` asks for it. Where the system
+    // gives no more threads, the run goes on with those it has.
+    const auto startHelperIfWanted = [&] {
         {
             std::lock_guard lock(mutex);
-            if (ending || helpersStarted == helpers || started == taken) return false;
+            if (helpersStarted == helpers || started == taken) return false;
             const std::size_t inFlight = taken - sunk;
             if (!slow && inFlight < growth.itemsPerThread * (helpersStarted + 2)) return false;
-            place = helpersStarted++;
-            ++helpersStarting;
+            ++helpersStarted;
         }
-        std::unique_ptr<PoolThread> thread;
         try {
-            thread = std::make_unique<PoolThread>(serve);
+            pool.push_back(std::make_unique<PoolThread>(serve));
         } catch (...) {
-        }
-        const bool startedOne = thread != nullptr;
-        {
             std::lock_guard lock(mutex);
-            pool[place] = std::move(thread);
-            --helpersStarting;
+            --helpersStarted;
+            return false;
         }
-        helperStarted.notify_all();
-        return startedOne;
+        return true;
     };
 
     for (;;) {
